@@ -1,0 +1,1 @@
+#include "audio/WavToMp3.h"

@@ -1,0 +1,1 @@
+#include "swf/SwfFile.h"

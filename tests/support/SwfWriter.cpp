@@ -1,0 +1,137 @@
+#include "support/SwfWriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+
+Bytes EncodeTag(uint16_t code, const Bytes& body, bool longForm) {
+    Bytes out;
+    if (!longForm && body.size() < 63) {
+        PutU16(out, static_cast<uint16_t>((code << 6) | body.size()));
+    } else {
+        PutU16(out, static_cast<uint16_t>((code << 6) | 63));
+        PutU32(out, static_cast<uint32_t>(body.size()));
+    }
+    Append(out, body);
+    return out;
+}
+
+uint8_t SoundFlags(uint8_t format, uint8_t rateIndex, bool is16Bit, bool isStereo) {
+    return static_cast<uint8_t>((format << 4) | ((rateIndex & 3) << 2) | (is16Bit ? 2 : 0) | (isStereo ? 1 : 0));
+}
+
+Bytes DefineSoundBody(uint16_t soundId, uint8_t flags, uint32_t sampleCount, const Bytes& soundData) {
+    Bytes out;
+    PutU16(out, soundId);
+    out.push_back(flags);
+    PutU32(out, sampleCount);
+    Append(out, soundData);
+    return out;
+}
+
+Bytes DefineMp3SoundBody(uint16_t soundId, uint8_t flags, uint32_t sampleCount, int16_t seekSamples,
+                         const Bytes& frames) {
+    Bytes data;
+    PutU16(data, static_cast<uint16_t>(seekSamples));
+    Append(data, frames);
+    return DefineSoundBody(soundId, flags, sampleCount, data);
+}
+
+Bytes SoundStreamHeadBody(uint8_t streamFlags, uint16_t blockSampleCount, bool withLatencySeek, int16_t latencySeek) {
+    Bytes out;
+    out.push_back(streamFlags);  // playback settings: the same flags, as authoring tools write them
+    out.push_back(streamFlags);
+    PutU16(out, blockSampleCount);
+    if (withLatencySeek) PutU16(out, static_cast<uint16_t>(latencySeek));
+    return out;
+}
+
+Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes& frames) {
+    Bytes out;
+    PutU16(out, sampleCount);
+    PutU16(out, static_cast<uint16_t>(seekSamples));
+    Append(out, frames);
+    return out;
+}
+
+Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags) {
+    Bytes out;
+    PutU16(out, spriteId);
+    PutU16(out, frameCount);
+    Append(out, encodedTags);
+    return out;
+}
+
+SwfWriter& SwfWriter::Rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax, std::optional<int> nbits) {
+    rect_[0] = xMin;
+    rect_[1] = xMax;
+    rect_[2] = yMin;
+    rect_[3] = yMax;
+    nbits_ = nbits;
+    return *this;
+}
+
+SwfWriter& SwfWriter::Tag(uint16_t code, const Bytes& body, bool longForm) {
+    Append(tags_, EncodeTag(code, body, longForm));
+    return *this;
+}
+
+SwfWriter& SwfWriter::Raw(const Bytes& encoded) {
+    Append(tags_, encoded);
+    return *this;
+}
+
+static int BitsFor(int32_t v) {
+    // Signed width: enough bits for the value and its sign.
+    int bits = 1;
+    while (bits < 32 && (v < -(1ll << (bits - 1)) || v > (1ll << (bits - 1)) - 1)) ++bits;
+    return bits;
+}
+
+Bytes SwfWriter::Image(std::optional<uint32_t> fileLength) const {
+    int nbits = 0;
+    if (nbits_) {
+        nbits = *nbits_;
+    } else {
+        for (int32_t v : rect_) nbits = std::max(nbits, v == 0 ? 0 : BitsFor(v));
+    }
+    BitWriter bits;
+    bits.Put(static_cast<uint32_t>(nbits), 5);
+    for (int32_t v : rect_) bits.PutSigned(v, nbits);
+    Bytes out = {'F', 'W', 'S', version_, 0, 0, 0, 0};
+    Append(out, bits.Data());
+    out.push_back(rateFraction_);
+    out.push_back(rateInteger_);
+    PutU16(out, frameCount_);
+    Append(out, tags_);
+    uint32_t length = fileLength ? *fileLength : static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    return out;
+}
+
+Bytes ZlibCompress(const Bytes& in) {
+    uLongf size = compressBound(static_cast<uLong>(in.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("compress2 failed");
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes SwfWriter::Build(bool compressed, std::optional<uint32_t> fileLength) const {
+    Bytes image = Image(fileLength);
+    if (!compressed) return image;
+    Bytes out(image.begin(), image.begin() + 8);
+    out[0] = 'C';
+    Append(out, ZlibCompress(Bytes(image.begin() + 8, image.end())));
+    return out;
+}
+
+void SwfWriter::WriteTo(const std::string& path, bool compressed) const { WriteFile(path, Build(compressed)); }
+
+}  // namespace testsupport

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+
+#include "support/Bytes.h"
+
+namespace testsupport {
+
+// Tag codes the tests use.
+enum TagCode : uint16_t {
+    kTagEnd = 0,
+    kTagShowFrame = 1,
+    kTagDefineSound = 14,
+    kTagSoundStreamHead = 18,
+    kTagSoundStreamBlock = 19,
+    kTagProtect = 24,
+    kTagDefineSprite = 39,
+    kTagSoundStreamHead2 = 45,
+};
+
+enum SoundFormat : uint8_t { kFormatRaw = 0, kFormatAdpcm = 1, kFormatMp3 = 2, kFormatRawLE = 3 };
+enum SoundRate : uint8_t { kRate5k = 0, kRate11k = 1, kRate22k = 2, kRate44k = 3 };
+
+// One tag: the short header form for bodies under 63 bytes unless longForm.
+Bytes EncodeTag(uint16_t code, const Bytes& body, bool longForm = false);
+
+// The sound flags byte: format 4 bits, rate 2, size 1, type 1.
+uint8_t SoundFlags(uint8_t format, uint8_t rateIndex, bool is16Bit, bool isStereo);
+
+// Tag bodies.
+Bytes DefineSoundBody(uint16_t soundId, uint8_t flags, uint32_t sampleCount, const Bytes& soundData);
+// For MP3 (format 2) the caller puts SeekSamples in soundData, or uses this:
+Bytes DefineMp3SoundBody(uint16_t soundId, uint8_t flags, uint32_t sampleCount, int16_t seekSamples,
+                         const Bytes& frames);
+Bytes SoundStreamHeadBody(uint8_t streamFlags, uint16_t blockSampleCount, bool withLatencySeek = false,
+                          int16_t latencySeek = 0);
+Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes& frames);
+// DefineSprite with the given already-encoded tags (the End tag is not added).
+Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
+
+// Builds a whole movie: header, RECT, frame rate, frame count and tags.
+class SwfWriter {
+public:
+    SwfWriter& Version(uint8_t v) { version_ = v; return *this; }
+    // Nbits is chosen to fit unless given.
+    SwfWriter& Rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax, std::optional<int> nbits = {});
+    SwfWriter& FrameRate(uint8_t fraction, uint8_t integer) { rateFraction_ = fraction; rateInteger_ = integer; return *this; }
+    SwfWriter& FrameCount(uint16_t n) { frameCount_ = n; return *this; }
+    SwfWriter& Tag(uint16_t code, const Bytes& body, bool longForm = false);
+    SwfWriter& Raw(const Bytes& encoded);  // already-encoded tag bytes (or junk)
+    SwfWriter& End() { return Tag(kTagEnd, {}); }
+
+    // The uncompressed image (FWS), FileLength = its size unless overridden.
+    Bytes Image(std::optional<uint32_t> fileLength = {}) const;
+    // The file: FWS as the image, or CWS with the body deflated by zlib.
+    Bytes Build(bool compressed = false, std::optional<uint32_t> fileLength = {}) const;
+    void WriteTo(const std::string& path, bool compressed = false) const;
+
+private:
+    uint8_t version_ = 6;
+    int32_t rect_[4] = {0, 11000, 0, 8000};
+    std::optional<int> nbits_;
+    uint8_t rateFraction_ = 0;
+    uint8_t rateInteger_ = 12;
+    uint16_t frameCount_ = 1;
+    Bytes tags_;
+};
+
+// Deflates bytes as a zlib stream (RFC 1950).
+Bytes ZlibCompress(const Bytes& in);
+
+}  // namespace testsupport
