@@ -1,1 +1,43 @@
 #pragma once
+
+// Encoding of PCM WAV files to MP3 through LAME with the library's default
+// settings. The reader is a small RIFF walker of its own that accepts the
+// plain PCM layout this program writes and a few close variants.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <lame/lame.h>
+
+// Encodes one PCM WAV file into an MP3 file, created (or truncated) at mp3Path.
+// True when the MP3 file has been written completely; only then are the
+// optional outputs set: the number of sample frames handed to the encoder and
+// the MP3's sample rate as the encoder chose it. The WAV file is only read.
+bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
+                    uint32_t* sampleRate = nullptr);
+
+// What the reader knows of an open WAV file.
+struct WavFormat {
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint16_t bitsPerSample = 0;
+    uint32_t dataSize = 0;    // size field of the "data" chunk
+    uint32_t readWidth = 0;   // bytes one sample occupies in the file
+    uint32_t countWidth = 0;  // bytes per sample in the sample count given to the encoder
+    uint32_t dataLeft = 0;    // sample bytes of the "data" chunk not read yet
+};
+
+// Walks the header from the start of the file up to the "data" chunk, fills
+// format and describes the input (channels, rate, sample count) to the
+// encoder. On success the file stands at the first sample byte.
+bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format);
+
+// Largest block ReadWavBlock handles; left and right must hold this many.
+constexpr int kMaxFramesPerBlock = 1152;
+
+// Reads up to framesPerBlock sample frames of the "data" chunk, widens each
+// sample to a full-scale signed 32-bit value and de-interleaves them (mono:
+// right is zeroed). Returns the number of whole frames read, 0 at the end of
+// the data and -1 when the file cannot be read.
+int ReadWavBlock(FILE* file, int* left, int* right, int framesPerBlock, WavFormat& format);

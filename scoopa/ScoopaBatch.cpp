@@ -1,0 +1,57 @@
+#include "scoopa/ScoopaBatch.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "scoopa/ScoopaFiles.h"
+#include "scoopa/ScoopaWalk.h"
+
+namespace scoopa {
+
+namespace {
+
+// Gives the movie image's memory back before the next movie is read.
+void Release(std::vector<uint8_t>& image) { std::vector<uint8_t>().swap(image); }
+
+}  // namespace
+
+std::string FileErrorText(const std::string& path, int errorCode) {
+    return path + "\n" + std::strerror(errorCode);
+}
+
+BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        std::vector<uint8_t> image;
+        if (int error = ReadWholeFile(path, image)) {
+            host.ShowError(FileErrorText(path, error));
+            return BatchEnd::kFailed;
+        }
+        if (!IsUncompressedMovie(image)) {
+            Release(image);
+            host.ShowMessage(path + kNotAMovieSuffix);
+            if (i + 1 == paths.size()) return BatchEnd::kLastNotAMovie;
+            continue;
+        }
+
+        std::string failedPath;
+        int failure = 0;
+        auto writeSoundFile = [&](const std::string& fileName, std::span<const uint8_t> content) {
+            std::string outputPath = host.OutputFolder() + fileName;
+            failure = WriteWholeFile(outputPath, content);
+            if (failure) failedPath = outputPath;
+            return failure == 0;
+        };
+        bool walked = ExtractMovieSounds(image, MovieBaseName(path), writeSoundFile);
+        Release(image);
+        if (!walked) {
+            host.ShowError(FileErrorText(failedPath, failure));
+            return BatchEnd::kFailed;
+        }
+        host.ProcessPendingMessages();
+    }
+    host.ShowMessage(kCompletedMessage);
+    return BatchEnd::kCompleted;
+}
+
+}  // namespace scoopa

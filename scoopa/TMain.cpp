@@ -1,0 +1,159 @@
+#include "scoopa/TMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+
+namespace {
+
+const char kFormCaption[] = "批量提取SWF中的声音文件";
+const char kHeadline[] = "Flash SWF 文件中声音文件的批量提取程序";
+const char kFolderPrompt[] = "请选择所提取的声音文件的存盘路径";
+const char kIdleCaption[] = "选择SWF文件并提取其所含声音文件";
+const char kBusyCaption[] = "正在处理你所选择的SWF文件，请稍等片刻！";
+const char kQuitCaption[] = "好了，我要退出这个小程序了！";
+const char kFolderBrowserTitle[] = "请选择设置所提取的声音文件的存盘路径";
+const char kCreditCore[] = "核心提取例程：Sonfex 开发组";
+const char kCreditPort[] = "界面与批量处理：Sonfex 开发组";
+const char kArticleLine[] = "本程序依据一篇介绍 SWF 文件格式中声音标签的技术文章编写。";
+
+constexpr int kClientWidth = 546;
+constexpr int kClientHeight = 204;
+
+// "宋体" where it is installed, otherwise the CJK font every set-up has.
+QFont FormFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename Widget>
+Widget* Place(QWidget* form, const char* name, QRect geometry, int fontPixels, bool bold = false) {
+    auto* widget = new Widget(form);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    widget->setFont(FormFont(fontPixels, bold));
+    return widget;
+}
+
+}  // namespace
+
+QString WithTrailingSeparator(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      prompts_(prompts) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QString::fromUtf8(kFormCaption));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(FormFont(12, true));
+
+    Label1 = Place<QLabel>(this, "Label1", {17, 40, 246, 12}, 12);
+    Label1->setText(QString::fromUtf8(kCreditCore));
+
+    Label3 = Place<QLabel>(this, "Label3", {16, 16, 328, 16}, 16, true);
+    Label3->setText(QString::fromUtf8(kHeadline));
+    QPalette green = Label3->palette();
+    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    Label3->setPalette(green);
+
+    Label4 = Place<QLabel>(this, "Label4", {16, 96, 240, 15}, 15);
+    Label4->setText(QString::fromUtf8(kFolderPrompt));
+
+    SpeedButton1 = Place<QToolButton>(this, "SpeedButton1", {264, 96, 25, 16}, 12);
+    SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMain::SpeedButton1Click);
+
+    Label5 = Place<QLabel>(this, "Label5", {17, 56, 246, 12}, 12);
+    Label5->setText(QString::fromUtf8(kCreditPort));
+
+    Label2 = Place<QLabel>(this, "Label2", {17, 72, 522, 12}, 12);
+    Label2->setText(QString::fromUtf8(kArticleLine));
+
+    b_open = Place<QPushButton>(this, "b_open", {16, 160, 250, 25}, 12);
+    b_open->setText(QString::fromUtf8(kIdleCaption));
+    connect(b_open, &QPushButton::clicked, this, &TMain::b_openClick);
+
+    Button3 = Place<QPushButton>(this, "Button3", {280, 160, 250, 25}, 12);
+    Button3->setText(QString::fromUtf8(kQuitCaption));
+    connect(Button3, &QPushButton::clicked, this, &TMain::Button3Click);
+
+    e_dir2 = Place<QLineEdit>(this, "e_dir2", {16, 120, 513, 21}, 13);
+    e_dir2->setReadOnly(true);
+
+    OpenDialog1.Title = QString::fromUtf8("选择SWF文件打开");
+    OpenDialog1.Filter = QString::fromUtf8("Flash 5 SWF文件(*.SWF)|*.SWF");
+    OpenDialog1.DefaultExt = QStringLiteral("SWF");
+
+    setTabOrder(b_open, Button3);
+    setTabOrder(Button3, e_dir2);
+    b_open->setFocus();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Restoring a minimised window is not a new show.
+    if (!event->spontaneous()) FormShow();
+}
+
+void TMain::FormShow() {
+    e_dir2->setText(WithTrailingSeparator(QCoreApplication::applicationDirPath()));
+}
+
+void TMain::SpeedButton1Click() {
+    QString folder = prompts_.ChooseFolder(this, QString::fromUtf8(kFolderBrowserTitle), e_dir2->text());
+    if (folder.isEmpty()) return;
+    e_dir2->setText(WithTrailingSeparator(folder));
+}
+
+void TMain::b_openClick() {
+    QStringList files;
+    if (!prompts_.ChooseMovies(this, OpenDialog1, files)) return;
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+
+    bool hadFocus = b_open->hasFocus();
+    SetBusy(true);
+    scoopa::RunBatch(paths, *this);
+    SetBusy(false);
+    if (hadFocus) b_open->setFocus();
+}
+
+void TMain::Button3Click() { close(); }
+
+void TMain::SetBusy(bool busy) {
+    b_open->setText(QString::fromUtf8(busy ? kBusyCaption : kIdleCaption));
+    b_open->setEnabled(!busy);
+    Button3->setEnabled(!busy);
+    // The batch holds the event loop: show the new state before it starts.
+    b_open->repaint();
+    Button3->repaint();
+}
+
+std::string TMain::OutputFolder() const { return QFile::encodeName(e_dir2->text()).toStdString(); }
+
+void TMain::ShowMessage(const std::string& text) {
+    prompts_.ShowMessage(this, QString::fromUtf8(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+void TMain::ShowError(const std::string& text) {
+    prompts_.ShowError(this, QString::fromUtf8(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+void TMain::ProcessPendingMessages() { QCoreApplication::processEvents(); }
