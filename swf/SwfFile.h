@@ -92,6 +92,7 @@ public:
     bool WriteWavHeader(int& output, const std::string& path, bool isStereo,
                         uint32_t bitsPerSample, uint32_t sampleRate);
     bool FinishWav(int& output);
+    bool FinishEventWav(int& output, bool written, SoundFileInfo& info);
     bool ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
@@ -120,6 +121,7 @@ public:
     // --- tag walk members ---
     uint32_t nextTagPos = 0;
     std::list<StreamState> streamStack;  // pushed and popped at the front
+    std::list<StreamState> spareStates;  // nodes kept for the next sprite's push
     int spriteDepth = 0;
 
     // --- export members ---
@@ -127,6 +129,7 @@ public:
     StreamState stream;
     bool convertToMp3 = false;
     uint32_t nextOutputNumber = 1;
+    std::vector<uint8_t> decodeBuffer;  // decoded ADPCM stream block, reused across blocks
 };
 
 // A regular file exists at path (an existing file is never taken as free).
