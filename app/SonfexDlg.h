@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QIcon>
+#include <QPushButton>
+
+#include "app/ConvertOptions.h"
+#include "app/SortListCtrl.h"
+#include "app/SwfItem.h"
+#include "swf/SwfFile.h"
+
+class QShortcut;
+
+// The main window: the SWF list, the MP3 list of the selected movie and the
+// command buttons, on a fixed 627 x 525 frameless window.
+class CSonfexDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CSonfexDlg(QWidget* parent = nullptr);
+    ~CSonfexDlg() override;
+
+    // Start-up (run by the constructor, once the controls exist).
+    bool OnInitDialog();
+    void LoadOptions();
+    void SaveOptions(unsigned mask);
+
+    // Commands: every button, key and double click issues a command id; a
+    // command runs when the window's table has a handler for it.
+    void OnCommand(int id);
+    bool HasCommand(int id) const;
+    // True when the command has a handler and its enable rule allows it now.
+    bool IsCommandEnabled(int id) const;
+    // The control of template 102 with that id, or null.
+    QWidget* GetDlgItem(int id) const;
+
+    // Enter and Esc never close the main window.
+    void OnOK() {}
+    void OnCancel() {}
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
+    // The lists and their records.
+    bool AddSwfFile(const std::string& path);
+    SwfItem* FindItem(const std::string& path) const;
+    void AddSwfRow(const std::string& path, const SwfHeaderInfo& info, SwfItem* item);
+    void AddSoundRow(const SoundFileInfo& record, SwfItem* item);
+    void ShowSounds(SwfItem* item);
+    void SetSwfStatus(int row, int count);
+    void RenumberSwfList(int start);
+    void RenumberMp3List(int start);
+    void FreeAllItems();
+
+    CSortListCtrl m_swfList;
+    CSortListCtrl m_mp3List;
+    QIcon m_icon;
+    QPushButton m_addFilesButton;
+    QPushButton m_addFolderButton;
+    QPushButton m_removeButton;
+    QPushButton m_removeAllButton;
+    QPushButton m_convertButton;
+    QPushButton m_convertAllButton;
+    QPushButton m_optionsButton;
+    QPushButton m_mergeButton;
+    QPushButton m_aboutButton;
+    QPushButton m_helpButton;
+    QPushButton m_closeButton;
+    QPushButton m_minimizeButton;
+    std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
+    std::string m_folder;                            // last folder added, ending in '/'
+    int32_t m_windowWidth = 0;
+    int32_t m_windowHeight = 0;
+    std::vector<QShortcut*> m_accel;  // the keyboard commands; none until start-up
+    int32_t m_waveCount = 0;          // MP3-list rows whose file is a WAV file
+    ConvertOptions m_options;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Command {
+        std::function<void()> handler;
+        std::function<bool()> enabled;  // none: always enabled
+    };
+
+    void CreateControls();
+    void CreateCommands();
+    void CreateAccelerators();
+    void CreateListColumns();
+    void OnSwfItemChanged();
+    void OnListSorted();
+    void OnMinimize();
+    void OnClose();
+
+    std::map<int, Command> m_commands;
+};

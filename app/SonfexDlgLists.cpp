@@ -1,0 +1,146 @@
+// The SWF list, the MP3 list of the selected movie and the records behind them.
+#include <algorithm>
+
+#include <QFile>
+
+#include "app/SonfexDlg.h"
+#include "platform/FileHelpers.h"
+
+namespace {
+
+struct ColumnSpec {
+    const char* heading;
+    Qt::Alignment alignment;
+    int width;
+};
+
+constexpr ColumnSpec kSwfColumns[] = {
+    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120},  {"状态", Qt::AlignRight, 80},
+    {"版本", Qt::AlignRight, 40}, {"尺寸", Qt::AlignLeft, 80},   {"时间", Qt::AlignLeft, 70},
+    {"速率", Qt::AlignRight, 50}, {"帧", Qt::AlignRight, 70},    {"路径", Qt::AlignLeft, 200},
+};
+
+constexpr ColumnSpec kMp3Columns[] = {
+    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120}, {"格式", Qt::AlignLeft, 50},
+    {"时间", Qt::AlignLeft, 70},  {"速率", Qt::AlignRight, 65}, {"类型", Qt::AlignLeft, 60},
+    {"比特", Qt::AlignRight, 40}, {"路径", Qt::AlignLeft, 200},
+};
+
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString DurationText(uint32_t seconds) {
+    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
+                             static_cast<int>(seconds % 60));
+}
+
+}  // namespace
+
+void CSonfexDlg::CreateListColumns() {
+    int column = 0;
+    for (const ColumnSpec& spec : kSwfColumns)
+        m_swfList.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+    column = 0;
+    for (const ColumnSpec& spec : kMp3Columns)
+        m_mp3List.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+}
+
+bool CSonfexDlg::AddSwfFile(const std::string& path) {
+    if (FindItem(path) != nullptr) return true;
+    SwfHeaderInfo info;
+    {
+        CSwfFile movie;
+        if (!movie.GetHeaderInfo(path.c_str(), &info)) return false;
+    }
+    auto item = std::make_unique<SwfItem>();
+    item->path = path;
+    AddSwfRow(path, info, item.get());
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+// Paths name the same movie when they are the same bytes, as the file system sees them.
+SwfItem* CSonfexDlg::FindItem(const std::string& path) const {
+    const auto found =
+        std::find_if(m_items.begin(), m_items.end(), [&path](const auto& item) { return item->path == path; });
+    return found == m_items.end() ? nullptr : found->get();
+}
+
+void CSonfexDlg::AddSwfRow(const std::string& path, const SwfHeaderInfo& info, SwfItem* item) {
+    const int n = m_swfList.GetItemCount();
+    const int row = m_swfList.InsertRow(n, QString::number(n + 1));
+    m_swfList.SetRowData(row, item);
+
+    // A rate below one frame a second gives no whole-number duration: it shows zero.
+    const uint32_t frameRate = static_cast<uint32_t>(info.frameRate);
+    const uint32_t seconds = frameRate == 0 ? 0 : static_cast<uint32_t>(info.frameCount) / frameRate;
+
+    m_swfList.SetItemText(row, 1, PathText(GetFileName(path)));
+    m_swfList.SetItemText(row, 3, QString::number(info.version));
+    m_swfList.SetItemText(row, 4, QString::asprintf("%d x %d", info.width, info.height));
+    m_swfList.SetItemText(row, 5, DurationText(seconds));
+    m_swfList.SetItemText(row, 6, QString::asprintf("%d Hz", info.frameRate));
+    m_swfList.SetItemText(row, 7, QString::number(info.frameCount));
+    m_swfList.SetItemText(row, 8, PathText(path));
+}
+
+void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
+    if (record.isMp3 == 0) ++m_waveCount;
+    const int n = m_mp3List.GetItemCount();
+    const int row = m_mp3List.InsertRow(n, QString::number(n + 1));
+    m_mp3List.SetRowData(row, item);
+
+    // Every file shows at least one second (also a record without a sample rate).
+    uint32_t seconds = record.sampleRate == 0 ? 0 : record.sampleCount / record.sampleRate;
+    if (seconds == 0) seconds = 1;
+    const float kiloHertz = static_cast<float>(record.sampleRate) * 0.001f;
+
+    m_mp3List.SetItemText(row, 1, PathText(GetFileName(record.path)));
+    m_mp3List.SetItemText(row, 2, record.isMp3 == 1 ? QStringLiteral("mp3") : QStringLiteral("wave"));
+    m_mp3List.SetItemText(row, 3, DurationText(seconds));
+    m_mp3List.SetItemText(row, 4, QString::asprintf("%.1f kHz", static_cast<double>(kiloHertz)));
+    m_mp3List.SetItemText(row, 5, record.channels == 1 ? QStringLiteral("单声") : QStringLiteral("立体声"));
+    m_mp3List.SetItemText(row, 6, QString::number(record.bitsPerSample));
+    m_mp3List.SetItemText(row, 7, PathText(record.path));
+}
+
+void CSonfexDlg::ShowSounds(SwfItem* item) {
+    if (item == nullptr) return;
+    for (const SoundFileInfo& record : item->sounds) AddSoundRow(record, item);
+}
+
+void CSonfexDlg::SetSwfStatus(int row, int count) {
+    m_swfList.SetItemText(row, 2, count >= 0 ? QString::asprintf("%d 声音", count) : QStringLiteral("失败"));
+}
+
+void CSonfexDlg::RenumberSwfList(int start) {
+    for (int i = std::max(start, 0); i < m_swfList.GetItemCount(); ++i) m_swfList.SetItemText(i, 0, QString::number(i + 1));
+}
+
+void CSonfexDlg::RenumberMp3List(int start) {
+    for (int i = std::max(start, 0); i < m_mp3List.GetItemCount(); ++i) m_mp3List.SetItemText(i, 0, QString::number(i + 1));
+}
+
+// The rows go before the records they point to.
+void CSonfexDlg::FreeAllItems() {
+    m_swfList.DeleteAllRows();
+    m_mp3List.DeleteAllRows();
+    m_waveCount = 0;
+    m_items.clear();
+}
+
+// The MP3 list always shows the sound files of the selected movie.
+void CSonfexDlg::OnSwfItemChanged() {
+    m_waveCount = 0;
+    m_mp3List.DeleteAllRows();
+    const int selected = m_swfList.GetFirstSelectedRow();
+    if (selected >= 0) ShowSounds(static_cast<SwfItem*>(m_swfList.GetRowData(selected)));
+}
+
+// After a sort the sorted list gets its numbers back in order from the top;
+// the sorted list is the one with the keyboard focus (a header click gives it).
+void CSonfexDlg::OnListSorted() {
+    if (focusWidget() == &m_swfList)
+        RenumberSwfList(0);
+    else
+        RenumberMp3List(0);
+}

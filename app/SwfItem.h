@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "swf/SoundFileInfo.h"
+
+// The record behind a row of the SWF list: one added movie and the sound
+// files its last successful conversion produced.
+struct SwfItem {
+    int32_t row = 0;                  // its SWF-list row, written just before a conversion batch
+    std::string path;                 // full path of the movie as it was added
+    std::vector<SoundFileInfo> sounds;  // in the order of production
+};

@@ -1,0 +1,72 @@
+#include "platform/FileHelpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+namespace {
+
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags, std::vector<std::string>& paths,
+                const QString& defaultExtension, bool open) {
+    paths.clear();
+    FileDialogRequest request;
+    request.open = open;
+    request.filters = filters;
+    request.flags = flags;
+    request.defaultExtension = defaultExtension;
+    QStringList chosen;
+    if (!UserDialogs().ChooseFiles(owner, request, chosen)) return false;
+    for (const QString& path : chosen) paths.push_back(ToPath(path));
+    return !paths.empty();
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder, std::string& folder,
+                     size_t folderSize) {
+    std::string start = initialFolder;
+    if (start.size() > 1 && start.back() == '/') start.pop_back();
+    QString chosen;
+    if (!UserDialogs().ChooseFolder(owner, title, FromPath(start), chosen)) return false;
+    std::string result = ToPath(chosen);
+    if (result.empty()) return false;
+    if (result.back() != '/') result += '/';
+    if (result.size() >= folderSize) return false;
+    folder = result;
+    return true;
+}
+
+bool GetModuleFolder(std::string& folder) {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size()) return false;
+    path.resize(static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    folder = path.substr(0, slash + 1);
+    return true;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string GetFileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(slash + 1);
+}
+
+std::string GetExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < slash) return {};
+    return path.substr(dot);
+}

@@ -1,0 +1,98 @@
+#include "platform/UserDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+IUserDialogs* installedDialogs = nullptr;
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQtButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok: return QMessageBox::Ok;
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+QString QtNameFilter(const FileFilter& filter) {
+    QString patterns = filter.pattern;
+    patterns.replace(';', ' ');
+    // A description that already names its patterns is shown as it is.
+    if (filter.description.endsWith("(" + filter.pattern + ")") || filter.description.endsWith("(" + patterns + ")"))
+        return filter.description;
+    return filter.description + " (" + patterns + ")";
+}
+
+int QtUserDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) {
+    QMessageBox box(ToQtIcon(icon), caption, text, ToQtButtons(buttons), owner);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: break;
+    }
+    // Closing the box is its cancel answer, or no when it has no cancel button.
+    return buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
+}
+
+bool QtUserDialogs::ChooseFiles(QWidget* owner, const FileDialogRequest& request, QStringList& chosen) {
+    QFileDialog dialog(owner);
+    QStringList nameFilters;
+    for (const FileFilter& filter : request.filters) nameFilters << QtNameFilter(filter);
+    dialog.setNameFilters(nameFilters);
+    if (request.open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        const bool mustExist = request.flags & kFileDialogFileMustExist;
+        if (request.flags & kFileDialogMultiSelect)
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+        else
+            dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kFileDialogOverwritePrompt));
+    }
+    QString suffix = request.defaultExtension;
+    if (suffix.startsWith('.')) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    chosen = dialog.selectedFiles();
+    return !chosen.isEmpty();
+}
+
+bool QtUserDialogs::ChooseFolder(QWidget* owner, const QString& title, const QString& initialFolder,
+                                 QString& chosen) {
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, initialFolder);
+    if (folder.isEmpty()) return false;
+    chosen = folder;
+    return true;
+}
+
+IUserDialogs& UserDialogs() {
+    static QtUserDialogs qtDialogs;
+    return installedDialogs ? *installedDialogs : qtDialogs;
+}
+
+void SetUserDialogs(IUserDialogs* dialogs) { installedDialogs = dialogs; }
+
+int ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                MessageButtons buttons) {
+    return UserDialogs().MessageBox(owner, text, caption, icon, buttons);
+}

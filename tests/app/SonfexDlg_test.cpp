@@ -1,0 +1,198 @@
+// The main window: its controls, its options store, and how it closes.
+#include <map>
+#include <optional>
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Resource.h"
+#include "app/SonfexDlg.h"
+#include "platform/Messages.h"
+
+namespace {
+
+QSettings Stored() { return QSettings("Quillmark", "Sonfex"); }
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { QSettings("Quillmark", "Sonfex").clear(); }
+    void TearDown() override { QSettings("Quillmark", "Sonfex").clear(); }
+};
+
+TEST_F(MainWindowTest, EveryControlOfTheTemplateAtItsPixelRectangle) {
+    CSonfexDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.size(), QSize(627, 525));
+    EXPECT_EQ(dlg.m_windowWidth, 627);
+    EXPECT_EQ(dlg.m_windowHeight, 525);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Sonfex"));
+    EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
+
+    struct Place {
+        int id;
+        QRect rect;
+        QString label;
+    };
+    const Place places[] = {
+        {IDC_ADD_FILES, {9, 54, 110, 35}, "添加文件"},    {IDC_ADD_FOLDER, {9, 99, 110, 35}, "添加文件夹"},
+        {IDC_REMOVE, {9, 144, 110, 35}, "移除"},          {IDC_REMOVE_ALL, {9, 189, 110, 35}, "移除全部"},
+        {IDC_CONVERT, {9, 234, 110, 35}, "转换"},         {IDC_CONVERT_ALL, {9, 279, 110, 35}, "转换全部"},
+        {IDC_MERGE_MP3, {9, 324, 110, 35}, "合并 Mp3"},   {IDC_OPTIONS, {9, 369, 110, 35}, "选项"},
+        {IDC_ABOUT, {9, 414, 110, 35}, "关于"},           {IDC_HELP, {9, 459, 110, 35}, "帮助"},
+        {IDC_CLOSE, {597, 5, 20, 20}, ""},                {IDC_MINIMIZE, {575, 5, 20, 20}, ""},
+        {IDC_SWF_LIST, {138, 59, 480, 203}, ""},          {IDC_MP3_LIST, {138, 269, 480, 248}, ""},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.id);
+        QWidget* control = dlg.GetDlgItem(place.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_EQ(control->geometry(), place.rect);
+        if (!place.label.isEmpty()) {
+            EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), place.label);
+        }
+    }
+    EXPECT_EQ(dlg.GetDlgItem(IDC_SWF_LIST), &dlg.m_swfList);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_MP3_LIST), &dlg.m_mp3List);
+    EXPECT_EQ(dlg.m_closeButton.toolTip(), QStringLiteral("关闭"));
+    EXPECT_EQ(dlg.m_minimizeButton.toolTip(), QStringLiteral("最小化"));
+}
+
+TEST_F(MainWindowTest, ListColumnsAndSelectionModes) {
+    CSonfexDlg dlg;
+    struct Column {
+        QString heading;
+        Qt::Alignment alignment;
+        int width;
+    };
+    const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
+    const std::vector<Column> swf = {{"序号", L, 30}, {"文件", L, 120}, {"状态", R, 80},
+                                     {"版本", R, 40}, {"尺寸", L, 80},  {"时间", L, 70},
+                                     {"速率", R, 50}, {"帧", R, 70},    {"路径", L, 200}};
+    const std::vector<Column> mp3 = {{"序号", L, 30}, {"文件", L, 120}, {"格式", L, 50}, {"时间", L, 70},
+                                     {"速率", R, 65}, {"类型", L, 60},  {"比特", R, 40}, {"路径", L, 200}};
+    for (const auto& [list, columns] : {std::pair{&dlg.m_swfList, swf}, std::pair{&dlg.m_mp3List, mp3}}) {
+        ASSERT_EQ(list->columnCount(), static_cast<int>(columns.size()));
+        for (int i = 0; i < list->columnCount(); ++i) {
+            SCOPED_TRACE(columns[i].heading.toStdString());
+            EXPECT_EQ(list->headerItem()->text(i), columns[i].heading);
+            EXPECT_EQ(list->headerItem()->textAlignment(i) & Qt::AlignHorizontal_Mask, columns[i].alignment);
+            EXPECT_EQ(list->columnWidth(i), columns[i].width);
+        }
+        EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+    EXPECT_EQ(dlg.m_swfList.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(dlg.m_mp3List.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(MainWindowTest, OptionsAsStored) {
+    struct Case {
+        const char* name;
+        std::optional<QVariant> folder, autoWave2Mp3, delWavAfterCnv;
+        std::string expectedFolder;
+        int expectedAuto, expectedDel;
+    };
+    const std::string longest(259, 'f');  // with its terminating zero: 260 bytes
+    const Case cases[] = {
+        {"first run", {}, {}, {}, "", 1, 1},
+        {"auto off, delete absent", {}, 0, {}, "", 0, 1},
+        {"both off with a folder", QString("/音乐/flash/"), 0, 0, "/音乐/flash/", 0, 0},
+        {"folder of 259 bytes", QString::fromStdString(longest), {}, {}, longest, 1, 1},
+        {"folder over 260 bytes", QString::fromStdString(longest + "g"), {}, {}, "", 1, 1},
+        {"unreadable numbers", {}, QString("yes"), QString(""), "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings settings = Stored();
+            settings.clear();
+            if (c.folder) settings.setValue("Options/文件夹", *c.folder);
+            if (c.autoWave2Mp3) settings.setValue("Options/AutoWave2Mp3", *c.autoWave2Mp3);
+            if (c.delWavAfterCnv) settings.setValue("Options/DelWavAfterCnv", *c.delWavAfterCnv);
+        }
+        CSonfexDlg dlg;
+        EXPECT_EQ(dlg.m_folder, c.expectedFolder);
+        EXPECT_EQ(dlg.m_options.AutoWave2Mp3, c.expectedAuto);
+        EXPECT_EQ(dlg.m_options.DelWavAfterCnv, c.expectedDel);
+    }
+}
+
+TEST_F(MainWindowTest, SaveOptionsWritesOnlyWhatTheMaskNames) {
+    CSonfexDlg dlg;
+    dlg.m_folder = "/movies/";
+    dlg.m_options = {0, 1};
+
+    dlg.SaveOptions(0);
+    EXPECT_TRUE(Stored().allKeys().isEmpty());
+
+    dlg.SaveOptions(OPT_FOLDER);
+    EXPECT_EQ(Stored().allKeys(), QStringList{"Options/文件夹"});
+    EXPECT_EQ(Stored().value("Options/文件夹").toString(), QStringLiteral("/movies/"));
+
+    dlg.SaveOptions(OPT_CONVERT);
+    EXPECT_EQ(Stored().value("Options/AutoWave2Mp3").toInt(), 0);
+    EXPECT_EQ(Stored().value("Options/DelWavAfterCnv").toInt(), 1);
+
+    CSonfexDlg next;  // the next start reads them back
+    EXPECT_EQ(next.m_folder, "/movies/");
+    EXPECT_EQ(next.m_options.AutoWave2Mp3, 0);
+    EXPECT_EQ(next.m_options.DelWavAfterCnv, 1);
+}
+
+TEST_F(MainWindowTest, EnterAndEscNeverCloseTheWindow) {
+    CSonfexDlg dlg;
+    dlg.show();
+    for (QWidget* focus : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(&dlg.m_swfList),
+                           static_cast<QWidget*>(&dlg.m_mp3List)}) {
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            focus->setFocus();
+            QTest::keyClick(focus, key);
+            PumpMessages();
+            EXPECT_TRUE(dlg.isVisible()) << focus->objectName().toStdString() << " key " << key;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CloseButtonEndsTheModalWindowAfterEnterAndEsc) {
+    CSonfexDlg dlg;
+    bool stillOpenAfterKeys = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QTest::keyClick(&dlg.m_swfList, Qt::Key_Return);
+        stillOpenAfterKeys = dlg.isVisible();
+        dlg.m_closeButton.click();  // posts the close request
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(stillOpenAfterKeys);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(MainWindowTest, CloseRequestClosesTheWindow) {
+    CSonfexDlg dlg;
+    dlg.show();
+    EXPECT_TRUE(dlg.close());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, OnlyCommandsThatExistCanBePressed) {
+    CSonfexDlg dlg;
+    for (int id : {IDC_CLOSE, IDC_MINIMIZE}) {
+        EXPECT_TRUE(dlg.IsCommandEnabled(id)) << id;
+        EXPECT_TRUE(dlg.GetDlgItem(id)->isEnabled()) << id;
+    }
+    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
+        const int id = button->objectName().toInt();
+        EXPECT_EQ(button->isEnabled(), dlg.HasCommand(id)) << id;
+    }
+    EXPECT_FALSE(dlg.IsCommandEnabled(ID_MERGE_MP3_ENTRY));  // never has a handler
+    dlg.OnCommand(ID_MERGE_MP3_ENTRY);                     // and does nothing
+    EXPECT_EQ(dlg.m_accel.size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The sortable list: sorting by header clicks, the parent's notice, row data
+// and the cells the rows own.
+#include <memory>
+#include <vector>
+
+#include <QHeaderView>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/SortListCtrl.h"
+#include "platform/Messages.h"
+
+namespace {
+
+// The list's parent: records every WM_LIST_SORTED it is sent.
+class SortWatcher : public QWidget {
+public:
+    struct Notice {
+        qintptr column, ascending;
+    };
+    std::vector<Notice> notices;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == static_cast<QEvent::Type>(WM_LIST_SORTED)) {
+            const auto* message = static_cast<CPostedMessage*>(event);
+            notices.push_back({message->wParam, message->lParam});
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+class SortListTest : public testing::Test {
+protected:
+    void SetUp() override {
+        parent.resize(640, 400);
+        list = new CSortListCtrl(&parent);
+        list->setGeometry(0, 0, 640, 400);
+        for (int column = 0; column < 5; ++column)
+            list->InsertColumn(column, QString("c%1").arg(column), Qt::AlignLeft, 100);
+        parent.show();
+    }
+
+    // Adds rows whose texts are given column by column.
+    void AddRows(const std::vector<std::vector<QString>>& rows) {
+        for (const auto& texts : rows) {
+            const int row = list->InsertRow(list->GetItemCount(), texts[0]);
+            for (size_t column = 1; column < texts.size(); ++column)
+                list->SetItemText(row, static_cast<int>(column), texts[column]);
+        }
+    }
+
+    QStringList Column(int column) const {
+        QStringList texts;
+        for (int row = 0; row < list->GetItemCount(); ++row) texts << list->GetItemText(row, column);
+        return texts;
+    }
+
+    void ClickHeader(int column) {
+        QHeaderView* header = list->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        PumpMessages();
+    }
+
+    SortWatcher parent;
+    CSortListCtrl* list = nullptr;  // owned by parent
+};
+
+TEST_F(SortListTest, NumbersSortAsTextAndTheParentIsTold) {
+    for (int i = 1; i <= 12; ++i) AddRows({{QString::number(i), QString("row %1").arg(i)}});
+    ClickHeader(0);
+    EXPECT_EQ(Column(0), QStringList({"1", "10", "11", "12", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(Column(1).first(), QStringLiteral("row 1"));
+    EXPECT_EQ(Column(1)[1], QStringLiteral("row 10"));  // the other cells move with their row
+    ASSERT_EQ(parent.notices.size(), 1u);
+    EXPECT_EQ(parent.notices[0].column, 0);
+    EXPECT_EQ(parent.notices[0].ascending, 1);
+}
+
+TEST_F(SortListTest, RepeatedClicksToggleAndAnotherColumnStartsAscending) {
+    AddRows({{"1", "", "", "b", "z"}, {"2", "", "", "c", "x"}, {"3", "", "", "a", "y"}});
+    struct Step {
+        int column;
+        bool ascending;
+        QStringList order;  // texts of the clicked column, top to bottom
+    };
+    const Step steps[] = {
+        {3, true, {"a", "b", "c"}},
+        {3, false, {"c", "b", "a"}},
+        {3, true, {"a", "b", "c"}},
+        {4, true, {"x", "y", "z"}},
+        {3, true, {"a", "b", "c"}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        ClickHeader(steps[i].column);
+        EXPECT_EQ(list->m_sortColumn, steps[i].column);
+        EXPECT_EQ(list->m_sortAscending, steps[i].ascending ? 1 : 0);
+        EXPECT_EQ(Column(steps[i].column), steps[i].order);
+        ASSERT_EQ(parent.notices.size(), i + 1);
+        EXPECT_EQ(parent.notices.back().column, steps[i].column);
+        EXPECT_EQ(parent.notices.back().ascending, steps[i].ascending ? 1 : 0);
+    }
+}
+
+TEST_F(SortListTest, EmptyListStillTellsTheParent) {
+    EXPECT_EQ(list->m_sortColumn, -1);
+    EXPECT_EQ(list->m_sortAscending, 1);
+    ClickHeader(2);
+    ASSERT_EQ(parent.notices.size(), 1u);
+    EXPECT_EQ(parent.notices[0].column, 2);
+    EXPECT_EQ(parent.notices[0].ascending, 1);
+}
+
+TEST_F(SortListTest, KeysAreCutAt259Bytes) {
+    // Equal in their first 259 bytes (the last character is cut whole): their
+    // order stays as it was, whichever way is sorted.
+    const QString common = QString(256, 'x') + QStringLiteral("中");  // 259 bytes in UTF-8
+    AddRows({{"first", common + "b"}, {"second", common + "a"}, {"third", QString(300, 'w')}});
+    list->SortByColumn(1, true);
+    EXPECT_EQ(Column(0), QStringList({"third", "first", "second"}));
+    list->SortByColumn(1, false);
+    EXPECT_EQ(Column(0), QStringList({"first", "second", "third"}));
+}
+
+TEST_F(SortListTest, RowDataSurvivesSorts) {
+    int a = 0, b = 0, c = 0;
+    AddRows({{"b"}, {"c"}, {"a"}, {"none"}});
+    EXPECT_EQ(list->GetRowData(0), nullptr);
+    EXPECT_TRUE(list->SetRowData(0, &b));
+    EXPECT_TRUE(list->SetRowData(1, &c));
+    EXPECT_TRUE(list->SetRowData(2, &a));
+    EXPECT_FALSE(list->SetRowData(4, &a));
+    EXPECT_EQ(list->GetRowData(-1), nullptr);
+    EXPECT_EQ(list->GetRowData(4), nullptr);
+    EXPECT_EQ(list->InsertRow(99, "d", &a), 4);  // appended, with data at once
+
+    for (bool ascending : {true, false, true}) {
+        list->SortByColumn(0, ascending);
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const QString text = list->GetItemText(row, 0);
+            void* expected = text == "a" || text == "d" ? &a : text == "b" ? &b : text == "c" ? static_cast<void*>(&c) : nullptr;
+            EXPECT_EQ(list->GetRowData(row), expected) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(SortListTest, EachDeletedRowFreesExactlyOneCell) {
+    const int before = SortCell::LiveCount();
+    int first = 1, middle = 2, last = 3;
+    AddRows({{"1"}, {"2"}, {"3"}});
+    list->SetRowData(0, &first);
+    list->SetRowData(1, &middle);
+    list->SetRowData(2, &last);
+    EXPECT_EQ(SortCell::LiveCount(), before + 3);
+
+    list->DeleteRow(1);
+    EXPECT_EQ(SortCell::LiveCount(), before + 2);
+    EXPECT_EQ(list->GetRowData(0), &first);
+    EXPECT_EQ(list->GetRowData(1), &last);
+
+    list->DeleteRow(5);  // no such row: nothing freed
+    list->DeleteRow(-1);
+    EXPECT_EQ(SortCell::LiveCount(), before + 2);
+
+    list->DeleteAllRows();
+    EXPECT_EQ(SortCell::LiveCount(), before);
+    EXPECT_EQ(list->GetItemCount(), 0);
+
+    AddRows({{"4"}, {"5"}});
+    delete list;  // the control frees its rows' cells when it goes
+    list = nullptr;
+    EXPECT_EQ(SortCell::LiveCount(), before);
+}
+
+TEST_F(SortListTest, NewRowsAreAppendedAfterASort) {
+    AddRows({{"b"}, {"a"}});
+    list->SortByColumn(0, false);
+    AddRows({{"c"}});
+    EXPECT_EQ(Column(0), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(list->m_sortColumn, 0);
+    EXPECT_EQ(list->m_sortAscending, 0);
+}
+
+TEST(SortListWithoutParent, SortsAndPostsNothing) {
+    CSortListCtrl list;
+    list.InsertColumn(0, "c0", Qt::AlignRight, 50);
+    list.InsertRow(0, "2");
+    list.InsertRow(1, "1");
+    list.SortByColumn(0, true);
+    PumpMessages();
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(list.topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+}  // namespace
