@@ -17,6 +17,16 @@
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
                     uint32_t* sampleRate = nullptr);
 
+// The length of frames sampled at fromRate, counted in frames at toRate. The
+// encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record
+// that pairs the input's frame count with the output's rate would show the
+// wrong duration.
+constexpr uint32_t FramesAtRate(uint32_t frames, uint32_t fromRate, uint32_t toRate) {
+    if (fromRate == 0 || fromRate == toRate) return frames;
+    const uint64_t scaled = static_cast<uint64_t>(frames) * toRate / fromRate;
+    return scaled > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(scaled);
+}
+
 // What the reader knows of an open WAV file.
 struct WavFormat {
     uint16_t channels = 0;

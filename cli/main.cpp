@@ -41,7 +41,9 @@ public:
 
     void Show(size_t index, const std::string& path) {
         if (!enabled_) return;
-        std::string line = "[" + std::to_string(index + 1) + "/" + std::to_string(total_) + "] ";
+        char counter[48];
+        std::snprintf(counter, sizeof counter, "[%zu/%zu] ", index + 1, total_);
+        std::string line = counter;
         const size_t slash = path.rfind('/');
         line += slash == std::string::npos ? path : path.substr(slash + 1);
         // A line that wraps could no longer be redrawn in place.

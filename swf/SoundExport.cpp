@@ -253,8 +253,10 @@ bool CSwfFile::OpenStreamOutput() {
     return stream.IsOpen();
 }
 
-// Appends one SoundStreamBlock. The frames counted are the head's count, cut
-// to the whole frames the block holds (MP3 blocks state their own count).
+// Appends one SoundStreamBlock. A PCM block counts the head's count whatever
+// its length (movies cut the last block short, or alternate lengths around
+// the count); an ADPCM block the head's count cut to the frames its bits
+// hold, since only those are decoded; an MP3 block states its own count.
 void CSwfFile::WriteStreamBlock() {
     if (stream.writeFailed) return;  // the file is dropped at the close anyway
     SoundFileInfo& info = stream.info;
@@ -271,10 +273,8 @@ void CSwfFile::WriteStreamBlock() {
     }
     case 0:
     case 3: {
-        const uint32_t length = end - pos;
-        const uint64_t held = PcmFramesHeld(length, info.channels, info.bitsPerSample);
-        written = WriteAll(stream.output, data.get() + pos, length);
-        info.sampleCount = AddFrames(info.sampleCount, std::min<uint64_t>(stream.blockSampleCount, held));
+        written = WriteAll(stream.output, data.get() + pos, end - pos);
+        info.sampleCount = AddFrames(info.sampleCount, stream.blockSampleCount);
         break;
     }
     case 1: {
@@ -323,7 +323,7 @@ void CSwfFile::ConvertWavsToMp3() {
         unlink(record.path.c_str());
         record.path = mp3Path;
         record.isMp3 = 1;
-        record.sampleCount = frames;
+        record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;
     }
 }

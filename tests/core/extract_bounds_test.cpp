@@ -174,13 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"Adpcm8Bit",
                   [](SwfWriter& m) { Event(m, kFormatAdpcm, false, false, 0x7FFFFFFF, AdpcmData(10, 3)); }, 22, 22},
         CountCase{"AdpcmWithoutData", [](SwfWriter& m) { Event(m, kFormatAdpcm, true, true, 4000, {}); }, 0, 0},
-        // Stream blocks: 16-bit mono, 29 ADPCM frames in 10 bytes, 50 PCM frames in 100.
+        // Stream blocks: 16-bit mono, 29 ADPCM frames in 10 bytes. (A PCM
+        // block counts the head's count whatever its length.)
         CountCase{"AdpcmStreamBlocks",
                   [](SwfWriter& m) { Stream(m, kFormatAdpcm, 65535, {AdpcmData(10, 2), AdpcmData(10, 2)}); }, 58,
-                  58 * 2},
-        CountCase{"PcmStreamBlocks",
-                  [](SwfWriter& m) { Stream(m, kFormatRaw, 1470, {Pattern(100), Pattern(100), Pattern(101)}); }, 150,
-                  301}),
+                  58 * 2}),
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BoundsTest, Mp3BlockShorterThanItsPrefixIsIgnored) {

@@ -263,12 +263,13 @@ TEST_F(ExportTest, ConversionReplacesWavRecordsAndLeavesMp3Outputs) {
     const SoundFileInfo& converted = swf.Produced()[0];
     EXPECT_EQ(converted.path, Out(1, ".mp3"));
     EXPECT_EQ(converted.isMp3, 1);
-    EXPECT_EQ(converted.sampleCount, 3000u);
     EXPECT_EQ(converted.channels, 1);
     EXPECT_EQ(converted.bitsPerSample, 16);
-    // The encoder picks its own rate for 5512 Hz input.
-    EXPECT_NE(converted.sampleRate, 5512u);
+    // The encoder resamples 5512 Hz input to 8000 Hz; the frame count follows
+    // the rate so that the record keeps the sound's duration.
+    EXPECT_EQ(converted.sampleRate, 8000u);
     EXPECT_EQ(converted.sampleRate, FrameHeaderRate(ReadFile(Out(1, ".mp3"))));
+    EXPECT_EQ(converted.sampleCount, 3000u * 8000u / 5512u);
 
     EXPECT_EQ(swf.Produced()[1].path, Out(2, ".mp3"));
     EXPECT_EQ(swf.Produced()[1].sampleRate, 22050u);
