@@ -10,11 +10,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
 )
-# Extras only some commands need: ask for them with --bench or --fuzz.
+# Extras only some commands need: ask for them with --bench, --fuzz or
+# --screenshot (a virtual X display and a screen grabber for window checks).
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(ffmpeg lame time) ;;
+    --bench) packages+=(ffmpeg lame time hyperfine) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --screenshot) packages+=(xvfb xauth imagemagick) ;;
   esac
 done
 

@@ -1,0 +1,104 @@
+#include "BenchMovies.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Mp3Frames.h"
+#include "support/AdpcmEncoder.h"
+#include "support/WavWriter.h"
+
+namespace bench {
+
+using testsupport::Bytes;
+using testsupport::SwfWriter;
+
+namespace {
+
+SwfWriter StreamMovie(uint8_t format, uint32_t blocks, bool withLatencySeek) {
+    if (blocks > 0xFFFF) throw std::length_error("too many frames for one movie");
+    SwfWriter movie;
+    movie.FrameRate(0, kFramesPerSecond).FrameCount(static_cast<uint16_t>(blocks));
+    const uint8_t flags = testsupport::SoundFlags(format, testsupport::kRate44k, true, true);
+    movie.Tag(testsupport::kTagSoundStreamHead2,
+              testsupport::SoundStreamHeadBody(flags, kBlockFrames, withLatencySeek, 0));
+    return movie;
+}
+
+uint32_t BlockCount(size_t frames) { return static_cast<uint32_t>((frames + kBlockFrames - 1) / kBlockFrames); }
+
+}  // namespace
+
+Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize) {
+    const int channels = isStereo ? 2 : 1;
+    return testsupport::EncodeAdpcm(std::vector<int16_t>(samples, samples + size_t(frames) * channels), channels,
+                                    codeSize);
+}
+
+SwfWriter AdpcmStreamMovie(const std::vector<int16_t>& stereo, int codeSize) {
+    const size_t frames = stereo.size() / 2;
+    const uint32_t blocks = BlockCount(frames);
+    SwfWriter movie = StreamMovie(testsupport::kFormatAdpcm, blocks, false);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        // Every block holds the head's frame count; the last one is padded
+        // with silence.
+        std::vector<int16_t> block(2 * kBlockFrames, 0);
+        const size_t first = size_t(b) * kBlockFrames;
+        const size_t count = std::min<size_t>(kBlockFrames, frames - first);
+        std::copy_n(stereo.begin() + 2 * first, 2 * count, block.begin());
+        movie.Tag(testsupport::kTagSoundStreamBlock, AdpcmData(block.data(), kBlockFrames, true, codeSize));
+        movie.Tag(testsupport::kTagShowFrame, {});
+    }
+    return movie.End();
+}
+
+SwfWriter PcmStreamMovie(const std::vector<int16_t>& stereo) {
+    const size_t frames = stereo.size() / 2;
+    const uint32_t blocks = BlockCount(frames);
+    SwfWriter movie = StreamMovie(testsupport::kFormatRawLE, blocks, false);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        std::vector<int16_t> block(2 * kBlockFrames, 0);
+        const size_t first = size_t(b) * kBlockFrames;
+        const size_t count = std::min<size_t>(kBlockFrames, frames - first);
+        std::copy_n(stereo.begin() + 2 * first, 2 * count, block.begin());
+        movie.Tag(testsupport::kTagSoundStreamBlock, testsupport::Pcm16(block));
+        movie.Tag(testsupport::kTagShowFrame, {});
+    }
+    return movie.End();
+}
+
+SwfWriter Mp3StreamMovie(const Bytes& mp3, uint32_t repeat) {
+    const std::vector<Mp3Frame> frames = SplitMp3Frames(mp3);
+    if (frames.empty()) throw std::runtime_error("no MP3 frames");
+    const uint32_t samplesPerFrame = frames.front().samples;
+    const size_t total = frames.size() * repeat;
+    const uint32_t blocks = BlockCount(total * samplesPerFrame);
+    SwfWriter movie = StreamMovie(testsupport::kFormatMp3, blocks, true);
+
+    // Block b carries the frames that start before the end of movie frame b
+    // (SeekSamples 0: nothing here plays the movie).
+    size_t next = 0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint64_t blockEnd = uint64_t(b + 1) * kBlockFrames;
+        Bytes data;
+        uint16_t sampleCount = 0;
+        while (next < total && uint64_t(next) * samplesPerFrame < blockEnd) {
+            const Mp3Frame& f = frames[next % frames.size()];
+            data.insert(data.end(), mp3.begin() + f.offset, mp3.begin() + f.offset + f.size);
+            sampleCount = static_cast<uint16_t>(sampleCount + f.samples);
+            ++next;
+        }
+        movie.Tag(testsupport::kTagSoundStreamBlock, testsupport::Mp3StreamBlockBody(sampleCount, 0, data));
+        movie.Tag(testsupport::kTagShowFrame, {});
+    }
+    return movie.End();
+}
+
+Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate) {
+    testsupport::WavSpec spec;
+    spec.channels = channels;
+    spec.sampleRate = sampleRate;
+    spec.samples = testsupport::Pcm16(samples);
+    return testsupport::BuildWav(spec);
+}
+
+}  // namespace bench

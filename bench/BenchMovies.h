@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/SwfWriter.h"
+
+namespace bench {
+
+// Stream layout of every benchmark movie: 44.1 kHz stereo at 12 frames per
+// second, so one SoundStreamBlock carries 3675 sample frames.
+inline constexpr uint32_t kSampleRate = 44100;
+inline constexpr uint8_t kFramesPerSecond = 12;
+inline constexpr uint32_t kBlockFrames = kSampleRate / kFramesPerSecond;
+
+// Movies with one sound stream of the given 16-bit stereo samples, one block
+// per movie frame, as authoring tools lay them out.
+testsupport::SwfWriter AdpcmStreamMovie(const std::vector<int16_t>& stereo, int codeSize);
+testsupport::SwfWriter PcmStreamMovie(const std::vector<int16_t>& stereo);
+// An MP3 stream of the frames of `mp3` played `repeat` times back to back.
+testsupport::SwfWriter Mp3StreamMovie(const testsupport::Bytes& mp3, uint32_t repeat);
+
+// The ADPCM data of one block or event sound: code size field, then packets.
+testsupport::Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize);
+
+// A plain 44-byte-header PCM WAV file of 16-bit samples.
+testsupport::Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate);
+
+}  // namespace bench

@@ -1,0 +1,92 @@
+// Fuzzes ExtractSounds: the first input byte chooses the MP3 conversion (its
+// lowest bit), the rest is the movie file. After the call the folder must
+// hold the movie, the produced files and nothing else, and every WAV file
+// produced must be consistent with its own length and its record.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "FuzzFolder.h"
+#include "swf/SwfFile.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "extract_fuzzer: %s\n", what.c_str());
+    std::abort();
+}
+
+uint32_t U32At(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+uint16_t U16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A WAV file written by the export: its sizes agree with its length and its
+// format with the record. (Its frame count is not checked: a PCM stream counts
+// the head's block count whatever the blocks hold.)
+void CheckWav(const SoundFileInfo& sound) {
+    const std::string& path = sound.path;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) Fail("cannot open " + path);
+    unsigned char header[44];
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fseek(f, 0, SEEK_END);
+    const long length = std::ftell(f);
+    std::fclose(f);
+    if (got != sizeof header || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVEfmt ", 8) != 0 ||
+        std::memcmp(header + 36, "data", 4) != 0) {
+        Fail("not a WAV file: " + path);
+    }
+    if (U32At(header + 4) != uint32_t(length - 8) || U32At(header + 40) != uint32_t(length - 44)) {
+        Fail("WAV sizes disagree with the file length: " + path);
+    }
+    if (U16At(header + 22) != sound.channels || U32At(header + 24) != sound.sampleRate ||
+        U16At(header + 34) != sound.bitsPerSample) {
+        Fail("WAV format disagrees with its record: " + path);
+    }
+}
+
+std::string WithMp3Extension(const std::string& path) { return path.substr(0, path.rfind('.')) + ".mp3"; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const bool convert = data[0] & 1;
+    const fuzzing::ScratchFolder scratch;
+    const std::string& folder = scratch.Path();
+    const std::string movie = folder + "/movie.swf";
+    fuzzing::WriteWholeFile(movie, data + 1, size - 1);
+
+    CSwfFile probe;
+    SwfHeaderInfo info;
+    probe.GetHeaderInfo(movie.c_str(), &info);
+
+    CSwfFile swf;
+    const bool loaded = swf.ExtractSounds(movie, convert);
+    if (!loaded && !swf.Produced().empty()) Fail("a failed load produced files");
+
+    std::set<std::string> expected = {movie};
+    std::set<std::string> mayStay;  // what a failed conversion may leave
+    for (const SoundFileInfo& sound : swf.Produced()) {
+        if (!expected.insert(sound.path).second) Fail("two records for one file: " + sound.path);
+        struct stat st;
+        if (stat(sound.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Fail("record without file: " + sound.path);
+        if (!sound.isMp3) {
+            CheckWav(sound);
+            if (convert) mayStay.insert(WithMp3Extension(sound.path));
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (!expected.count(path) && !mayStay.count(path)) Fail("file left without a record: " + path);
+    }
+
+    swf.Reset();
+    return 0;
+}
