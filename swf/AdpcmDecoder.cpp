@@ -122,17 +122,42 @@ struct DiffTable {
 template <int CodeSize>
 constexpr DiffTable<CodeSize> kDiffs{};
 
+// Everything one code does at one step index, looked up at once: the signed
+// difference to add and the clamped index to go on from.
+template <int CodeSize>
+struct StepTable {
+    struct Entry {
+        int32_t diff;
+        int32_t next;
+    };
+    static constexpr uint32_t kCodes = 1u << CodeSize;
+    Entry entry[89][kCodes] = {};
+
+    constexpr explicit StepTable(const int8_t* adjust) {
+        constexpr uint32_t kSignBit = kCodes >> 1;
+        for (int index = 0; index < 89; ++index) {
+            for (uint32_t code = 0; code < kCodes; ++code) {
+                const uint32_t magnitude = code & (kSignBit - 1);
+                const int32_t diff = kDiffs<CodeSize>.diff[index][magnitude];
+                int32_t next = index + adjust[magnitude];
+                next = next < 0 ? 0 : next > 88 ? 88 : next;
+                entry[index][code] = {(code & kSignBit) ? -diff : diff, next};
+            }
+        }
+    }
+};
+
+template <int CodeSize>
+constexpr const int8_t* kAdjustments = CodeSize == 2 ? kAdjust2 : CodeSize == 3 ? kAdjust3 : CodeSize == 4 ? kAdjust4 : kAdjust5;
+
+template <int CodeSize>
+constexpr StepTable<CodeSize> kSteps{kAdjustments<CodeSize>};
+
 template <int CodeSize, bool Is16Bit>
-inline void DecodeCode(Channel& ch, uint32_t code, const int8_t* adjust) {
-    constexpr uint32_t kSignBit = 1u << (CodeSize - 1);
-    const uint32_t magnitude = code & (kSignBit - 1);
-    const int32_t diff = kDiffs<CodeSize>.diff[ch.index][magnitude];
-    ch.sample += (code & kSignBit) ? -diff : diff;
-
-    ch.index += adjust[magnitude];
-    if (ch.index < 0) ch.index = 0;
-    if (ch.index > 88) ch.index = 88;
-
+inline void DecodeCode(Channel& ch, uint32_t code) {
+    const auto& entry = kSteps<CodeSize>.entry[ch.index][code];
+    ch.sample += entry.diff;
+    ch.index = entry.next;
     constexpr int32_t kLow = Is16Bit ? -32768 : 0;
     constexpr int32_t kHigh = Is16Bit ? 32767 : 255;
     if (ch.sample < kLow) ch.sample = kLow;
@@ -140,7 +165,7 @@ inline void DecodeCode(Channel& ch, uint32_t code, const int8_t* adjust) {
 }
 
 template <int CodeSize, int Channels, bool Is16Bit>
-void DecodeFrames(CodeReader& bits, uint32_t sampleFrames, uint8_t* out, const int8_t* adjust) {
+void DecodeFrames(CodeReader& bits, uint32_t sampleFrames, uint8_t* out) {
     Channel channels[Channels];
     for (uint32_t done = 0; done < sampleFrames;) {
         const uint32_t remaining = sampleFrames - done;
@@ -152,9 +177,16 @@ void DecodeFrames(CodeReader& bits, uint32_t sampleFrames, uint8_t* out, const i
             Put<Is16Bit>(out, ch.sample);
         }
         for (uint32_t frame = 1; frame < frames; ++frame) {
-            for (Channel& ch : channels) {
-                DecodeCode<CodeSize, Is16Bit>(ch, bits.Get(CodeSize), adjust);
-                Put<Is16Bit>(out, ch.sample);
+            if constexpr (Channels == 2) {
+                // Left and right codes stand side by side: one read takes both.
+                const uint32_t both = bits.Get(2 * CodeSize);
+                DecodeCode<CodeSize, Is16Bit>(channels[0], both >> CodeSize);
+                DecodeCode<CodeSize, Is16Bit>(channels[1], both & ((1u << CodeSize) - 1));
+                Put<Is16Bit>(out, channels[0].sample);
+                Put<Is16Bit>(out, channels[1].sample);
+            } else {
+                DecodeCode<CodeSize, Is16Bit>(channels[0], bits.Get(CodeSize));
+                Put<Is16Bit>(out, channels[0].sample);
             }
         }
         done += frames;
@@ -162,14 +194,13 @@ void DecodeFrames(CodeReader& bits, uint32_t sampleFrames, uint8_t* out, const i
 }
 
 template <int CodeSize>
-void DecodeWithCodeSize(CodeReader& bits, uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* out,
-                        const int8_t* adjust) {
+void DecodeWithCodeSize(CodeReader& bits, uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* out) {
     if (isStereo) {
-        if (is16Bit) DecodeFrames<CodeSize, 2, true>(bits, sampleFrames, out, adjust);
-        else DecodeFrames<CodeSize, 2, false>(bits, sampleFrames, out, adjust);
+        if (is16Bit) DecodeFrames<CodeSize, 2, true>(bits, sampleFrames, out);
+        else DecodeFrames<CodeSize, 2, false>(bits, sampleFrames, out);
     } else {
-        if (is16Bit) DecodeFrames<CodeSize, 1, true>(bits, sampleFrames, out, adjust);
-        else DecodeFrames<CodeSize, 1, false>(bits, sampleFrames, out, adjust);
+        if (is16Bit) DecodeFrames<CodeSize, 1, true>(bits, sampleFrames, out);
+        else DecodeFrames<CodeSize, 1, false>(bits, sampleFrames, out);
     }
 }
 
@@ -179,10 +210,10 @@ void CSwfFile::DecodeAdpcm(uint32_t sampleFrames, bool isStereo, bool is16Bit, u
     if (sampleFrames == 0 || !buffer) return;
     CodeReader bits(*this);
     switch (bits.Get(2) + 2) {
-        case 2: DecodeWithCodeSize<2>(bits, sampleFrames, isStereo, is16Bit, buffer, kAdjust2); break;
-        case 3: DecodeWithCodeSize<3>(bits, sampleFrames, isStereo, is16Bit, buffer, kAdjust3); break;
-        case 4: DecodeWithCodeSize<4>(bits, sampleFrames, isStereo, is16Bit, buffer, kAdjust4); break;
-        default: DecodeWithCodeSize<5>(bits, sampleFrames, isStereo, is16Bit, buffer, kAdjust5); break;
+        case 2: DecodeWithCodeSize<2>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
+        case 3: DecodeWithCodeSize<3>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
+        case 4: DecodeWithCodeSize<4>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
+        default: DecodeWithCodeSize<5>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
     }
     bits.Store(*this);
 }
