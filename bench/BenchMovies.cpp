@@ -26,6 +26,16 @@ SwfWriter StreamMovie(uint8_t format, uint32_t blocks, bool withLatencySeek) {
 
 uint32_t BlockCount(size_t frames) { return static_cast<uint32_t>((frames + kBlockFrames - 1) / kBlockFrames); }
 
+// Stream block b of interleaved stereo samples. Every block holds the head's
+// frame count, so the last one is padded with silence.
+std::vector<int16_t> StereoBlock(const std::vector<int16_t>& stereo, uint32_t b) {
+    std::vector<int16_t> block(2 * kBlockFrames, 0);
+    const size_t first = size_t(b) * kBlockFrames;
+    const size_t count = std::min<size_t>(kBlockFrames, stereo.size() / 2 - first);
+    std::copy_n(stereo.begin() + 2 * first, 2 * count, block.begin());
+    return block;
+}
+
 }  // namespace
 
 Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize) {
@@ -35,16 +45,10 @@ Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int code
 }
 
 SwfWriter AdpcmStreamMovie(const std::vector<int16_t>& stereo, int codeSize) {
-    const size_t frames = stereo.size() / 2;
-    const uint32_t blocks = BlockCount(frames);
+    const uint32_t blocks = BlockCount(stereo.size() / 2);
     SwfWriter movie = StreamMovie(testsupport::kFormatAdpcm, blocks, false);
     for (uint32_t b = 0; b < blocks; ++b) {
-        // Every block holds the head's frame count; the last one is padded
-        // with silence.
-        std::vector<int16_t> block(2 * kBlockFrames, 0);
-        const size_t first = size_t(b) * kBlockFrames;
-        const size_t count = std::min<size_t>(kBlockFrames, frames - first);
-        std::copy_n(stereo.begin() + 2 * first, 2 * count, block.begin());
+        const std::vector<int16_t> block = StereoBlock(stereo, b);
         movie.Tag(testsupport::kTagSoundStreamBlock, AdpcmData(block.data(), kBlockFrames, true, codeSize));
         movie.Tag(testsupport::kTagShowFrame, {});
     }
@@ -52,15 +56,10 @@ SwfWriter AdpcmStreamMovie(const std::vector<int16_t>& stereo, int codeSize) {
 }
 
 SwfWriter PcmStreamMovie(const std::vector<int16_t>& stereo) {
-    const size_t frames = stereo.size() / 2;
-    const uint32_t blocks = BlockCount(frames);
+    const uint32_t blocks = BlockCount(stereo.size() / 2);
     SwfWriter movie = StreamMovie(testsupport::kFormatRawLE, blocks, false);
     for (uint32_t b = 0; b < blocks; ++b) {
-        std::vector<int16_t> block(2 * kBlockFrames, 0);
-        const size_t first = size_t(b) * kBlockFrames;
-        const size_t count = std::min<size_t>(kBlockFrames, frames - first);
-        std::copy_n(stereo.begin() + 2 * first, 2 * count, block.begin());
-        movie.Tag(testsupport::kTagSoundStreamBlock, testsupport::Pcm16(block));
+        movie.Tag(testsupport::kTagSoundStreamBlock, testsupport::Pcm16(StereoBlock(stereo, b)));
         movie.Tag(testsupport::kTagShowFrame, {});
     }
     return movie.End();
