@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 // The application: it runs the main window and ends when that window ends.
 class CSonfexApp : public QApplication {
 public:
     CSonfexApp(int& argc, char** argv);
 
-    // Runs the main window modally. Always false: the program ends with it.
-    bool InitInstance();
+    // Runs the main window modally; the movies and folders named on the
+    // command line are added as soon as it shows. Always false: the program
+    // ends with the window.
+    bool InitInstance(const QStringList& movies = {});
 };

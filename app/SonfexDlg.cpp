@@ -87,6 +87,9 @@ void CSonfexDlg::CreateControls() {
     };
     for (const auto& [button, label] : labels) {
         button->setText(QString::fromUtf8(label));
+        // Enter in a list must not press a button: no button is ever the default.
+        button->setAutoDefault(false);
+        button->setDefault(false);
         const int id = button->objectName().toInt();
         connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }
@@ -101,9 +104,29 @@ void CSonfexDlg::CreateControls() {
     CreateCommands();
 }
 
-// The window's command table. Commands of features still to come have no
-// entry yet, so nothing pretends to carry them out.
+// The window's command table: every command id with its handler and the rule
+// that enables its context-menu entry. Buttons and keys are never disabled;
+// their handlers look at the selection themselves.
 void CSonfexDlg::CreateCommands() {
+    const auto swfSelected = [this] { return m_swfList.GetFirstSelectedRow() >= 0; };
+    const auto swfHasRows = [this] { return m_swfList.GetItemCount() > 0; };
+    const auto swfOneSelected = [this] { return m_swfList.GetSelectedRows().size() == 1; };
+    const auto mp3OneSelected = [this] { return m_mp3List.GetSelectedRows().size() == 1; };
+    const auto mp3Selected = [this] { return m_mp3List.GetFirstSelectedRow() >= 0; };
+
+    m_commands[IDC_ADD_FILES] = {[this] { OnAddFiles(); }, {}};
+    m_commands[IDC_ADD_FOLDER] = {[this] { OnAddFolder(); }, {}};
+    m_commands[IDC_REMOVE] = {[this] { OnRemove(); }, swfSelected};
+    m_commands[IDC_REMOVE_ALL] = {[this] { OnRemoveAll(); }, swfHasRows};
+    m_commands[IDC_CONVERT] = {[this] { OnConvert(); }, swfSelected};
+    m_commands[IDC_CONVERT_ALL] = {[this] { OnConvertAll(); }, swfHasRows};
+    m_commands[ID_OPEN_MOVIE] = {[this] { OnOpenMovie(); }, swfOneSelected};
+    m_commands[ID_OPEN_MOVIE_FOLDER] = {[this] { OnOpenFolder(ID_OPEN_MOVIE_FOLDER); }, swfOneSelected};
+    m_commands[ID_OPEN_SOUND] = {[this] { OnOpenSound(); }, mp3OneSelected};
+    m_commands[ID_SAVE_SOUND_AS] = {[this] { OnSaveAs(); }, mp3OneSelected};
+    m_commands[ID_OPEN_SOUND_FOLDER] = {[this] { OnOpenFolder(ID_OPEN_SOUND_FOLDER); }, mp3OneSelected};
+    m_commands[ID_DELETE_SOUNDS] = {[this] { OnDeleteSounds(); }, mp3Selected};
+    m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};
     m_commands[IDC_MINIMIZE] = {[this] { OnMinimize(); }, {}};
     m_commands[IDC_CLOSE] = {[this] { OnClose(); }, {}};
 }
@@ -136,16 +159,15 @@ bool CSonfexDlg::OnInitDialog() {
     CreateAccelerators();
     CreateListColumns();
 
+    CreateMenus();
     m_closeButton.setToolTip(QStringLiteral("关闭"));
     m_minimizeButton.setToolTip(QStringLiteral("最小化"));
-    // A button whose command has not been built yet cannot be pressed.
-    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
-        button->setEnabled(HasCommand(button->objectName().toInt()));
 
     setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
     m_windowWidth = width();
     m_windowHeight = height();
 
+    setAcceptDrops(true);
     LoadOptions();
     return true;
 }
@@ -178,8 +200,14 @@ bool CSonfexDlg::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-// A close request (the close button, Alt+F4, the taskbar) ends the window.
+// A close request (the close button, Alt+F4, the taskbar) ends the window,
+// except while a batch runs: the window is disabled then, and the unit in
+// hand must complete.
 void CSonfexDlg::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     QDialog::done(QDialog::Rejected);
     event->accept();
 }

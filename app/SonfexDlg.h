@@ -16,6 +16,9 @@
 #include "app/SwfItem.h"
 #include "swf/SwfFile.h"
 
+class CProgressDlg;
+struct ProgressJob;
+class QMenu;
 class QShortcut;
 
 // The main window: the SWF list, the MP3 list of the selected movie and the
@@ -47,8 +50,39 @@ public:
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
+    // Context menus: pop-up 0 for the SWF list, 1 for the MP3 list. The enable
+    // rules run on a pop-up's entries just before it opens.
+    QMenu* GetPopup(int index) const;
+    void UpdatePopup(QMenu* popup);
+    void TrackPopup(int index, const QPoint& globalPos);
+
+    // Adding movies.
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnDropFiles(const std::vector<std::string>& paths);
+    void AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg* progress);
+    // Movies and folders named when the program starts, added as a drop of them.
+    void OpenFromCommandLine(const QStringList& arguments);
+
+    // Removing, opening, saving and deleting.
+    void OnRemove();
+    void OnRemoveAll();
+    void OnOpenMovie();
+    void OnOpenFolder(int id);
+    void OnOpenSound();
+    void OnSaveAs();
+    void OnDeleteSounds();
+    void OnHelp();
+
+    // Converting movies.
+    void OnConvert();
+    void OnConvertAll();
+    void ConvertSwfItems(const std::vector<SwfItem*>& items);
+
     // The lists and their records.
     bool AddSwfFile(const std::string& path);
+    // A new item for a probed movie, with its row.
+    SwfItem* AddSwfItem(const std::string& path, const SwfHeaderInfo& info);
     SwfItem* FindItem(const std::string& path) const;
     void AddSwfRow(const std::string& path, const SwfHeaderInfo& info, SwfItem* item);
     void AddSoundRow(const SoundFileInfo& record, SwfItem* item);
@@ -77,6 +111,7 @@ public:
     std::string m_folder;                            // last folder added, ending in '/'
     int32_t m_windowWidth = 0;
     int32_t m_windowHeight = 0;
+    QMenu* m_menu = nullptr;          // the context menus, pop-ups 0 and 1; none until start-up
     std::vector<QShortcut*> m_accel;  // the keyboard commands; none until start-up
     int32_t m_waveCount = 0;          // MP3-list rows whose file is a WAV file
     ConvertOptions m_options;
@@ -85,6 +120,9 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Command {
@@ -96,10 +134,14 @@ private:
     void CreateCommands();
     void CreateAccelerators();
     void CreateListColumns();
+    void CreateMenus();
+    // Runs a long operation under the progress protocol (see ProgressProtocol.h).
+    int RunJob(CProgressDlg* progress, const ProgressJob& job);
     void OnSwfItemChanged();
     void OnListSorted();
     void OnMinimize();
     void OnClose();
 
     std::map<int, Command> m_commands;
+    bool m_busy = false;  // a batch is running: a close request waits for its end
 };

@@ -26,8 +26,6 @@ constexpr ColumnSpec kMp3Columns[] = {
     {"比特", Qt::AlignRight, 40}, {"路径", Qt::AlignLeft, 200},
 };
 
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 QString DurationText(uint32_t seconds) {
     return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
                              static_cast<int>(seconds % 60));
@@ -51,11 +49,16 @@ bool CSonfexDlg::AddSwfFile(const std::string& path) {
         CSwfFile movie;
         if (!movie.GetHeaderInfo(path.c_str(), &info)) return false;
     }
+    AddSwfItem(path, info);
+    return true;
+}
+
+SwfItem* CSonfexDlg::AddSwfItem(const std::string& path, const SwfHeaderInfo& info) {
     auto item = std::make_unique<SwfItem>();
     item->path = path;
     AddSwfRow(path, info, item.get());
     m_items.push_back(std::move(item));
-    return true;
+    return m_items.back().get();
 }
 
 // Paths name the same movie when they are the same bytes, as the file system sees them.
@@ -74,13 +77,13 @@ void CSonfexDlg::AddSwfRow(const std::string& path, const SwfHeaderInfo& info, S
     const uint32_t frameRate = static_cast<uint32_t>(info.frameRate);
     const uint32_t seconds = frameRate == 0 ? 0 : static_cast<uint32_t>(info.frameCount) / frameRate;
 
-    m_swfList.SetItemText(row, 1, PathText(GetFileName(path)));
+    m_swfList.SetItemText(row, 1, PathToText(GetFileName(path)));
     m_swfList.SetItemText(row, 3, QString::number(info.version));
     m_swfList.SetItemText(row, 4, QString::asprintf("%d x %d", info.width, info.height));
     m_swfList.SetItemText(row, 5, DurationText(seconds));
     m_swfList.SetItemText(row, 6, QString::asprintf("%d Hz", info.frameRate));
     m_swfList.SetItemText(row, 7, QString::number(info.frameCount));
-    m_swfList.SetItemText(row, 8, PathText(path));
+    m_swfList.SetItemPath(row, 8, path);
 }
 
 void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
@@ -94,13 +97,13 @@ void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
     if (seconds == 0) seconds = 1;
     const float kiloHertz = static_cast<float>(record.sampleRate) * 0.001f;
 
-    m_mp3List.SetItemText(row, 1, PathText(GetFileName(record.path)));
+    m_mp3List.SetItemText(row, 1, PathToText(GetFileName(record.path)));
     m_mp3List.SetItemText(row, 2, record.isMp3 == 1 ? QStringLiteral("mp3") : QStringLiteral("wave"));
     m_mp3List.SetItemText(row, 3, DurationText(seconds));
     m_mp3List.SetItemText(row, 4, QString::asprintf("%.1f kHz", static_cast<double>(kiloHertz)));
     m_mp3List.SetItemText(row, 5, record.channels == 1 ? QStringLiteral("单声") : QStringLiteral("立体声"));
     m_mp3List.SetItemText(row, 6, QString::number(record.bitsPerSample));
-    m_mp3List.SetItemText(row, 7, PathText(record.path));
+    m_mp3List.SetItemPath(row, 7, record.path);
 }
 
 void CSonfexDlg::ShowSounds(SwfItem* item) {

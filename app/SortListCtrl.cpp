@@ -4,11 +4,15 @@
 
 #include <QHeaderView>
 
+#include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 
 namespace {
 
 int liveCells = 0;
+
+// Where a cell keeps the bytes of the path it shows.
+constexpr int kPathRole = Qt::UserRole + 1;
 
 // Sort keys are cut as the 260-byte text buffers of the comparison cut them:
 // to 259 bytes, never inside a character.
@@ -160,6 +164,18 @@ void CSortListCtrl::SetItemText(int row, int column, const QString& text) {
     const Qt::Alignment alignment =
         column < static_cast<int>(m_columnAlignment.size()) ? m_columnAlignment[static_cast<size_t>(column)] : Qt::AlignLeft;
     item->setTextAlignment(column, alignment | Qt::AlignVCenter);
+}
+
+void CSortListCtrl::SetItemPath(int row, int column, const std::string& path) {
+    SetItemText(row, column, PathToText(path));
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(column, kPathRole, QByteArray::fromStdString(path));
+}
+
+std::string CSortListCtrl::GetItemPath(int row, int column) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr) return {};
+    const QVariant bytes = item->data(column, kPathRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : TextToPath(item->text(column));
 }
 
 std::vector<int> CSortListCtrl::GetSelectedRows() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <QCollator>
@@ -58,6 +59,10 @@ public:
     int GetItemCount() const { return topLevelItemCount(); }
     QString GetItemText(int row, int column) const;
     void SetItemText(int row, int column, const QString& text);
+    // A path in a cell: shown as text, and kept byte for byte beside it, so
+    // that a name that is not valid UTF-8 still names its file.
+    void SetItemPath(int row, int column, const std::string& path);
+    std::string GetItemPath(int row, int column) const;
     // Selected rows in row order; the first of them, or -1.
     std::vector<int> GetSelectedRows() const;
     int GetFirstSelectedRow() const;

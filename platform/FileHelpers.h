@@ -16,6 +16,10 @@ class QWidget;
 // Size of the path buffers of the original platform (259 bytes and the zero).
 inline constexpr size_t kPathBufferSize = 260;
 
+// A native path as the widgets show it, and a text from the widgets as a path.
+QString PathToText(const std::string& path);
+std::string TextToPath(const QString& text);
+
 // Runs the open dialog (open true) or the save dialog (open false) with the
 // type list, the FileDialogFlag options and the default extension (empty for
 // none). True when the user chose; paths then holds every chosen file as a
@@ -43,3 +47,12 @@ std::string GetFileName(const std::string& path);
 // The text from the last dot of the file name on (".swf"); empty when the path
 // has no separator or its file name no dot.
 std::string GetExtension(const std::string& path);
+
+// True when both paths name the same file on disk (the same path, or links to it).
+bool IsSameFile(const std::string& first, const std::string& second);
+
+// Copies the file from to the path to, replacing what stands there only once
+// the copy is complete: the bytes go into a new file beside to, which is then
+// renamed over it. On failure nothing at to has changed, no partial file is
+// left, and reason (when given) holds the system's text.
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason = nullptr);

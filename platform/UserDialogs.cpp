@@ -1,5 +1,7 @@
 #include "platform/UserDialogs.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -28,6 +30,16 @@ QMessageBox::StandardButtons ToQtButtons(MessageButtons buttons) {
     return QMessageBox::Ok;
 }
 
+// While the user answers a dialog, the pointer is the normal one, also when a
+// command shows the wait cursor around it.
+class NormalCursor {
+public:
+    NormalCursor() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
+    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
+    NormalCursor(const NormalCursor&) = delete;
+    NormalCursor& operator=(const NormalCursor&) = delete;
+};
+
 }  // namespace
 
 QString QtNameFilter(const FileFilter& filter) {
@@ -41,6 +53,7 @@ QString QtNameFilter(const FileFilter& filter) {
 
 int QtUserDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                               MessageButtons buttons) {
+    NormalCursor cursor;
     QMessageBox box(ToQtIcon(icon), caption, text, ToQtButtons(buttons), owner);
     switch (box.exec()) {
     case QMessageBox::Ok: return IDOK;
@@ -53,6 +66,7 @@ int QtUserDialogs::MessageBox(QWidget* owner, const QString& text, const QString
 }
 
 bool QtUserDialogs::ChooseFiles(QWidget* owner, const FileDialogRequest& request, QStringList& chosen) {
+    NormalCursor cursor;
     QFileDialog dialog(owner);
     QStringList nameFilters;
     for (const FileFilter& filter : request.filters) nameFilters << QtNameFilter(filter);
@@ -79,6 +93,7 @@ bool QtUserDialogs::ChooseFiles(QWidget* owner, const FileDialogRequest& request
 
 bool QtUserDialogs::ChooseFolder(QWidget* owner, const QString& title, const QString& initialFolder,
                                  QString& chosen) {
+    NormalCursor cursor;
     const QString folder = QFileDialog::getExistingDirectory(owner, title, initialFolder);
     if (folder.isEmpty()) return false;
     chosen = folder;

@@ -180,16 +180,13 @@ TEST_F(MainWindowTest, CloseRequestClosesTheWindow) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
-TEST_F(MainWindowTest, OnlyCommandsThatExistCanBePressed) {
+TEST_F(MainWindowTest, ButtonsAreNeverDisabledAndTheMergeEntryNeverRuns) {
     CSonfexDlg dlg;
-    for (int id : {IDC_CLOSE, IDC_MINIMIZE}) {
-        EXPECT_TRUE(dlg.IsCommandEnabled(id)) << id;
-        EXPECT_TRUE(dlg.GetDlgItem(id)->isEnabled()) << id;
-    }
-    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
-        const int id = button->objectName().toInt();
-        EXPECT_EQ(button->isEnabled(), dlg.HasCommand(id)) << id;
-    }
+    for (QPushButton* button : dlg.findChildren<QPushButton*>()) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_REMOVE, IDC_REMOVE_ALL, IDC_CONVERT, IDC_CONVERT_ALL, IDC_HELP,
+                   IDC_CLOSE, IDC_MINIMIZE, ID_OPEN_MOVIE, ID_OPEN_MOVIE_FOLDER, ID_OPEN_SOUND, ID_OPEN_SOUND_FOLDER,
+                   ID_SAVE_SOUND_AS, ID_DELETE_SOUNDS})
+        EXPECT_TRUE(dlg.HasCommand(id)) << id;
     EXPECT_FALSE(dlg.IsCommandEnabled(ID_MERGE_MP3_ENTRY));  // never has a handler
     dlg.OnCommand(ID_MERGE_MP3_ENTRY);                     // and does nothing
     EXPECT_EQ(dlg.m_accel.size(), 4u);

@@ -1,0 +1,97 @@
+#include "app/ProgressDlg.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "platform/DialogUnits.h"
+
+namespace {
+
+// Template 159 in dialog units.
+constexpr int kTemplateWidth = 253;
+constexpr int kTemplateHeight = 62;
+
+struct ControlPlace {
+    int id;
+    int left, top, width, height;
+};
+
+constexpr ControlPlace kControls[] = {
+    {CProgressDlg::IDC_PROGRESS_TEXT, 7, 7, 239, 8},
+    {CProgressDlg::IDC_PROGRESS_BAR, 7, 20, 239, 14},
+    {CProgressDlg::IDC_PROGRESS_CANCEL, 101, 39, 50, 16},
+};
+
+}  // namespace
+
+CProgressCtrl::CProgressCtrl(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    setRange(0, 100);
+    setValue(0);
+}
+
+void CProgressCtrl::StepIt() {
+    int next = value() + m_step;
+    if (next > maximum()) next = minimum() + (next - maximum()) % std::max(1, maximum() - minimum());
+    setValue(next);
+}
+
+CProgressDlg::CProgressDlg(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      m_text(this),
+      m_progress(this),
+      m_cancelButton(QStringLiteral("取消"), this) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(DialogFont());
+    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
+    const std::pair<int, QWidget*> controls[] = {
+        {IDC_PROGRESS_TEXT, &m_text}, {IDC_PROGRESS_BAR, &m_progress}, {IDC_PROGRESS_CANCEL, &m_cancelButton}};
+    for (const ControlPlace& place : kControls) {
+        for (const auto& [id, control] : controls) {
+            if (id != place.id) continue;
+            control->setObjectName(QString::number(id));
+            control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
+        }
+    }
+    // Enter never presses Cancel: only a click or the space bar on it does.
+    m_cancelButton.setAutoDefault(false);
+    m_cancelButton.setDefault(false);
+    connect(&m_cancelButton, &QPushButton::clicked, this, &CProgressDlg::OnCancelPressed);
+}
+
+void CProgressDlg::Show() {
+    OnInitDialog();
+    show();
+}
+
+void CProgressDlg::OnInitDialog() {
+    m_cancelled = 0;
+    if (QWidget* owner = parentWidget()) {
+        const QRect ownerFrame = owner->frameGeometry();
+        move(ownerFrame.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+// The posted close request ends the window; it deletes itself afterwards.
+// The owner takes the keyboard back, as it had it before the operation.
+void CProgressDlg::closeEvent(QCloseEvent* event) {
+    const bool active = isActiveWindow();
+    QDialog::done(QDialog::Rejected);
+    event->accept();
+    if (active && parentWidget() != nullptr) parentWidget()->activateWindow();
+}
+
+// No caption: the window draws its own thin raised frame.
+void CProgressDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawRect(outer);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(outer.topLeft() + QPoint(1, 1), outer.topRight() + QPoint(-1, 1));
+    painter.drawLine(outer.topLeft() + QPoint(1, 1), outer.bottomLeft() + QPoint(1, -1));
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(outer.bottomLeft() + QPoint(1, -1), outer.bottomRight() + QPoint(-1, -1));
+    painter.drawLine(outer.topRight() + QPoint(-1, 1), outer.bottomRight() + QPoint(-1, -1));
+}

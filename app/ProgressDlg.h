@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+// A progress bar driven as the long operations drive it: a range, a step
+// and a position that advances one step at a time.
+class CProgressCtrl : public QProgressBar {
+    Q_OBJECT
+
+public:
+    explicit CProgressCtrl(QWidget* parent = nullptr);
+
+    void SetRange32(int lower, int upper) { setRange(lower, upper); }
+    void SetStep(int step) { m_step = step; }
+    void SetPos(int position) { setValue(position); }
+    int GetPos() const { return value(); }
+    // Advances the position by one step, wrapping to the start past the end.
+    void StepIt();
+
+private:
+    int m_step = 10;
+};
+
+// The modeless progress window of the long operations: one line of text, a
+// bar and Cancel. Cancel only raises m_cancelled; the operation looks at it
+// between its units and closes the window itself, which then deletes itself.
+class CProgressDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    enum ControlId { IDD = 159, IDC_PROGRESS_TEXT = 1013, IDC_PROGRESS_BAR = 1008, IDC_PROGRESS_CANCEL = 1014 };
+
+    // A window of its own over owner (the main window), deleted on close.
+    explicit CProgressDlg(QWidget* owner);
+
+    // Shows the window centred over its owner, with m_cancelled cleared.
+    void Show();
+
+    // Enter and Esc do nothing.
+    void accept() override {}
+    void reject() override {}
+
+    int32_t m_cancelled = 0;
+    QLabel m_text;
+    CProgressCtrl m_progress;
+    QPushButton m_cancelButton;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnCancelPressed() { m_cancelled = 1; }
+};

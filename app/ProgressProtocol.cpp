@@ -1,0 +1,121 @@
+#include "app/ProgressProtocol.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/ProgressDlg.h"
+#include "platform/Messages.h"
+
+namespace {
+
+ProgressObserver progressObserver;
+
+// One thread that runs the units handed to it one at a time; it lives as long
+// as the program, so a batch of many short units pays no thread start each.
+class UnitWorker {
+public:
+    UnitWorker() : thread_([this] { Loop(); }) {}
+
+    ~UnitWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // Runs task on the worker; the user-interface thread handles events until
+    // it has finished.
+    void Run(const std::function<void()>& task) {
+        QEventLoop loop;
+        {
+            std::lock_guard lock(mutex_);
+            task_ = &task;
+            finished_ = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+        }
+        wake_.notify_one();
+        loop.exec(QEventLoop::AllEvents);  // a quit posted before exec starts is still seen
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return task_ == nullptr; });
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || task_ != nullptr; });
+            if (stopping_) return;
+            const std::function<void()>* task = task_;
+            lock.unlock();
+            (*task)();
+            lock.lock();
+            finished_();
+            task_ = nullptr;
+            done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void()>* task_ = nullptr;
+    std::function<void()> finished_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+UnitWorker& Worker() {
+    static UnitWorker worker;
+    return worker;
+}
+
+}  // namespace
+
+void RunResponsively(const std::function<void()>& task) { Worker().Run(task); }
+
+CProgressDlg* ShowProgress(QWidget* owner, const QString& text) {
+    auto* progress = new CProgressDlg(owner);
+    progress->m_text.setText(text);
+    progress->Show();
+    PumpMessages();
+    return progress;
+}
+
+int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job) {
+    owner->setEnabled(false);
+    if (progress == nullptr) {
+        progress = new CProgressDlg(owner);
+        progress->Show();
+    }
+    // The window deletes itself when it closes; nothing here touches it after that.
+    QPointer<CProgressDlg> window(progress);
+    progress->m_progress.SetRange32(0, job.count);
+    progress->m_progress.SetStep(1);
+    progress->m_progress.SetPos(0);
+    progress->show();
+    PumpMessages();
+
+    int ran = 0;
+    for (int i = 0; i < job.count && window; ++i) {
+        progress->m_text.setText(QString::asprintf(job.textFormat.toUtf8().constData(), i + 1, job.count));
+        progress->m_progress.StepIt();
+        if (progressObserver) progressObserver(*progress, i + 1);
+        RunResponsively([&job, i] { job.work(i); });
+        if (job.done) job.done(i);
+        ++ran;
+        PumpMessages();
+        if (!window || progress->m_cancelled == 1) break;
+    }
+
+    if (window) PostCloseRequest(window);
+    owner->setEnabled(true);
+    return ran;
+}
+
+void SetProgressObserver(ProgressObserver observer) { progressObserver = std::move(observer); }

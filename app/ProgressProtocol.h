@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+class CProgressDlg;
+class QWidget;
+
+// Every long operation of the main window (adding files, converting movies,
+// converting WAV files) follows one protocol: the window is disabled, a
+// progress window shows "<text> i of n" and a bar, the units run one after
+// the other, Cancel is looked at between units, the progress window is
+// closed and the window enabled again. Failures are reported by the caller.
+//
+// A unit's work runs on a worker thread while the user-interface thread
+// goes on handling events, so the windows repaint during a long movie; the
+// unit in hand always completes.
+struct ProgressJob {
+    QString textFormat;              // printf format of the text, given the unit's number and the count
+    int count = 0;                   // number of units
+    std::function<void(int)> work;   // unit i (from 0) on the worker thread; touches no widget
+    std::function<void(int)> done;   // then on the user-interface thread; may be empty
+};
+
+// Runs the job over owner. progress is a window the caller already shows, or
+// null for a new one. Returns the number of units that ran.
+int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job);
+
+// Creates and shows a progress window over owner with text, then dispatches
+// pending events. The window closes itself once a job has run.
+CProgressDlg* ShowProgress(QWidget* owner, const QString& text);
+
+// Runs task on the worker thread and handles the user-interface thread's
+// events until it has finished.
+void RunResponsively(const std::function<void()>& task);
+
+// Called on the user-interface thread as each unit starts (after its text is
+// shown), before its work. Tests use it to act at a given unit; null removes it.
+using ProgressObserver = std::function<void(CProgressDlg& progress, int unit)>;
+void SetProgressObserver(ProgressObserver observer);

@@ -1,0 +1,231 @@
+// The main window's commands on movies and sound files: adding (dialog,
+// folder search, dropped files), removing, opening, saving a copy, deleting,
+// and the help page.
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <strings.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/ProgressDlg.h"
+#include "app/ProgressProtocol.h"
+#include "app/Resource.h"
+#include "app/SonfexDlg.h"
+#include "platform/FileHelpers.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+#include "swf/FindSwfFiles.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Sonfex");
+
+// The folder part of a path, without its trailing separator ("/" for the root).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return path;
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
+
+}  // namespace
+
+void CSonfexDlg::OnAddFiles() {
+    CWaitCursor wait;
+    std::vector<std::string> paths;
+    const unsigned flags =
+        kFileDialogExplorer | kFileDialogMultiSelect | kFileDialogFileMustExist | kFileDialogHideReadOnly;
+    if (!ChooseFile(this, {{QStringLiteral("Flash 文件 (*.swf)"), QStringLiteral("*.swf")}}, flags, paths, QString(),
+                    true))
+        return;
+    PumpMessages();
+    AddSwfFiles(paths, nullptr);
+}
+
+void CSonfexDlg::OnAddFolder() {
+    std::string folder;
+    if (!BrowseForFolder(this, QStringLiteral("请选择一个文件夹："), m_folder, folder)) return;
+    m_folder = folder;
+    SaveOptions(OPT_FOLDER);
+    OnDropFiles({folder});
+}
+
+// Dropped files and folders (and those named on the command line): every
+// movie of the folders' trees and every file named like a movie, in the
+// order given; anything else is left out without a word.
+void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
+    PumpMessages();
+    CWaitCursor wait;
+    setEnabled(false);
+    m_busy = true;
+    CProgressDlg* progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
+    std::vector<std::string> paths;
+    RunResponsively([&dropped, &paths] {
+        for (const std::string& path : dropped) {
+            if (IsFolder(path))
+                FindSwfFiles(path, paths);
+            else if (IsMovieName(path))
+                paths.push_back(path);
+        }
+    });
+    AddSwfFiles(paths, progress);
+}
+
+void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {
+    std::vector<std::string> paths;
+    for (const QString& argument : arguments) paths.push_back(TextToPath(QFileInfo(argument).absoluteFilePath()));
+    if (!paths.empty()) OnDropFiles(paths);
+}
+
+void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg* progress) {
+    QString failures;
+    bool known = false;
+    bool probed = false;
+    SwfHeaderInfo info;
+    ProgressJob job;
+    job.textFormat = QStringLiteral("添加文件中 %d 共 %d...");
+    job.count = static_cast<int>(paths.size());
+    // The probe reads the file (all of a compressed one): it runs on the worker.
+    job.work = [&](int i) {
+        known = FindItem(paths[i]) != nullptr;
+        if (!known) {
+            CSwfFile movie;
+            probed = movie.GetHeaderInfo(paths[i].c_str(), &info);
+        }
+    };
+    job.done = [&](int i) {
+        if (known) return;  // already listed: neither added again nor a failure
+        if (probed)
+            AddSwfItem(paths[i], info);
+        else
+            failures += PathToText(paths[i]) + '\n';
+    };
+    RunJob(progress, job);
+    if (!failures.isEmpty())
+        ShowMessage(this, QStringLiteral("下面的文件载入失败。\n\n%1").arg(failures), kCaption, MessageIcon::Warning);
+}
+
+void CSonfexDlg::OnRemove() {
+    const int row = m_swfList.GetFirstSelectedRow();
+    if (row < 0) return;
+    const auto* item = static_cast<SwfItem*>(m_swfList.GetRowData(row));
+    // The row goes first: nothing may reach the item once it is freed.
+    m_swfList.DeleteRow(row);
+    m_swfList.clearSelection();
+    m_mp3List.DeleteAllRows();
+    m_waveCount = 0;
+    std::erase_if(m_items, [item](const std::unique_ptr<SwfItem>& owned) { return owned.get() == item; });
+    RenumberSwfList(row);
+}
+
+void CSonfexDlg::OnRemoveAll() {
+    if (m_swfList.GetItemCount() == 0) return;
+    CWaitCursor wait;
+    FreeAllItems();
+}
+
+// The movie opens in the browser program when there is one, otherwise with
+// the program the desktop has for movies.
+void CSonfexDlg::OnOpenMovie() {
+    const int row = m_swfList.GetFirstSelectedRow();
+    if (row < 0) return;
+    CWaitCursor wait;
+    const std::string path = m_swfList.GetItemPath(row, 8);
+    if (ShellExecute(QStringLiteral("open"), "IEXPLORE.EXE", {path}) == kShellFileNotFound)
+        ShellExecute(QStringLiteral("open"), path);
+}
+
+void CSonfexDlg::OnOpenFolder(int id) {
+    CWaitCursor wait;
+    const bool movies = id == ID_OPEN_MOVIE_FOLDER;
+    const CSortListCtrl& list = movies ? m_swfList : m_mp3List;
+    const int row = list.GetFirstSelectedRow();
+    if (row < 0) return;
+    const std::string path = list.GetItemPath(row, movies ? 8 : 7);
+    ShellExecute(QStringLiteral("explore"), FolderOf(path));
+}
+
+void CSonfexDlg::OnOpenSound() {
+    CWaitCursor wait;
+    const int row = m_mp3List.GetFirstSelectedRow();
+    if (row < 0) return;
+    ShellExecute(QStringLiteral("open"), m_mp3List.GetItemPath(row, 7));
+}
+
+// A copy of the selected sound file under a name the user picks; the lists
+// do not change.
+void CSonfexDlg::OnSaveAs() {
+    const int row = m_mp3List.GetFirstSelectedRow();
+    if (row < 0) return;
+    CWaitCursor wait;
+    const std::string source = m_mp3List.GetItemPath(row, 7);
+    std::vector<std::string> chosen;
+    const unsigned flags =
+        kFileDialogExplorer | kFileDialogPathMustExist | kFileDialogHideReadOnly | kFileDialogOverwritePrompt;
+    if (!ChooseFile(this, {{QStringLiteral("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
+                    QStringLiteral(".mp3"), false))
+        return;
+    const std::string& target = chosen.front();
+    // Copying a file onto itself (by its own name or through a link) changes nothing.
+    if (target == source || IsSameFile(target, source)) return;
+    if (!CopyFileReplacing(source, target))
+        ShowMessage(this, QStringLiteral("复制文件失败。"), kCaption, MessageIcon::Warning);
+}
+
+void CSonfexDlg::OnDeleteSounds() {
+    if (m_mp3List.GetFirstSelectedRow() < 0) return;
+    if (ShowMessage(this, QStringLiteral("你确定删除选定的文件？"), kCaption, MessageIcon::Question,
+                    MessageButtons::YesNo) != IDYES)
+        return;
+    CWaitCursor wait;
+    int lowest = std::numeric_limits<int>::max();
+    for (int row = m_mp3List.GetFirstSelectedRow(); row >= 0; row = m_mp3List.GetFirstSelectedRow()) {
+        auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
+        const std::string path = m_mp3List.GetItemPath(row, 7);
+        if (item != nullptr) {
+            const auto record = std::find_if(item->sounds.begin(), item->sounds.end(),
+                                             [&path](const SoundFileInfo& sound) { return sound.path == path; });
+            if (record != item->sounds.end()) {
+                if (record->isMp3 == 0) --m_waveCount;
+                item->sounds.erase(record);
+            }
+        }
+        unlink(path.c_str());
+        m_mp3List.DeleteRow(row);
+        lowest = std::min(lowest, row);
+    }
+    RenumberMp3List(lowest);
+}
+
+void CSonfexDlg::OnHelp() {
+    CWaitCursor wait;
+    std::string folder;
+    if (!GetModuleFolder(folder)) return;
+    ShellExecute(QStringLiteral("open"), folder + "Help.htm");
+}
+
+// Files and folders dragged from a file manager.
+void CSonfexDlg::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void CSonfexDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.push_back(TextToPath(url.toLocalFile()));
+    }
+    event->acceptProposedAction();
+    // The drop is finished before the movies are added, as the file manager expects.
+    if (!paths.empty()) QMetaObject::invokeMethod(this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,72 @@
+// Converting movies: the convert and convert-all commands and the batch
+// that writes every movie's sounds beside it.
+#include <unistd.h>
+
+#include "app/ProgressProtocol.h"
+#include "app/SonfexDlg.h"
+#include "platform/Messages.h"
+#include "platform/WaitCursor.h"
+
+int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
+    m_busy = true;
+    const int ran = RunProgressJob(this, progress, job);
+    m_busy = false;
+    return ran;
+}
+
+void CSonfexDlg::OnConvert() {
+    const int row = m_swfList.GetFirstSelectedRow();
+    if (row < 0) return;
+    auto* item = static_cast<SwfItem*>(m_swfList.GetRowData(row));
+    if (item == nullptr) return;
+    item->row = row;
+    ConvertSwfItems({item});
+}
+
+void CSonfexDlg::OnConvertAll() {
+    if (m_swfList.GetItemCount() == 0) return;
+    CWaitCursor wait;
+    for (int row = 0; row < m_swfList.GetItemCount(); ++row) {
+        if (auto* item = static_cast<SwfItem*>(m_swfList.GetRowData(row))) item->row = row;
+    }
+    std::vector<SwfItem*> items;
+    for (const auto& item : m_items) items.push_back(item.get());
+    ConvertSwfItems(items);
+}
+
+// Each movie in turn: the files of its last conversion are deleted, its
+// sounds extracted again, and its status written to the row it held when
+// the batch began. The MP3 list shows the new files of the movie selected
+// then.
+void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
+    setEnabled(false);
+    m_waveCount = 0;
+    m_mp3List.DeleteAllRows();
+    PumpMessages();
+    CWaitCursor wait;
+
+    CSwfFile swf;
+    const int selected = m_swfList.GetFirstSelectedRow();
+    const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
+    bool extracted = false;
+
+    ProgressJob job;
+    job.textFormat = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
+    job.count = static_cast<int>(items.size());
+    job.work = [&](int i) {
+        for (const SoundFileInfo& record : items[i]->sounds) unlink(record.path.c_str());
+        extracted = swf.ExtractSounds(items[i]->path, convertToMp3);
+    };
+    job.done = [&](int i) {
+        SwfItem* item = items[i];
+        item->sounds.clear();
+        if (!extracted) {
+            SetSwfStatus(item->row, -1);
+            return;
+        }
+        item->sounds = swf.Produced();
+        SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
+        if (item->row == selected) ShowSounds(item);
+    };
+    RunJob(nullptr, job);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What the window tests share: movies with a given number of sounds, the
+// texts of a list, and a main window with scripted dialogs and shell.
+#include <ostream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "app/SonfexDlg.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/ScriptedShell.h"
+#include "support/SwfWriter.h"
+#include "support/WavWriter.h"
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace apptest {
+
+// A movie whose main timeline holds `sounds` uncompressed 16-bit mono event
+// sounds of 2000 frames at 11025 Hz; each becomes one WAV file. A few frames
+// follow, so that even a movie without sounds is long enough to be probed.
+inline void WriteMovie(const std::string& path, int sounds, bool compressed = false) {
+    testsupport::SwfWriter writer;
+    for (int i = 0; i < 4; ++i) writer.Tag(testsupport::kTagShowFrame, {});
+    for (int i = 0; i < sounds; ++i) {
+        const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatRaw, testsupport::kRate11k, true, false);
+        writer.Tag(testsupport::kTagDefineSound,
+                   testsupport::DefineSoundBody(static_cast<uint16_t>(i + 1), flags, 2000,
+                                                testsupport::SinePcm16(2000, 1, 11025, 300.0 + 100 * i)));
+    }
+    writer.End().WriteTo(path, compressed);
+}
+
+inline QStringList ColumnTexts(const CSortListCtrl& list, int column) {
+    QStringList texts;
+    for (int row = 0; row < list.GetItemCount(); ++row) texts << list.GetItemText(row, column);
+    return texts;
+}
+
+inline void SelectRows(CSortListCtrl& list, std::initializer_list<int> rows) {
+    list.clearSelection();
+    for (int row : rows) list.topLevelItem(row)->setSelected(true);
+    if (rows.size() > 0) list.setCurrentItem(list.topLevelItem(*rows.begin()), 0, QItemSelectionModel::NoUpdate);
+}
+
+// A shown main window with no stored options, its dialogs and shell scripted.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QSettings("Quillmark", "Sonfex").clear();
+        dlg = std::make_unique<CSonfexDlg>();
+        dlg->m_options.AutoWave2Mp3 = 0;  // WAV files unless a test asks for MP3
+        dlg->show();
+    }
+    void TearDown() override {
+        dlg.reset();
+        QSettings("Quillmark", "Sonfex").clear();
+    }
+
+    std::string File(const std::string& name) const { return dir.File(name); }
+
+    // Lets posted requests (a progress window's close) and deletions happen.
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    testsupport::TempDir dir;
+    ScriptedDialogs dialogs;
+    ScriptedShell shell;
+    std::unique_ptr<CSonfexDlg> dlg;
+};
+
+}  // namespace apptest

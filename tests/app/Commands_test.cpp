@@ -1,0 +1,397 @@
+// The main window's commands: adding movies (dialog, folder, drop, command
+// line), removing them, opening, saving and deleting sound files, help, the
+// keys, the buttons and the enable rules of the context menus.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "AppTestSupport.h"
+#include "app/Resource.h"
+#include "platform/FileHelpers.h"
+#include "platform/Messages.h"
+#include "swf/FindSwfFiles.h"
+
+using apptest::ColumnTexts;
+using apptest::SelectRows;
+using apptest::WriteMovie;
+using testsupport::PathExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const testsupport::Bytes kNotAMovie = {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'};
+
+class CommandsTest : public apptest::WindowTest {
+protected:
+    // A converted movie whose sounds are WAV files, selected, its MP3 list shown.
+    void ConvertedMovie(const std::string& name, int sounds) {
+        WriteMovie(File(name), sounds);
+        ASSERT_TRUE(dlg->AddSwfFile(File(name)));
+        SelectRows(dlg->m_swfList, {dlg->m_swfList.GetItemCount() - 1});
+        dlg->OnCommand(IDC_CONVERT);
+        Settle();
+    }
+
+    QStringList MovieNames() const { return ColumnTexts(dlg->m_swfList, 1); }
+
+    void Drop(const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.get(), &drop);
+        PumpMessages();
+    }
+
+    // The entries of a pop-up after its enable pass, as "text: enabled".
+    std::map<int, bool> MenuState(int popup) {
+        QMenu* menu = dlg->GetPopup(popup);
+        dlg->UpdatePopup(menu);
+        std::map<int, bool> state;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) state[action->data().toInt()] = action->isEnabled();
+        return state;
+    }
+};
+
+TEST_F(CommandsTest, AddFilesTakesThePathsTheDialogReturnsInItsOrder) {
+    for (const char* name : {"c.swf", "a.swf", "b.swf"}) WriteMovie(File(name), 0);
+    dialogs.AnswerFiles({QString::fromStdString(File("c.swf")), QString::fromStdString(File("a.swf")),
+                         QString::fromStdString(File("b.swf"))});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(MovieNames(), QStringList({"c.swf", "a.swf", "b.swf"}));
+
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    const FileDialogRequest& request = dialogs.History()[0].request;
+    EXPECT_TRUE(request.open);
+    ASSERT_EQ(request.filters.size(), 1);
+    EXPECT_EQ(request.filters[0].description, QStringLiteral("Flash 文件 (*.swf)"));
+    EXPECT_EQ(request.filters[0].pattern, QStringLiteral("*.swf"));
+    EXPECT_TRUE(request.flags & kFileDialogMultiSelect);
+    EXPECT_TRUE(request.flags & kFileDialogFileMustExist);
+
+    dlg->OnCommand(IDC_ADD_FILES);  // cancelled
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 3);
+}
+
+TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
+    for (const char* name : {"a.swf", "c.swf", "e.swf"}) WriteMovie(File(name), 0);
+    WriteFile(File("b.swf"), kNotAMovie);
+    dialogs.AnswerFiles({QString::fromStdString(File("a.swf")), QString::fromStdString(File("b.swf")),
+                         QString::fromStdString(File("c.swf")), QString::fromStdString(File("missing.swf")),
+                         QString::fromStdString(File("e.swf"))});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf", "e.swf"}));
+    ASSERT_EQ(dialogs.History().size(), 2u);
+    const ScriptedDialogs::Shown& warning = dialogs.History()[1];
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\n" + File("b.swf") + "\n" +
+                                                    File("missing.swf") + "\n"));
+    EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
+    EXPECT_EQ(warning.icon, MessageIcon::Warning);
+
+    // Adding the same files again: duplicates are neither added nor reported.
+    dialogs.AnswerFiles({QString::fromStdString(File("a.swf"))});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 3);
+    EXPECT_EQ(dialogs.History().size(), 3u);
+}
+
+TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
+    const std::string root = File("movies");
+    for (const char* folder : {"", "/sub", "/x.swf", "/sub/deeper"}) ASSERT_EQ(mkdir((root + folder).c_str(), 0755), 0);
+    for (const char* movie : {"/one.swf", "/sub/two.SWF", "/x.swf/three.swf", "/sub/deeper/four.swf"})
+        WriteMovie(root + movie, 0);
+    WriteFile(root + "/notes.txt", {1});
+    dlg->m_folder = "/somewhere/else/";
+
+    dialogs.AnswerFolder(QString::fromStdString(root));
+    dlg->OnCommand(IDC_ADD_FOLDER);
+
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("请选择一个文件夹："));
+    EXPECT_EQ(dialogs.History()[0].initialFolder, QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(dlg->m_folder, root + "/");
+    EXPECT_EQ(QSettings("Quillmark", "Sonfex").value("Options/文件夹").toString(), QString::fromStdString(root + "/"));
+
+    std::vector<std::string> expected;
+    FindSwfFiles(root + "/", expected);
+    ASSERT_EQ(expected.size(), 4u);
+    QStringList paths;
+    for (const std::string& path : expected) paths << QString::fromStdString(path);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 8), paths);
+
+    dlg->OnCommand(IDC_ADD_FOLDER);  // cancelled: nothing changes
+    EXPECT_EQ(dlg->m_folder, root + "/");
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 4);
+}
+
+TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
+    ASSERT_EQ(mkdir(File("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(File("folder/inner").c_str(), 0755), 0);
+    WriteMovie(File("folder/inner/deep.swf"), 0);
+    WriteMovie(File("LOUD.SWF"), 0);
+    WriteFile(File("readme.txt"), {1});
+    Drop({QString::fromStdString(File("folder")), QString::fromStdString(File("LOUD.SWF")),
+          QString::fromStdString(File("readme.txt"))});
+    EXPECT_EQ(MovieNames(), QStringList({"deep.swf", "LOUD.SWF"}));
+    EXPECT_TRUE(dialogs.History().empty());  // the text file is left out without a word
+}
+
+TEST_F(CommandsTest, MoviesNamedOnTheCommandLineAreAddedAsADropOfThem) {
+    ASSERT_EQ(mkdir(File("folder").c_str(), 0755), 0);
+    WriteMovie(File("folder/a.swf"), 0);
+    WriteMovie(File("b.swf"), 0);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path())));
+    dlg->OpenFromCommandLine({"folder", "b.swf", "notes.txt"});
+    QDir::setCurrent(before);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 8),
+              QStringList({QString::fromStdString(File("folder/a.swf")), QString::fromStdString(File("b.swf"))}));
+}
+
+TEST_F(CommandsTest, RemoveKeepsTheFilesAndTheOtherMovies) {
+    ConvertedMovie("a.swf", 1);
+    ConvertedMovie("b.swf", 2);
+    ConvertedMovie("c.swf", 1);
+    SelectRows(dlg->m_swfList, {1});
+    ASSERT_EQ(dlg->m_waveCount, 2);
+
+    dlg->OnCommand(IDC_REMOVE);
+    EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(dlg->m_items.size(), 2u);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 0);
+    EXPECT_EQ(dlg->m_waveCount, 0);
+    EXPECT_TRUE(PathExists(File("b_001.wav")) && PathExists(File("b_002.wav")));
+
+    dlg->OnCommand(IDC_REMOVE);  // nothing selected
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 2);
+    dlg->OnCommand(IDC_REMOVE_ALL);
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 0);
+    EXPECT_TRUE(dlg->m_items.empty());
+    EXPECT_TRUE(PathExists(File("a_001.wav")) && PathExists(File("c_001.wav")));
+}
+
+TEST_F(CommandsTest, DeleteRemovesTheChosenFilesFromDiskAndRecords) {
+    ConvertedMovie("a.swf", 4);
+    ASSERT_EQ(dlg->m_waveCount, 4);
+    SelectRows(dlg->m_mp3List, {1, 3});
+
+    dialogs.AnswerMessage(IDNO);
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 4);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("你确定删除选定的文件？"));
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(dialogs.History()[0].buttons, MessageButtons::YesNo);
+
+    dialogs.AnswerMessage(IDYES);
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"a_001.wav", "a_003.wav"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(dlg->m_waveCount, 2);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"a.swf", "a_001.wav", "a_003.wav"}));
+    ASSERT_EQ(dlg->m_items[0]->sounds.size(), 2u);
+    EXPECT_EQ(dlg->m_items[0]->sounds[1].path, File("a_003.wav"));
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("4 声音"));  // the status keeps its count
+}
+
+TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
+    const auto texts = [this](int popup) {
+        QStringList entries;
+        for (QAction* action : dlg->GetPopup(popup)->actions()) entries << (action->isSeparator() ? "-" : action->text());
+        return entries;
+    };
+    EXPECT_EQ(texts(0), QStringList({"打开(&O)", "移除(&R)\tDel", "移除全部(&L)", "-", "转换(&C)", "转换全部(&V)", "-",
+                                     "添加文件(&A)...\tCtrl+O", "添加文件夹(&F)...", "-", "打开 Swf 文件夹(&S)..."}));
+    EXPECT_EQ(texts(1), QStringList({"打开(&O)", "删除(&D)\tShift+Del", "保存为(&A)...\tCtrl+S",
+                                     "打开 Mp3 文件夹(&F)...", "-", "合并 Mp3...", "-", "转换为 Mp3(&C)",
+                                     "转换全部 Wave 为 Mp3(&W)"}));
+
+    using State = std::map<int, bool>;
+    // An empty window: only the add commands.
+    EXPECT_EQ(MenuState(0), (State{{ID_OPEN_MOVIE, false}, {IDC_REMOVE, false}, {IDC_REMOVE_ALL, false},
+                                   {IDC_CONVERT, false}, {IDC_CONVERT_ALL, false}, {IDC_ADD_FILES, true},
+                                   {IDC_ADD_FOLDER, true}, {ID_OPEN_MOVIE_FOLDER, false}}));
+    EXPECT_EQ(MenuState(1), (State{{ID_OPEN_SOUND, false}, {ID_DELETE_SOUNDS, false}, {ID_SAVE_SOUND_AS, false},
+                                   {ID_OPEN_SOUND_FOLDER, false}, {ID_MERGE_MP3_ENTRY, false},
+                                   {ID_WAVES_TO_MP3, false}, {ID_ALL_WAVES_TO_MP3, false}}));
+
+    ConvertedMovie("a.swf", 3);
+    dlg->m_swfList.clearSelection();
+    // Rows but no selection.
+    EXPECT_EQ(MenuState(0), (State{{ID_OPEN_MOVIE, false}, {IDC_REMOVE, false}, {IDC_REMOVE_ALL, true},
+                                   {IDC_CONVERT, false}, {IDC_CONVERT_ALL, true}, {IDC_ADD_FILES, true},
+                                   {IDC_ADD_FOLDER, true}, {ID_OPEN_MOVIE_FOLDER, false}}));
+    SelectRows(dlg->m_swfList, {0});
+    EXPECT_EQ(MenuState(0), (State{{ID_OPEN_MOVIE, true}, {IDC_REMOVE, true}, {IDC_REMOVE_ALL, true},
+                                   {IDC_CONVERT, true}, {IDC_CONVERT_ALL, true}, {IDC_ADD_FILES, true},
+                                   {IDC_ADD_FOLDER, true}, {ID_OPEN_MOVIE_FOLDER, true}}));
+    // One sound selected, then two: open, save and the folder want exactly one.
+    SelectRows(dlg->m_mp3List, {0});
+    State one = MenuState(1);
+    EXPECT_TRUE(one[ID_OPEN_SOUND] && one[ID_DELETE_SOUNDS] && one[ID_SAVE_SOUND_AS] && one[ID_OPEN_SOUND_FOLDER]);
+    EXPECT_FALSE(one[ID_MERGE_MP3_ENTRY]);
+    SelectRows(dlg->m_mp3List, {0, 2});
+    State two = MenuState(1);
+    EXPECT_TRUE(two[ID_DELETE_SOUNDS]);
+    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER] || two[ID_MERGE_MP3_ENTRY]);
+}
+
+TEST_F(CommandsTest, KeysActOnTheirListWhicheverControlHasTheFocus) {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ConvertedMovie("a.swf", 1);
+    ConvertedMovie("b.swf", 1);
+    SelectRows(dlg->m_swfList, {0});
+    SelectRows(dlg->m_mp3List, {0});
+
+    // Del removes the selected movie although the MP3 list has the focus.
+    dlg->m_mp3List.setFocus();
+    QTest::keyClick(&dlg->m_mp3List, Qt::Key_Delete);
+    EXPECT_EQ(MovieNames(), QStringList({"b.swf"}));
+    EXPECT_TRUE(PathExists(File("a_001.wav")));
+
+    // Shift+Del asks before deleting the selected sounds, from the SWF list too.
+    SelectRows(dlg->m_swfList, {0});
+    SelectRows(dlg->m_mp3List, {0});
+    dlg->m_swfList.setFocus();
+    dialogs.AnswerMessage(IDYES);
+    QTest::keyClick(&dlg->m_swfList, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_FALSE(PathExists(File("b_001.wav")));
+
+    // Ctrl+O opens the file dialog, Ctrl+S the save dialog (with a sound selected).
+    QTest::keyClick(&dlg->m_swfList, Qt::Key_O, Qt::ControlModifier);
+    ConvertedMovie("c.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+    QTest::keyClick(&dlg->m_mp3List, Qt::Key_S, Qt::ControlModifier);
+    std::vector<bool> opens;
+    for (const ScriptedDialogs::Shown& shown : dialogs.History())
+        if (shown.kind == ScriptedDialogs::Kind::Files) opens.push_back(shown.request.open);
+    EXPECT_EQ(opens, std::vector<bool>({true, false}));
+}
+
+TEST_F(CommandsTest, EnterInEitherListRunsNoCommand) {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ConvertedMovie("a.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+    for (CSortListCtrl* list : {&dlg->m_swfList, &dlg->m_mp3List}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            list->setFocus();
+            QTest::keyClick(list, key);
+            PumpMessages();
+        }
+    }
+    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->autoDefault() || button->isDefault()) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialogs.History().empty());  // no add dialog, no question
+    EXPECT_TRUE(shell.Requests().empty());   // nothing opened
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 1);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 1);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(CommandsTest, SaveAsCopiesTheSoundAndNeverOntoItself) {
+    ConvertedMovie("a.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+    const std::string source = File("a_001.wav");
+    const testsupport::Bytes original = ReadFile(source);
+
+    dialogs.AnswerFiles({QString::fromStdString(source)});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    ASSERT_TRUE(symlink(source.c_str(), File("link.wav").c_str()) == 0);
+    dialogs.AnswerFiles({QString::fromStdString(File("link.wav"))});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_EQ(dialogs.History().size(), 2u);  // two save dialogs, no message
+
+    const FileDialogRequest& request = dialogs.History()[0].request;
+    EXPECT_FALSE(request.open);
+    EXPECT_EQ(request.filters[0].description, QStringLiteral("Mp3 文件 (*.mp3)"));
+    EXPECT_EQ(request.defaultExtension, QStringLiteral(".mp3"));
+    EXPECT_TRUE(request.flags & kFileDialogOverwritePrompt);
+
+    WriteFile(File("copy.mp3"), {9, 9, 9});
+    dialogs.AnswerFiles({QString::fromStdString(File("copy.mp3"))});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    EXPECT_EQ(ReadFile(File("copy.mp3")), original);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 1);  // the copy is not listed
+
+    dialogs.AnswerFiles({QString::fromStdString(File("no/such/folder/copy.mp3"))});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    ASSERT_EQ(dialogs.History().size(), 5u);
+    EXPECT_EQ(dialogs.History()[4].text, QStringLiteral("复制文件失败。"));
+    EXPECT_EQ(dialogs.History()[4].icon, MessageIcon::Warning);
+}
+
+TEST_F(CommandsTest, OpeningMoviesSoundsFoldersAndHelp) {
+    ConvertedMovie("a.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+
+    shell.AnswerNext(kShellFileNotFound);  // no browser program: the movie's own program
+    dlg->OnCommand(ID_OPEN_MOVIE);
+    dlg->OnCommand(ID_OPEN_MOVIE_FOLDER);
+    dlg->OnCommand(ID_OPEN_SOUND);
+    dlg->OnCommand(ID_OPEN_SOUND_FOLDER);
+    dlg->OnCommand(IDC_HELP);
+    // Double clicks issue the open commands.
+    for (CSortListCtrl* list : {&dlg->m_mp3List, &dlg->m_swfList}) {
+        const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    std::string module;
+    ASSERT_TRUE(GetModuleFolder(module));
+    const std::vector<std::tuple<QString, std::string, std::vector<std::string>>> expected = {
+        {"open", "IEXPLORE.EXE", {File("a.swf")}},
+        {"open", File("a.swf"), {}},
+        {"explore", dir.Path(), {}},
+        {"open", File("a_001.wav"), {}},
+        {"explore", dir.Path(), {}},
+        {"open", module + "Help.htm", {}},
+        {"open", File("a_001.wav"), {}},
+        {"open", "IEXPLORE.EXE", {File("a.swf")}},  // a browser answered this time
+    };
+    ASSERT_EQ(shell.Requests().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shell.Requests()[i].verb, std::get<0>(expected[i]));
+        EXPECT_EQ(shell.Requests()[i].file, std::get<1>(expected[i]));
+        EXPECT_EQ(shell.Requests()[i].parameters, std::get<2>(expected[i]));
+    }
+}
+
+TEST_F(CommandsTest, PathsThatAreNotUtf8StillNameTheirFiles) {
+    const std::string name = File("\xc9\xf9\xd2\xf4.swf");  // a GBK name, as archives from Windows bring them
+    WriteMovie(name, 1);
+    ASSERT_TRUE(dlg->AddSwfFile(name));
+    SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    ASSERT_EQ(dlg->m_mp3List.GetItemCount(), 1);
+    SelectRows(dlg->m_mp3List, {0});
+    dlg->OnCommand(ID_OPEN_SOUND);
+    ASSERT_EQ(shell.Requests().size(), 1u);
+    EXPECT_EQ(shell.Requests()[0].file, File("\xc9\xf9\xd2\xf4_001.wav"));
+    dialogs.AnswerMessage(IDYES);
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    EXPECT_FALSE(PathExists(File("\xc9\xf9\xd2\xf4_001.wav")));
+    EXPECT_TRUE(dlg->m_items[0]->sounds.empty());
+}
+
+}  // namespace

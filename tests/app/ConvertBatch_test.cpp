@@ -1,0 +1,215 @@
+// Converting movies from the main window: the batch, its progress window and
+// Cancel, the statuses, the files on disk and the MP3 list afterwards.
+#include <QTest>
+#include <QTimer>
+
+#include "AppTestSupport.h"
+#include "app/ProgressDlg.h"
+#include "app/ProgressProtocol.h"
+#include "app/Resource.h"
+#include "platform/Messages.h"
+
+using apptest::ColumnTexts;
+using apptest::WriteMovie;
+using testsupport::PathExists;
+
+namespace {
+
+class ConvertBatchTest : public apptest::WindowTest {
+protected:
+    void TearDown() override {
+        SetProgressObserver(nullptr);
+        WindowTest::TearDown();
+    }
+
+    // Movies named movieN.swf with the given numbers of sounds, added in order.
+    void AddMovies(const std::vector<int>& sounds) {
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            const std::string path = File("movie" + std::to_string(i + 1) + ".swf");
+            WriteMovie(path, sounds[i]);
+            ASSERT_TRUE(dlg->AddSwfFile(path));
+        }
+    }
+
+    void Rewrite(int movie, int sounds) { WriteMovie(File("movie" + std::to_string(movie) + ".swf"), sounds); }
+
+    bool Exists(const std::string& name) const { return PathExists(File(name)); }
+};
+
+TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestAsTheyWere) {
+    AddMovies({1, 1, 1, 1, 1});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    ASSERT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(5, "1 声音"));
+    for (int movie = 1; movie <= 5; ++movie) Rewrite(movie, 2);
+
+    QStringList texts;
+    bool ownerDisabled = false;
+    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+        texts << progress.m_text.text();
+        ownerDisabled = ownerDisabled || !dlg->isEnabled();
+        // Cancel is pressed while the second movie is being converted.
+        if (unit == 2)
+            QTimer::singleShot(0, &progress, [&progress] { QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton); });
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    PumpMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(texts, QStringList({"转换 Swf 文件中 1 共 5...", "转换 Swf 文件中 2 共 5..."}));
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音", "1 声音"}));
+    for (const char* name : {"movie1_002.wav", "movie2_002.wav", "movie3_001.wav", "movie4_001.wav", "movie5_001.wav"})
+        EXPECT_TRUE(Exists(name)) << name;
+    for (const char* name : {"movie3_002.wav", "movie4_002.wav", "movie5_002.wav"}) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_EQ(dlg->m_items[2]->sounds.size(), 1u);
+    EXPECT_EQ(dlg->m_items[1]->sounds.size(), 2u);
+    // The progress window is gone (it deletes itself once closed).
+    EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+}
+
+TEST_F(ConvertBatchTest, ConvertingAgainLeavesOnlyTheFilesOfTheLastRun) {
+    AddMovies({3});
+    apptest::SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"movie1_001.wav", "movie1_002.wav", "movie1_003.wav"}));
+    EXPECT_EQ(dlg->m_waveCount, 3);
+
+    Rewrite(1, 2);
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie1_001.wav", "movie1_002.wav"}));
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("2 声音"));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"movie1_001.wav", "movie1_002.wav"}));
+    EXPECT_EQ(dlg->m_waveCount, 2);
+}
+
+TEST_F(ConvertBatchTest, ConvertAllAfterASortPutsEachStatusOnItsMoviesRow) {
+    for (const auto& [name, sounds] : {std::pair{"b.swf", 2}, std::pair{"c.swf", 3}, std::pair{"a.swf", 1}}) {
+        WriteMovie(File(name), sounds);
+        ASSERT_TRUE(dlg->AddSwfFile(File(name)));
+    }
+    dlg->m_swfList.SortByColumn(1, false);  // c, b, a
+    PumpMessages();
+    apptest::SelectRows(dlg->m_swfList, {1});  // b.swf
+
+    QStringList order;
+    SetProgressObserver([&](CProgressDlg&, int unit) {
+        order << QString::fromStdString(dlg->m_items[static_cast<size_t>(unit - 1)]->path);
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 1), QStringList({"c.swf", "b.swf", "a.swf"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"3 声音", "2 声音", "1 声音"}));
+    // Movies go in the order they were added; the MP3 list shows the selected one.
+    EXPECT_EQ(order, QStringList({QString::fromStdString(File("b.swf")), QString::fromStdString(File("c.swf")),
+                                  QString::fromStdString(File("a.swf"))}));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"b_001.wav", "b_002.wav"}));
+}
+
+TEST_F(ConvertBatchTest, AMovieReplacedByANonMovieLosesItsOldFilesAndFails) {
+    AddMovies({2});
+    apptest::SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    ASSERT_EQ(dlg->m_mp3List.GetItemCount(), 2);
+
+    testsupport::WriteFile(File("movie1.swf"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("失败"));
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf"}));
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 0);
+    EXPECT_TRUE(dlg->m_items[0]->sounds.empty());
+    EXPECT_TRUE(dialogs.History().empty());  // the batch shows no message box
+}
+
+TEST_F(ConvertBatchTest, NothingToConvertDoesNothing) {
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    AddMovies({1});
+    dlg->m_swfList.clearSelection();
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf"}));
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QString());
+}
+
+TEST_F(ConvertBatchTest, WithTheOptionOnTheSoundsBecomeMp3Files) {
+    AddMovies({1});
+    dlg->m_options.AutoWave2Mp3 = 1;
+    apptest::SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie1_001.mp3"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3"}));
+    EXPECT_EQ(dlg->m_waveCount, 0);
+}
+
+// The window keeps painting while a unit runs: its events are handled
+// between the worker's start and end.
+TEST_F(ConvertBatchTest, TheWindowHandlesEventsWhileAMovieConverts) {
+    AddMovies({1});
+    bool handledDuringUnit = false;
+    SetProgressObserver([&](CProgressDlg& progress, int) {
+        QTimer::singleShot(0, &progress, [&] { handledDuringUnit = true; });
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    EXPECT_TRUE(handledDuringUnit);
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("1 声音"));
+}
+
+TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
+    AddMovies({1, 1, 1});
+    int units = 0;
+    bool stayedOpen = true;
+    SetProgressObserver([&](CProgressDlg& progress, int) {
+        ++units;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            progress.m_cancelButton.setFocus();
+            QTest::keyClick(&progress, key);
+            QTest::keyClick(&progress.m_cancelButton, key);
+        }
+        stayedOpen = stayedOpen && progress.isVisible() && progress.m_cancelled == 0;
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    EXPECT_EQ(units, 3);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(3, "1 声音"));
+}
+
+TEST(ProgressWindow, TemplateAndPlacementOverItsOwner) {
+    QWidget owner;
+    owner.setGeometry(100, 100, 627, 525);
+    owner.show();
+    auto* progress = new CProgressDlg(&owner);
+    progress->m_cancelled = 1;
+    progress->Show();
+    EXPECT_EQ(progress->m_cancelled, 0);
+    EXPECT_EQ(progress->size(), QSize(380, 93));
+    EXPECT_EQ(progress->m_text.geometry(), QRect(11, 11, 359, 12));
+    EXPECT_EQ(progress->m_progress.geometry(), QRect(11, 30, 359, 21));
+    EXPECT_EQ(progress->m_cancelButton.geometry(), QRect(152, 59, 75, 24));
+    EXPECT_EQ(progress->m_cancelButton.text(), QStringLiteral("取消"));
+    EXPECT_FALSE(progress->m_cancelButton.autoDefault());
+    EXPECT_LE((progress->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 1);
+
+    QPointer<CProgressDlg> alive(progress);
+    QTest::mouseClick(&progress->m_cancelButton, Qt::LeftButton);
+    EXPECT_EQ(progress->m_cancelled, 1);
+    EXPECT_TRUE(progress->isVisible());  // Cancel only flags; the owner closes it
+    PostCloseRequest(progress);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PumpMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST(ProgressWindow, TheBarAdvancesOneStepAUnit) {
+    CProgressCtrl bar;
+    bar.SetRange32(0, 3);
+    bar.SetStep(1);
+    bar.SetPos(0);
+    bar.StepIt();
+    bar.StepIt();
+    EXPECT_EQ(bar.GetPos(), 2);
+    bar.StepIt();
+    EXPECT_EQ(bar.GetPos(), 3);
+}
+
+}  // namespace
