@@ -1,9 +1,11 @@
 #include "app/ProgressProtocol.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +16,12 @@
 namespace {
 
 ProgressObserver progressObserver;
+
+// Below this a unit's wait goes unnoticed; above it the windows must repaint.
+constexpr std::chrono::milliseconds kQuietWait{10};
+// Pending events are handled at most this often between short units: a batch
+// of thousands of tiny units would otherwise spend its time repainting.
+constexpr qint64 kPumpIntervalMs = 15;
 
 // One thread that runs the units handed to it one at a time; it lives as long
 // as the program, so a batch of many short units pays no thread start each.
@@ -30,19 +38,22 @@ public:
         thread_.join();
     }
 
-    // Runs task on the worker; the user-interface thread handles events until
-    // it has finished.
+    // Runs task on the worker. A task that ends within a frame's time is
+    // simply waited for; a longer one has the user-interface thread handle
+    // events (paint, Cancel) until it has finished.
     void Run(const std::function<void()>& task) {
         QEventLoop loop;
-        {
-            std::lock_guard lock(mutex_);
-            task_ = &task;
-            finished_ = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
-        }
-        wake_.notify_one();
-        loop.exec(QEventLoop::AllEvents);  // a quit posted before exec starts is still seen
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return task_ == nullptr; });
+        task_ = &task;
+        loop_ = &loop;
+        wake_.notify_one();
+        if (!done_.wait_for(lock, kQuietWait, [this] { return task_ == nullptr; })) {
+            lock.unlock();
+            loop.exec(QEventLoop::AllEvents);  // a quit posted before exec starts is still seen
+            lock.lock();
+            done_.wait(lock, [this] { return task_ == nullptr; });
+        }
+        loop_ = nullptr;
     }
 
 private:
@@ -55,7 +66,7 @@ private:
             lock.unlock();
             (*task)();
             lock.lock();
-            finished_();
+            QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
             task_ = nullptr;
             done_.notify_one();
         }
@@ -65,7 +76,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     const std::function<void()>* task_ = nullptr;
-    std::function<void()> finished_;
+    QEventLoop* loop_ = nullptr;  // where the user-interface thread waits for the task
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -101,15 +112,21 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
     progress->show();
     PumpMessages();
 
+    const QByteArray format = job.textFormat.toUtf8();
+    QElapsedTimer sincePump;
+    sincePump.start();
     int ran = 0;
     for (int i = 0; i < job.count && window; ++i) {
-        progress->m_text.setText(QString::asprintf(job.textFormat.toUtf8().constData(), i + 1, job.count));
+        progress->m_text.setText(QString::asprintf(format.constData(), i + 1, job.count));
         progress->m_progress.StepIt();
         if (progressObserver) progressObserver(*progress, i + 1);
         RunResponsively([&job, i] { job.work(i); });
         if (job.done) job.done(i);
         ++ran;
-        PumpMessages();
+        if (sincePump.elapsed() >= kPumpIntervalMs || i + 1 == job.count) {
+            PumpMessages();
+            sincePump.restart();
+        }
         if (!window || progress->m_cancelled == 1) break;
     }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QDialog>
@@ -108,6 +109,7 @@ public:
     QPushButton m_closeButton;
     QPushButton m_minimizeButton;
     std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
+    std::unordered_map<std::string, SwfItem*> m_itemsByPath;  // the same items, found by their path
     std::string m_folder;                            // last folder added, ending in '/'
     int32_t m_windowWidth = 0;
     int32_t m_windowHeight = 0;

@@ -123,6 +123,7 @@ void CSonfexDlg::OnRemove() {
     m_swfList.clearSelection();
     m_mp3List.DeleteAllRows();
     m_waveCount = 0;
+    if (item != nullptr) m_itemsByPath.erase(item->path);
     std::erase_if(m_items, [item](const std::unique_ptr<SwfItem>& owned) { return owned.get() == item; });
     RenumberSwfList(row);
 }

@@ -57,15 +57,15 @@ SwfItem* CSonfexDlg::AddSwfItem(const std::string& path, const SwfHeaderInfo& in
     auto item = std::make_unique<SwfItem>();
     item->path = path;
     AddSwfRow(path, info, item.get());
+    m_itemsByPath.emplace(path, item.get());
     m_items.push_back(std::move(item));
     return m_items.back().get();
 }
 
 // Paths name the same movie when they are the same bytes, as the file system sees them.
 SwfItem* CSonfexDlg::FindItem(const std::string& path) const {
-    const auto found =
-        std::find_if(m_items.begin(), m_items.end(), [&path](const auto& item) { return item->path == path; });
-    return found == m_items.end() ? nullptr : found->get();
+    const auto found = m_itemsByPath.find(path);
+    return found == m_itemsByPath.end() ? nullptr : found->second;
 }
 
 void CSonfexDlg::AddSwfRow(const std::string& path, const SwfHeaderInfo& info, SwfItem* item) {
@@ -128,6 +128,7 @@ void CSonfexDlg::FreeAllItems() {
     m_swfList.DeleteAllRows();
     m_mp3List.DeleteAllRows();
     m_waveCount = 0;
+    m_itemsByPath.clear();
     m_items.clear();
 }
 

@@ -1,5 +1,9 @@
 // Converting movies from the main window: the batch, its progress window and
 // Cancel, the statuses, the files on disk and the MP3 list afterwards.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QTest>
 #include <QTimer>
 
@@ -48,8 +52,7 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
         texts << progress.m_text.text();
         ownerDisabled = ownerDisabled || !dlg->isEnabled();
         // Cancel is pressed while the second movie is being converted.
-        if (unit == 2)
-            QTimer::singleShot(0, &progress, [&progress] { QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton); });
+        if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
     PumpMessages();
@@ -141,17 +144,19 @@ TEST_F(ConvertBatchTest, WithTheOptionOnTheSoundsBecomeMp3Files) {
     EXPECT_EQ(dlg->m_waveCount, 0);
 }
 
-// The window keeps painting while a unit runs: its events are handled
-// between the worker's start and end.
-TEST_F(ConvertBatchTest, TheWindowHandlesEventsWhileAMovieConverts) {
-    AddMovies({1});
-    bool handledDuringUnit = false;
-    SetProgressObserver([&](CProgressDlg& progress, int) {
-        QTimer::singleShot(0, &progress, [&] { handledDuringUnit = true; });
+// The window keeps handling its events (painting, Cancel) while a long unit
+// runs: here the unit itself waits until the user-interface thread has
+// handled an event posted to it.
+TEST(ResponsiveUnits, EventsAreHandledWhileALongUnitRuns) {
+    std::atomic<bool> handled{false};
+    QObject context;
+    QTimer::singleShot(0, &context, [&handled] { handled = true; });
+    bool sawIt = false;
+    RunResponsively([&] {
+        for (int i = 0; i < 5000 && !handled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawIt = handled;
     });
-    dlg->OnCommand(IDC_CONVERT_ALL);
-    EXPECT_TRUE(handledDuringUnit);
-    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("1 声音"));
+    EXPECT_TRUE(sawIt);
 }
 
 TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
