@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
+
+// The Options dialog: the two conversion options as check boxes.
+//
+// The caller sets the members, runs the dialog with exec() and takes the
+// members back when it returns QDialog::Accepted (OK). Cancel, Esc and the
+// window's close button change no member.
+class COptionsDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Template 206 and its controls (OK and Cancel are IDOK and IDCANCEL).
+    enum : int {
+        IDD = 206,
+        IDC_AUTO_WAVE2MP3 = 1017,
+        IDC_DEL_WAV_AFTER_CNV = 1027,
+    };
+
+    explicit COptionsDlg(QWidget* parent = nullptr);
+
+    // Moves the members into the check boxes (false) or the check boxes into
+    // the members (true).
+    void UpdateData(bool saveAndValidate);
+
+    // Runs when the dialog is first shown: the members go into the check boxes.
+    void OnInitDialog();
+
+    // Every button issues its id into the dialog's command table.
+    void OnCommand(int id);
+    // The control of template 206 with that id, or null.
+    QWidget* GetDlgItem(int id) const;
+
+    // OK (also Enter) takes the check boxes and ends with Accepted; Cancel ends
+    // with Rejected and takes nothing.
+    void OnOK();
+    void OnCancel();
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
+    int32_t m_autoWave2Mp3 = 0;    // check box 1017, 0 or 1
+    int32_t m_delWavAfterCnv = 0;  // check box 1027, 0 or 1
+
+    QGroupBox m_group;
+    QCheckBox m_autoWave2Mp3Check;
+    QCheckBox m_delWavAfterCnvCheck;
+    QPushButton m_okButton;
+    QPushButton m_cancelButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+
+    std::map<int, std::function<void()>> m_commands;
+    bool m_initialised = false;
+};

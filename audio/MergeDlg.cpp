@@ -1,0 +1,312 @@
+#include "audio/MergeDlg.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QFile>
+#include <QShowEvent>
+
+#include "app/SoundRowTexts.h"
+#include "platform/DialogUnits.h"
+#include "platform/FileHelpers.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+namespace {
+
+// Template 207 in dialog units: the window and its controls in tab order.
+constexpr int kTemplateWidth = 382;
+constexpr int kTemplateHeight = 268;
+
+struct ControlPlace {
+    int id;
+    const char* text;
+    int left, top, width, height;
+};
+
+constexpr ControlPlace kControls[] = {
+    {CMergeDlg::IDC_LIST, "", 7, 7, 311, 254},
+    {CMergeDlg::IDC_MERGE, "合并(&M)", 328, 15, 47, 14},
+    {CMergeDlg::IDC_RELOAD, "重新载入(&L)", 328, 45, 47, 14},
+    {CMergeDlg::IDC_REMOVE, "移除(&R)", 328, 64, 47, 14},
+    {CMergeDlg::IDC_MOVE_UP, "上移(&U)", 328, 94, 47, 14},
+    {CMergeDlg::IDC_MOVE_DOWN, "下移(&D)", 328, 113, 47, 14},
+    {CMergeDlg::IDC_CLOSE, "关闭(&C)", 328, 143, 47, 14},
+};
+
+struct ColumnSpec {
+    const char* heading;
+    Qt::Alignment alignment;
+    int width;  // pixels
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120},  {"时间", Qt::AlignLeft, 70},
+    {"速率", Qt::AlignRight, 65}, {"类型", Qt::AlignLeft, 60},   {"比特", Qt::AlignRight, 40},
+    {"路径", Qt::AlignLeft, 200},
+};
+constexpr int kPathColumn = 6;
+
+const QString kCaption = QStringLiteral("Sonfex");
+
+// What the user is told when the join failed.
+QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(result.error));
+    QString text = QStringLiteral("合并 mp3 文件到 '%1' 失败。").arg(PathText(outputPath));
+    if (!result.failedInput.empty())
+        return text + QStringLiteral("\n\n读取 '%1' 时出错：%2").arg(PathText(result.failedInput), reason);
+    return text + QStringLiteral("\n\n") + reason;
+}
+
+}  // namespace
+
+CMergeDlg::CMergeDlg(QWidget* parent)
+    : QDialog(parent),
+      m_list(this),
+      m_mergeButton(this),
+      m_reloadButton(this),
+      m_removeButton(this),
+      m_moveUpButton(this),
+      m_moveDownButton(this),
+      m_closeButton(this) {
+    CreateControls();
+}
+
+CMergeDlg::~CMergeDlg() {
+    // The rows go first, and without calling back into a dialog being taken down.
+    m_list.blockSignals(true);
+    m_list.DeleteAllRows();
+}
+
+// Gives every control of the template its id, text, rectangle and tab place.
+void CMergeDlg::CreateControls() {
+    setWindowTitle(QStringLiteral("合并 Mp3"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(DialogFont());
+    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
+
+    const std::map<int, QWidget*> controls = {
+        {IDC_LIST, &m_list},          {IDC_MERGE, &m_mergeButton},      {IDC_RELOAD, &m_reloadButton},
+        {IDC_REMOVE, &m_removeButton}, {IDC_MOVE_UP, &m_moveUpButton},   {IDC_MOVE_DOWN, &m_moveDownButton},
+        {IDC_CLOSE, &m_closeButton},
+    };
+    QWidget* previous = nullptr;
+    for (const ControlPlace& place : kControls) {
+        QWidget* control = controls.at(place.id);
+        control->setObjectName(QString::number(place.id));
+        control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
+        control->setFocusPolicy(Qt::StrongFocus);
+        if (previous != nullptr) setTabOrder(previous, control);
+        previous = control;
+
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            button->setText(QString::fromUtf8(place.text));
+            // Enter presses no button of this dialog, whichever has the focus.
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            const int id = place.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+        }
+    }
+
+    m_commands = {
+        {IDC_MERGE, [this] { OnMerge(); }},       {IDC_RELOAD, [this] { OnReload(); }},
+        {IDC_REMOVE, [this] { OnRemove(); }},     {IDC_MOVE_UP, [this] { OnMoveUp(); }},
+        {IDC_MOVE_DOWN, [this] { OnMoveDown(); }}, {IDC_CLOSE, [this] { OnCancel(); }},
+    };
+
+    m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(&m_list, &QTreeWidget::itemSelectionChanged, this, &CMergeDlg::OnListSelectionChanged);
+    connect(&m_list, &QTreeWidget::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
+}
+
+void CMergeDlg::OnCommand(int id) {
+    const auto found = m_commands.find(id);
+    if (found != m_commands.end()) found->second();
+}
+
+QWidget* CMergeDlg::GetDlgItem(int id) const {
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CMergeDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CMergeDlg::OnInitDialog() {
+    if (m_initialised) return;
+    m_initialised = true;
+    int column = 0;
+    for (const ColumnSpec& spec : kColumns)
+        m_list.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+    m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    FillList();
+    m_removeButton.setEnabled(false);
+    m_moveUpButton.setEnabled(false);
+    m_moveDownButton.setEnabled(false);
+}
+
+bool CMergeDlg::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(WM_LIST_SORTED)) {
+        OnListSorted();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+// Only MP3 records get a row; a merge needs two of them.
+void CMergeDlg::FillList() {
+    for (SoundFileInfo& record : records)
+        if (record.isMp3 == 1) AddRow(&record);
+    m_mergeButton.setEnabled(m_list.GetItemCount() > 1);
+}
+
+void CMergeDlg::AddRow(SoundFileInfo* record) {
+    const int n = m_list.GetItemCount();
+    const int row = m_list.InsertRow(n, QString::number(n + 1));
+    m_list.SetRowData(row, record);
+    m_list.SetItemText(row, 1, PathText(GetFileName(record->path)));
+    m_list.SetItemText(row, 2, SoundDurationText(*record));
+    m_list.SetItemText(row, 3, SampleRateText(record->sampleRate));
+    m_list.SetItemText(row, 4, ChannelsText(record->channels));
+    m_list.SetItemText(row, 5, QString::number(record->bitsPerSample));
+    m_list.SetItemText(row, kPathColumn, PathText(record->path));
+}
+
+void CMergeDlg::Renumber(int first) {
+    for (int row = std::max(first, 0); row < m_list.GetItemCount(); ++row)
+        m_list.SetItemText(row, 0, QString::number(row + 1));
+}
+
+// Exchanges everything two rows show and hold: texts, selection, focus and record.
+void CMergeDlg::SwapRows(int a, int b) {
+    QTreeWidgetItem* first = m_list.topLevelItem(a);
+    QTreeWidgetItem* second = m_list.topLevelItem(b);
+    if (first == nullptr || second == nullptr || a == b) return;
+
+    for (int column = 0; column < m_list.columnCount(); ++column) {
+        const QString text = m_list.GetItemText(a, column);
+        m_list.SetItemText(a, column, m_list.GetItemText(b, column));
+        m_list.SetItemText(b, column, text);
+    }
+    void* data = m_list.GetRowData(a);
+    m_list.SetRowData(a, m_list.GetRowData(b));
+    m_list.SetRowData(b, data);
+
+    const bool firstSelected = first->isSelected();
+    first->setSelected(second->isSelected());
+    second->setSelected(firstSelected);
+
+    QItemSelectionModel* selection = m_list.selectionModel();
+    const QTreeWidgetItem* current = m_list.currentItem();
+    if (current == first)
+        selection->setCurrentIndex(m_list.model()->index(b, 0), QItemSelectionModel::NoUpdate);
+    else if (current == second)
+        selection->setCurrentIndex(m_list.model()->index(a, 0), QItemSelectionModel::NoUpdate);
+}
+
+std::string CMergeDlg::RowPath(int row) const {
+    if (const auto* record = static_cast<const SoundFileInfo*>(m_list.GetRowData(row))) return record->path;
+    return QFile::encodeName(m_list.GetItemText(row, kPathColumn)).toStdString();
+}
+
+Mp3JoinResult CMergeDlg::MergeMp3Files(const std::string& outputPath) {
+    std::vector<std::string> inputs;
+    for (int row = 0; row < m_list.GetItemCount(); ++row) inputs.push_back(RowPath(row));
+    return JoinMp3Files(inputs, outputPath);
+}
+
+void CMergeDlg::OnMerge() {
+    if (m_list.GetItemCount() == 0) return;
+
+    std::vector<std::string> chosen;
+    const unsigned flags =
+        kFileDialogExplorer | kFileDialogHideReadOnly | kFileDialogPathMustExist | kFileDialogOverwritePrompt;
+    if (!ChooseFile(this, {{QStringLiteral("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
+                    QStringLiteral(".mp3"), false))
+        return;
+    const std::string output = chosen.front();
+    const QString fileName = PathText(GetFileName(output));
+
+    // No listed file, shown or removed, MP3 or WAV, may be overwritten by the result.
+    const bool listed = std::any_of(records.begin(), records.end(),
+                                    [&output](const SoundFileInfo& record) { return record.path == output; });
+    if (listed) {
+        ShowMessage(this, QStringLiteral("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), kCaption,
+                    MessageIcon::Warning);
+        return;
+    }
+
+    Mp3JoinResult result;
+    {
+        CWaitCursor wait;
+        result = MergeMp3Files(output);
+    }
+    if (!result.ok) {
+        ShowMessage(this, JoinFailureText(output, result), kCaption, MessageIcon::Warning);
+        return;
+    }
+    const QString question = QStringLiteral("成功合并 %1 mp3 文件到 '%2'。\n\n你想打开它吗？")
+                                 .arg(QString::number(result.joined), fileName);
+    if (ShowMessage(this, question, kCaption, MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
+        CWaitCursor wait;
+        ShellExecute(QStringLiteral("open"), output);
+    }
+}
+
+void CMergeDlg::OnReload() {
+    CWaitCursor wait;
+    m_list.DeleteAllRows();
+    FillList();
+    OnListSelectionChanged();
+}
+
+// The records stay: a reload brings every removed row back.
+void CMergeDlg::OnRemove() {
+    const std::vector<int> selected = m_list.GetSelectedRows();
+    if (selected.empty()) return;
+    for (auto row = selected.rbegin(); row != selected.rend(); ++row) m_list.DeleteRow(*row);
+    Renumber(selected.front());
+    if (m_list.GetItemCount() <= 1) m_mergeButton.setEnabled(false);
+    OnListSelectionChanged();
+}
+
+// Every selected row goes one place up; nothing moves when the top row is among them.
+void CMergeDlg::OnMoveUp() {
+    const std::vector<int> selected = m_list.GetSelectedRows();
+    if (selected.empty() || selected.front() == 0) return;
+    for (const int row : selected) SwapRows(row, row - 1);
+    const int top = selected.front() - 1;
+    Renumber(top);
+    m_list.scrollToItem(m_list.topLevelItem(top));
+    m_list.setFocus();
+}
+
+// Every selected row goes one place down; nothing moves when the last row is among them.
+void CMergeDlg::OnMoveDown() {
+    const std::vector<int> selected = m_list.GetSelectedRows();
+    if (selected.empty() || selected.back() == m_list.GetItemCount() - 1) return;
+    for (auto row = selected.rbegin(); row != selected.rend(); ++row) SwapRows(*row, *row + 1);
+    Renumber(selected.front());
+    m_list.scrollToItem(m_list.topLevelItem(selected.back() + 1));
+    m_list.setFocus();
+}
+
+void CMergeDlg::OnDblclkList() {
+    CWaitCursor wait;
+    const int row = m_list.GetFirstSelectedRow();
+    if (row < 0) return;
+    ShellExecute(QStringLiteral("open"), RowPath(row));
+}
+
+void CMergeDlg::OnListSelectionChanged() {
+    const bool any = m_list.GetFirstSelectedRow() >= 0;
+    m_removeButton.setEnabled(any);
+    m_moveUpButton.setEnabled(any);
+    m_moveDownButton.setEnabled(any);
+}
+
+void CMergeDlg::OnListSorted() { Renumber(0); }

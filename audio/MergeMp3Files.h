@@ -1,0 +1,27 @@
+#pragma once
+
+// Joining MP3 files end to end into one file. The join is a plain byte copy
+// of whole files: no frame, tag or header is read or rewritten.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Size of the one buffer every file is copied through.
+inline constexpr size_t kMergeChunkSize = 524288;
+
+struct Mp3JoinResult {
+    bool ok = false;          // the output holds every file that could be opened, whole
+    int joined = 0;           // input files copied into the output
+    int error = 0;            // errno of the failure; 0 on success
+    std::string failedInput;  // the input whose read failed; empty when the output failed
+};
+
+// Writes the concatenation of the input files, in the order given, to
+// outputPath. An input that cannot be opened (missing, unreadable, not a
+// regular file) is skipped. The output is written under a temporary name in
+// its folder and renamed over outputPath only once complete: on failure (a
+// read error in an input, a write error, no room) nothing is left behind and
+// a file already at outputPath is untouched. The new file takes the
+// permissions of the file it replaces.
+Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::string& outputPath);

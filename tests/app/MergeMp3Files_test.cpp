@@ -1,0 +1,144 @@
+// Joining files end to end: what is skipped, what fails the join, and that a
+// failed join leaves no file behind and no replaced file damaged.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/MergeMp3Files.h"
+#include "support/Bytes.h"
+
+using testsupport::Bytes;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+Bytes Filler(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13 + i / 509);
+    return bytes;
+}
+
+class JoinTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        WriteFile(dir.File(name), bytes);
+        return dir.File(name);
+    }
+    TempDir dir;
+};
+
+TEST_F(JoinTest, FilesLargerThanTheBufferJoinWhole) {
+    // Sizes around the chunk size, so that chunk ends fall inside and between files.
+    const Bytes a = Filler(kMergeChunkSize + 1, 1), b = Filler(kMergeChunkSize, 2), c = Filler(1, 3);
+    const std::vector<std::string> inputs = {Write("a.mp3", a), Write("b.mp3", b), Write("c.mp3", c)};
+    const Mp3JoinResult result = JoinMp3Files(inputs, dir.File("out.mp3"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.joined, 3);
+    EXPECT_EQ(result.error, 0);
+    Bytes expected = a;
+    testsupport::Append(expected, b);
+    testsupport::Append(expected, c);
+    EXPECT_EQ(ReadFile(dir.File("out.mp3")), expected);
+}
+
+TEST_F(JoinTest, WhatCannotBeOpenedAsAFileIsSkipped) {
+    const Bytes a = Filler(500, 1), b = Filler(700, 2);
+    ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);  // would block a reader
+    ASSERT_EQ(mkdir(dir.File("folder.mp3").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("nowhere.mp3", dir.File("dangling.mp3").c_str()), 0);
+    const std::vector<std::string> inputs = {Write("a.mp3", a), dir.File("missing.mp3"), dir.File("fifo.mp3"),
+                                             dir.File("folder.mp3"), dir.File("dangling.mp3"), Write("b.mp3", b)};
+    const Mp3JoinResult result = JoinMp3Files(inputs, dir.File("out.mp3"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.joined, 2);
+    Bytes expected = a;
+    testsupport::Append(expected, b);
+    EXPECT_EQ(ReadFile(dir.File("out.mp3")), expected);
+}
+
+TEST_F(JoinTest, NothingToJoinGivesAnEmptyFile) {
+    const Mp3JoinResult result = JoinMp3Files({dir.File("missing.mp3")}, dir.File("out.mp3"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.joined, 0);
+    EXPECT_TRUE(ReadFile(dir.File("out.mp3")).empty());
+}
+
+// A file that opens but cannot be read: the process's own memory file reads
+// the unmapped page at offset 0 with an input/output error.
+TEST_F(JoinTest, AReadErrorFailsTheJoinAndKeepsTheOldFile) {
+    const std::string unreadable = "/proc/self/mem";
+    if (access(unreadable.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << unreadable << " here";
+    const std::vector<std::string> inputs = {Write("a.mp3", Filler(300000, 1)), unreadable};
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string output = Write("out.mp3", old);
+    const Mp3JoinResult result = JoinMp3Files(inputs, output);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.joined, 0);
+    EXPECT_EQ(result.error, EIO);
+    EXPECT_EQ(result.failedInput, unreadable);
+    EXPECT_EQ(ReadFile(output), old);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "out.mp3"}));
+}
+
+TEST_F(JoinTest, TheReplacedFileKeepsItsPermissionsAndANewFileFollowsTheUmask) {
+    const std::vector<std::string> inputs = {Write("a.mp3", Filler(10, 1))};
+    const std::string existing = Write("existing.mp3", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+    ASSERT_TRUE(JoinMp3Files(inputs, existing).ok);
+    struct stat info {};
+    ASSERT_EQ(stat(existing.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    const mode_t mask = umask(027);
+    const bool ok = JoinMp3Files(inputs, dir.File("new.mp3")).ok;
+    umask(mask);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(stat(dir.File("new.mp3").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(JoinTest, AnOutputThatIsALinkIsReplacedNotFollowed) {
+    const Bytes target = {'k', 'e', 'e', 'p'};
+    Write("target.mp3", target);
+    ASSERT_EQ(symlink("target.mp3", dir.File("link.mp3").c_str()), 0);
+    const Bytes a = Filler(10, 1);
+    ASSERT_TRUE(JoinMp3Files({Write("a.mp3", a)}, dir.File("link.mp3")).ok);
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.File("link.mp3").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadFile(dir.File("link.mp3")), a);
+    EXPECT_EQ(ReadFile(dir.File("target.mp3")), target);
+}
+
+TEST_F(JoinTest, AnOutputThatCannotBeNamedFails) {
+    const std::vector<std::string> inputs = {Write("a.mp3", Filler(10, 1))};
+    struct Case {
+        std::string output;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.File("gone/out.mp3"), ENOENT},
+        {dir.File("a.mp3/out.mp3"), ENOTDIR},
+        {"", EISDIR},
+        {dir.Path() + "/", EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Mp3JoinResult result = JoinMp3Files(inputs, c.output);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.failedInput.empty());
+    }
+    ASSERT_EQ(mkdir(dir.File("folder.mp3").c_str(), 0700), 0);
+    EXPECT_FALSE(JoinMp3Files(inputs, dir.File("folder.mp3")).ok);  // a folder is not replaced
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "folder.mp3"}));
+}
+
+}  // namespace
