@@ -126,6 +126,14 @@ void CSonfexDlg::CreateCommands() {
     m_commands[ID_SAVE_SOUND_AS] = {[this] { OnSaveAs(); }, mp3OneSelected};
     m_commands[ID_OPEN_SOUND_FOLDER] = {[this] { OnOpenFolder(ID_OPEN_SOUND_FOLDER); }, mp3OneSelected};
     m_commands[ID_DELETE_SOUNDS] = {[this] { OnDeleteSounds(); }, mp3Selected};
+    m_commands[ID_WAVES_TO_MP3] = {[this] { OnConvertToMp3(); }, [this] {
+                                       for (int row : m_mp3List.GetSelectedRows())
+                                           if (IsWaveRow(row)) return true;
+                                       return false;
+                                   }};
+    m_commands[ID_ALL_WAVES_TO_MP3] = {[this] { OnConvertAllToMp3(); }, [this] { return m_waveCount != 0; }};
+    m_commands[IDC_MERGE_MP3] = {[this] { OnMergeMp3(); }, {}};
+    m_commands[IDC_OPTIONS] = {[this] { OnOptions(); }, {}};
     m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};
     m_commands[IDC_MINIMIZE] = {[this] { OnMinimize(); }, {}};
     m_commands[IDC_CLOSE] = {[this] { OnClose(); }, {}};

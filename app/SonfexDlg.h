@@ -75,6 +75,16 @@ public:
     void OnDeleteSounds();
     void OnHelp();
 
+    // Converting WAV rows of the MP3 list to MP3; false when any failed.
+    void OnConvertToMp3();
+    void OnConvertAllToMp3();
+    bool ConvertWaveRows(const std::vector<int>& rows);
+    bool IsWaveRow(int row) const;
+
+    // The dialogs.
+    void OnMergeMp3();
+    void OnOptions();
+
     // Converting movies.
     void OnConvert();
     void OnConvertAll();

@@ -1,9 +1,8 @@
 // The SWF list, the MP3 list of the selected movie and the records behind them.
 #include <algorithm>
 
-#include <QFile>
-
 #include "app/SonfexDlg.h"
+#include "app/SoundRowTexts.h"
 #include "platform/FileHelpers.h"
 
 namespace {
@@ -25,11 +24,6 @@ constexpr ColumnSpec kMp3Columns[] = {
     {"时间", Qt::AlignLeft, 70},  {"速率", Qt::AlignRight, 65}, {"类型", Qt::AlignLeft, 60},
     {"比特", Qt::AlignRight, 40}, {"路径", Qt::AlignLeft, 200},
 };
-
-QString DurationText(uint32_t seconds) {
-    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
-                             static_cast<int>(seconds % 60));
-}
 
 }  // namespace
 
@@ -92,16 +86,11 @@ void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
     const int row = m_mp3List.InsertRow(n, QString::number(n + 1));
     m_mp3List.SetRowData(row, item);
 
-    // Every file shows at least one second (also a record without a sample rate).
-    uint32_t seconds = record.sampleRate == 0 ? 0 : record.sampleCount / record.sampleRate;
-    if (seconds == 0) seconds = 1;
-    const float kiloHertz = static_cast<float>(record.sampleRate) * 0.001f;
-
     m_mp3List.SetItemText(row, 1, PathToText(GetFileName(record.path)));
     m_mp3List.SetItemText(row, 2, record.isMp3 == 1 ? QStringLiteral("mp3") : QStringLiteral("wave"));
-    m_mp3List.SetItemText(row, 3, DurationText(seconds));
-    m_mp3List.SetItemText(row, 4, QString::asprintf("%.1f kHz", static_cast<double>(kiloHertz)));
-    m_mp3List.SetItemText(row, 5, record.channels == 1 ? QStringLiteral("单声") : QStringLiteral("立体声"));
+    m_mp3List.SetItemText(row, 3, SoundDurationText(record));
+    m_mp3List.SetItemText(row, 4, SampleRateText(record.sampleRate));
+    m_mp3List.SetItemText(row, 5, ChannelsText(record.channels));
     m_mp3List.SetItemText(row, 6, QString::number(record.bitsPerSample));
     m_mp3List.SetItemPath(row, 7, record.path);
 }

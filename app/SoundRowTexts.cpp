@@ -1,9 +1,5 @@
 #include "app/SoundRowTexts.h"
 
-#include <QFile>
-
-QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 QString DurationText(uint32_t seconds) {
     return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
                              static_cast<int>(seconds % 60));

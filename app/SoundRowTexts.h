@@ -9,8 +9,6 @@
 
 // The texts a list row shows for a sound file record.
 
-// A path (native bytes) as the user reads it.
-QString PathText(const std::string& path);
 // "%02d:%02d:%02d" of a number of seconds.
 QString DurationText(uint32_t seconds);
 // The record's length in whole seconds, at least one second (also for a

@@ -54,9 +54,9 @@ const QString kCaption = QStringLiteral("Sonfex");
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
     const QString reason = QString::fromLocal8Bit(std::strerror(result.error));
-    QString text = QStringLiteral("合并 mp3 文件到 '%1' 失败。").arg(PathText(outputPath));
+    QString text = QStringLiteral("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
     if (!result.failedInput.empty())
-        return text + QStringLiteral("\n\n读取 '%1' 时出错：%2").arg(PathText(result.failedInput), reason);
+        return text + QStringLiteral("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
     return text + QStringLiteral("\n\n") + reason;
 }
 
@@ -168,12 +168,12 @@ void CMergeDlg::AddRow(SoundFileInfo* record) {
     const int n = m_list.GetItemCount();
     const int row = m_list.InsertRow(n, QString::number(n + 1));
     m_list.SetRowData(row, record);
-    m_list.SetItemText(row, 1, PathText(GetFileName(record->path)));
+    m_list.SetItemText(row, 1, PathToText(GetFileName(record->path)));
     m_list.SetItemText(row, 2, SoundDurationText(*record));
     m_list.SetItemText(row, 3, SampleRateText(record->sampleRate));
     m_list.SetItemText(row, 4, ChannelsText(record->channels));
     m_list.SetItemText(row, 5, QString::number(record->bitsPerSample));
-    m_list.SetItemText(row, kPathColumn, PathText(record->path));
+    m_list.SetItemPath(row, kPathColumn, record->path);
 }
 
 void CMergeDlg::Renumber(int first) {
@@ -229,7 +229,7 @@ void CMergeDlg::OnMerge() {
                     QStringLiteral(".mp3"), false))
         return;
     const std::string output = chosen.front();
-    const QString fileName = PathText(GetFileName(output));
+    const QString fileName = PathToText(GetFileName(output));
 
     // No listed file, shown or removed, MP3 or WAV, may be overwritten by the result.
     const bool listed = std::any_of(records.begin(), records.end(),

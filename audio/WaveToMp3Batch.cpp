@@ -1,0 +1,113 @@
+// The MP3 list's WAV-to-MP3 commands: the selected WAV rows or all of them
+// are encoded to MP3 under the progress protocol, each row and its record
+// then naming the MP3 file.
+#include <unistd.h>
+
+#include "app/ProgressProtocol.h"
+#include "app/Resource.h"
+#include "app/SonfexDlg.h"
+#include "app/SoundRowTexts.h"
+#include "audio/WavToMp3.h"
+#include "platform/FileHelpers.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+namespace {
+
+constexpr int kFormatColumn = 2;
+constexpr int kRateColumn = 4;
+constexpr int kPathColumn = 7;
+
+// The WAV path with its file name's extension replaced by ".mp3" (appended
+// when the name has none).
+std::string Mp3PathOf(const std::string& wavPath) {
+    const size_t slash = wavPath.rfind('/');
+    const size_t dot = wavPath.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
+    return wavPath.substr(0, dot) + ".mp3";
+}
+
+}  // namespace
+
+bool CSonfexDlg::IsWaveRow(int row) const { return m_mp3List.GetItemText(row, kFormatColumn) == QLatin1String("wave"); }
+
+void CSonfexDlg::OnConvertAllToMp3() {
+    if (m_waveCount == 0) return;
+    CWaitCursor wait;
+    std::vector<int> rows;
+    for (int row = 0; row < m_mp3List.GetItemCount(); ++row)
+        if (IsWaveRow(row)) rows.push_back(row);
+    ConvertWaveRows(rows);
+}
+
+void CSonfexDlg::OnConvertToMp3() {
+    std::vector<int> rows;
+    for (int row : m_mp3List.GetSelectedRows())
+        if (IsWaveRow(row)) rows.push_back(row);
+    if (!rows.empty()) ConvertWaveRows(rows);
+}
+
+bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
+    struct Conversion {
+        std::string wavPath;
+        std::string mp3Path;
+        bool encoded = false;
+        uint32_t frames = 0;
+        uint32_t rate = 0;
+    };
+    std::vector<Conversion> conversions(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        conversions[i].wavPath = m_mp3List.GetItemPath(rows[i], kPathColumn);
+        conversions[i].mp3Path = Mp3PathOf(conversions[i].wavPath);
+    }
+    const bool deleteWav = m_options.DelWavAfterCnv != 0;
+    QString failures;
+
+    ProgressJob job;
+    job.textFormat = QStringLiteral("转换 wave 为 mp3 中 %d 共 %d...");
+    job.count = static_cast<int>(rows.size());
+    job.work = [&conversions](int i) {
+        Conversion& c = conversions[i];
+        c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate);
+    };
+    job.done = [&](int i) {
+        const Conversion& c = conversions[i];
+        const int row = rows[i];
+        if (!c.encoded) {
+            failures += PathToText(c.wavPath) + '\n';
+            return;
+        }
+        auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
+        SoundFileInfo* record = nullptr;
+        if (item != nullptr) {
+            for (SoundFileInfo& sound : item->sounds) {
+                if (sound.path == c.wavPath) {
+                    record = &sound;
+                    break;
+                }
+            }
+        }
+        if (record == nullptr) {
+            unlink(c.mp3Path.c_str());
+            return;
+        }
+        if (deleteWav) unlink(c.wavPath.c_str());
+        --m_waveCount;
+        // The encoder may resample (5512 Hz becomes 8000 Hz): the frame count
+        // follows the new rate so that the record keeps its duration.
+        record->sampleCount = FramesAtRate(record->sampleCount, record->sampleRate, c.rate);
+        record->path = c.mp3Path;
+        record->isMp3 = 1;
+        record->sampleRate = c.rate;
+        m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3Path)));
+        m_mp3List.SetItemPath(row, kPathColumn, c.mp3Path);
+        m_mp3List.SetItemText(row, kFormatColumn, QStringLiteral("mp3"));
+        m_mp3List.SetItemText(row, kRateColumn, SampleRateText(c.rate));
+    };
+    RunJob(nullptr, job);
+
+    if (!failures.isEmpty())
+        ShowMessage(this, QStringLiteral("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), QStringLiteral("Sonfex"),
+                    MessageIcon::Warning);
+    return failures.isEmpty();
+}

@@ -1,0 +1,200 @@
+// The main window's WAV-to-MP3 commands and its dialogs: the batch over the
+// WAV rows of the MP3 list, the merge dialog opened on the shown movie, and
+// the Options dialog storing what the user confirms.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "app/OptionsDlg.h"
+#include "app/ProgressDlg.h"
+#include "app/ProgressProtocol.h"
+#include "app/Resource.h"
+#include "audio/MergeDlg.h"
+#include "platform/Messages.h"
+
+using apptest::ColumnTexts;
+using apptest::SelectRows;
+using apptest::WriteMovie;
+using testsupport::PathExists;
+
+namespace {
+
+class WaveToMp3Test : public apptest::WindowTest {
+protected:
+    void TearDown() override {
+        SetProgressObserver(nullptr);
+        WindowTest::TearDown();
+    }
+
+    // A converted movie with five WAV rows, shown in the MP3 list.
+    void FiveWaveRows() {
+        WriteMovie(File("m.swf"), 5);
+        ASSERT_TRUE(dlg->AddSwfFile(File("m.swf")));
+        SelectRows(dlg->m_swfList, {0});
+        dlg->OnCommand(IDC_CONVERT);
+        Settle();
+        ASSERT_EQ(dlg->m_waveCount, 5);
+    }
+
+    bool MenuEnabled(int id) {
+        QMenu* popup = dlg->GetPopup(1);
+        dlg->UpdatePopup(popup);
+        for (QAction* action : popup->actions())
+            if (action->data().toInt() == id) return action->isEnabled();
+        return false;
+    }
+
+    // Runs fn on the modal dialog of type T once it is shown.
+    template <typename T, typename Fn>
+    static void WhenShown(Fn fn) {
+        QTimer::singleShot(0, [fn] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            fn(*dialog);
+        });
+    }
+};
+
+TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
+    FiveWaveRows();
+    testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
+    ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
+    QStringList texts;
+    SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
+
+    EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
+    dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+
+    EXPECT_EQ(texts.first(), QStringLiteral("转换 wave 为 mp3 中 1 共 5..."));
+    EXPECT_EQ(texts.size(), 5);
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "wave", "mp3", "wave", "mp3"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1),
+              QStringList({"m_001.mp3", "m_002.wav", "m_003.mp3", "m_004.wav", "m_005.mp3"}));
+    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 7), QString::fromStdString(File("m_001.mp3")));
+    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 4), QStringLiteral("11.0 kHz"));  // the MP3's rate
+    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 3), QStringLiteral("00:00:01"));  // time, type and bits stay
+    EXPECT_EQ(dlg->m_waveCount, 2);
+    EXPECT_EQ(dir.List(),
+              std::vector<std::string>({"m.swf", "m_001.mp3", "m_002.wav", "m_003.mp3", "m_005.mp3"}));
+    const SoundFileInfo& record = dlg->m_items[0]->sounds[0];
+    EXPECT_EQ(record.path, File("m_001.mp3"));
+    EXPECT_EQ(record.isMp3, 1);
+    EXPECT_EQ(record.sampleRate, 11025u);
+    EXPECT_EQ(record.sampleCount, 2000u);
+
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" +
+                                                                 File("m_002.wav") + "\n" + File("m_004.wav") + "\n"));
+    EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(WaveToMp3Test, CancelDuringTheSecondFileFinishesItAndStops) {
+    FiveWaveRows();
+    SetProgressObserver([](CProgressDlg& progress, int unit) {
+        if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
+    });
+    dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "mp3", "wave", "wave", "wave"}));
+    EXPECT_EQ(dlg->m_waveCount, 3);
+    EXPECT_TRUE(dialogs.History().empty());
+}
+
+TEST_F(WaveToMp3Test, WithTheDeleteOptionOffTheWaveFileStaysButItsRowNamesTheMp3) {
+    FiveWaveRows();
+    dlg->m_options.DelWavAfterCnv = 0;
+    SelectRows(dlg->m_mp3List, {1});
+    dlg->OnCommand(ID_WAVES_TO_MP3);
+    EXPECT_TRUE(PathExists(File("m_002.wav")));
+    EXPECT_TRUE(PathExists(File("m_002.mp3")));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1),
+              QStringList({"m_001.wav", "m_002.mp3", "m_003.wav", "m_004.wav", "m_005.wav"}));
+    EXPECT_EQ(dlg->m_waveCount, 4);
+}
+
+TEST_F(WaveToMp3Test, MenuEntriesFollowTheWaveRows) {
+    FiveWaveRows();
+    SelectRows(dlg->m_mp3List, {0});
+    dlg->OnCommand(ID_WAVES_TO_MP3);
+    // Only MP3 rows selected: convert is off; a mix converts only the WAV rows.
+    SelectRows(dlg->m_mp3List, {0});
+    EXPECT_FALSE(MenuEnabled(ID_WAVES_TO_MP3));
+    SelectRows(dlg->m_mp3List, {0, 2});
+    EXPECT_TRUE(MenuEnabled(ID_WAVES_TO_MP3));
+    dlg->OnCommand(ID_WAVES_TO_MP3);
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "wave", "mp3", "wave", "wave"}));
+
+    EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
+    dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+    EXPECT_EQ(dlg->m_waveCount, 0);
+    EXPECT_FALSE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
+    EXPECT_FALSE(MenuEnabled(ID_WAVES_TO_MP3));
+    EXPECT_FALSE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // the merge is the button's
+}
+
+TEST_F(WaveToMp3Test, TheMergeButtonOpensTheDialogOnACopyOfTheShownMovie) {
+    dlg->OnCommand(IDC_MERGE_MP3);  // an empty MP3 list: nothing
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    FiveWaveRows();  // WAV rows only: the dialog opens with no row
+    bool seen = false;
+    WhenShown<CMergeDlg>([&](CMergeDlg& merge) {
+        seen = true;
+        EXPECT_EQ(merge.records.size(), 5u);
+        EXPECT_EQ(merge.m_list.GetItemCount(), 0);
+        EXPECT_FALSE(merge.m_mergeButton.isEnabled());
+        merge.reject();
+    });
+    dlg->OnCommand(IDC_MERGE_MP3);
+    EXPECT_TRUE(seen);
+
+    SelectRows(dlg->m_mp3List, {0, 1});
+    dlg->OnCommand(ID_WAVES_TO_MP3);
+    WhenShown<CMergeDlg>([&](CMergeDlg& merge) {
+        EXPECT_EQ(merge.m_list.GetItemCount(), 2);
+        EXPECT_TRUE(merge.m_mergeButton.isEnabled());
+        merge.records[0].path = "changed";  // the dialog's own copy
+        merge.reject();
+    });
+    dlg->OnCommand(IDC_MERGE_MP3);
+    EXPECT_EQ(dlg->m_items[0]->sounds[0].path, File("m_001.mp3"));
+}
+
+TEST_F(WaveToMp3Test, OptionsAreStoredOnlyOnOk) {
+    // First run: both boxes checked.
+    WhenShown<COptionsDlg>([](COptionsDlg& options) {
+        EXPECT_TRUE(options.m_autoWave2Mp3Check.isChecked());
+        EXPECT_TRUE(options.m_delWavAfterCnvCheck.isChecked());
+        options.m_autoWave2Mp3Check.setChecked(false);
+        QTest::mouseClick(&options.m_cancelButton, Qt::LeftButton);
+    });
+    dlg->m_options = {1, 1};
+    dlg->OnCommand(IDC_OPTIONS);
+    EXPECT_EQ(dlg->m_options.AutoWave2Mp3, 1);
+    EXPECT_FALSE(QSettings("Quillmark", "Sonfex").contains("Options/AutoWave2Mp3"));
+
+    WhenShown<COptionsDlg>([](COptionsDlg& options) {
+        options.m_autoWave2Mp3Check.setChecked(false);
+        QTest::mouseClick(&options.m_okButton, Qt::LeftButton);
+    });
+    dlg->OnCommand(IDC_OPTIONS);
+    EXPECT_EQ(dlg->m_options.AutoWave2Mp3, 0);
+    EXPECT_EQ(dlg->m_options.DelWavAfterCnv, 1);
+    QSettings stored("Quillmark", "Sonfex");
+    EXPECT_EQ(stored.value("Options/AutoWave2Mp3").toInt(), 0);
+    EXPECT_EQ(stored.value("Options/DelWavAfterCnv").toInt(), 1);
+
+    // The next conversion leaves the sounds as WAV files.
+    WriteMovie(File("n.swf"), 1);
+    ASSERT_TRUE(dlg->AddSwfFile(File("n.swf")));
+    SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_TRUE(PathExists(File("n_001.wav")));
+}
+
+}  // namespace
