@@ -1,10 +1,17 @@
 #include "audio/WavToMp3.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <random>
+
+#include "swf/PosixFiles.h"
 
 namespace {
 
@@ -70,43 +77,193 @@ bool WriteAll(FILE* file, const unsigned char* bytes, int size) {
 }
 
 // True when path names the very file that is open as file (same path, a
-// link to it): creating the MP3 there would destroy the WAV being read.
+// link to it): an MP3 there would destroy the WAV being read.
 bool IsSameFile(FILE* file, const std::string& path) {
     struct stat opened {}, named {};
     return fstat(fileno(file), &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
 
-bool Encode(lame_global_flags* gfp, FILE* wav, const std::string& mp3Path, uint32_t* frameCount,
-            uint32_t* sampleRate) {
+// LAME fills tables shared by all its encoders when one is created and when
+// its parameters are set (the log table once, the quantizer tables again on
+// every set-up, with the same values). Set-ups therefore run one at a time;
+// the encoding itself only reads those tables and runs in parallel.
+std::mutex& LameSetupMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A chunk identifier as text, with bytes that are not printable escaped.
+std::string ChunkName(const uint8_t* id) {
+    std::string name = "\"";
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] >= 0x20 && id[i] < 0x7F && id[i] != '"' && id[i] != '\\') {
+            name += static_cast<char>(id[i]);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", id[i]);
+            name += escaped;
+        }
+    }
+    return name + "\"";
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file of a fresh hidden name in folder, created exclusively.
+int CreateTemporary(const std::string& folder, std::string& path, int* error) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[48];
+        std::snprintf(name, sizeof name, ".sonfex-%08x%08x.tmp", random(), random());
+        path = (folder == "/" ? folder : folder + "/") + name;
+        const int fd = CreateExclusive(path, error);
+        if (fd >= 0 || *error != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Gives the finished temporary file the target's name. KeepExisting never
+// replaces anything, even what appeared during the encoding.
+bool Publish(const std::string& temporary, const std::string& target, Mp3Target mode, int* error) {
+    if (mode == Mp3Target::Replace) {
+        if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+        *error = errno;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        *error = errno;
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link cannot
+    // replace anything either.
+    if (link(temporary.c_str(), target.c_str()) != 0) {
+        *error = errno;
+        return false;
+    }
+    unlink(temporary.c_str());
+    return true;
+}
+
+struct TemporaryFile {
+    std::string path;
+    FILE* file = nullptr;
+    ~TemporaryFile() {
+        if (file) std::fclose(file);
+        if (!path.empty()) unlink(path.c_str());
+    }
+};
+
+// Encodes from the open WAV file; on failure why says what went wrong.
+bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
+            std::string& why) {
+    LamePtr gfp;
     WavFormat format;
-    if (!ReadWavHeader(gfp, wav, format)) return false;
-    if (IsSameFile(wav, mp3Path)) return false;
+    {
+        std::lock_guard<std::mutex> lock(LameSetupMutex());
+        gfp.reset(lame_init());
+        if (!gfp) {
+            why = "the encoder cannot be created";
+            return false;
+        }
+        if (!ReadWavHeader(gfp.get(), wav, format, &why)) return false;
+        if (lame_init_params(gfp.get()) < 0) {
+            why = "the encoder does not take this format (" + std::to_string(format.sampleRate) + " Hz)";
+            return false;
+        }
+    }
+    if (IsSameFile(wav, mp3Path)) {
+        why = "the MP3 path names the WAV file itself";
+        return false;
+    }
 
-    FilePtr mp3(std::fopen(mp3Path.c_str(), "wb"));
-    if (!mp3) return false;
-    if (lame_init_params(gfp) < 0) return false;
-    const int framesPerBlock = std::clamp(lame_get_framesize(gfp), 1, kMaxFramesPerBlock);
+    // What stands at the target decides whether it may be replaced.
+    struct stat existing {};
+    const bool exists = lstat(mp3Path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        why = SystemText(errno);
+        return false;
+    }
+    if (exists && mode == Mp3Target::KeepExisting) {
+        why = "something already stands at that name";
+        return false;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        why = "something other than a regular file stands at that name";
+        return false;
+    }
 
+    TemporaryFile temporary;
+    int error = 0;
+    const int fd = CreateTemporary(FolderOf(mp3Path), temporary.path, &error);
+    if (fd < 0) {
+        temporary.path.clear();
+        why = SystemText(error);
+        return false;
+    }
+    temporary.file = fdopen(fd, "wb");
+    if (!temporary.file) {
+        why = SystemText(errno);
+        close(fd);
+        return false;
+    }
+    // A replaced file keeps its permissions.
+    if (exists) fchmod(fd, existing.st_mode & 07777);
+
+    const int framesPerBlock = std::clamp(lame_get_framesize(gfp.get()), 1, kMaxFramesPerBlock);
     int left[kMaxFramesPerBlock];
     int right[kMaxFramesPerBlock];
     unsigned char mp3Buffer[kMp3BufferBytes];
     uint32_t total = 0;
     for (;;) {
         const int frames = ReadWavBlock(wav, left, right, framesPerBlock, format);
-        if (frames < 0) return false;
+        if (frames < 0) {
+            why = "cannot read the WAV file: " + SystemText(errno);
+            return false;
+        }
         if (frames == 0) break;
-        const int bytes = lame_encode_buffer_int(gfp, left, right, frames, mp3Buffer, kMp3BufferBytes);
-        if (bytes < 0 || !WriteAll(mp3.get(), mp3Buffer, bytes)) return false;
+        const int bytes = lame_encode_buffer_int(gfp.get(), left, right, frames, mp3Buffer, kMp3BufferBytes);
+        if (bytes < 0) {
+            why = "the encoder failed (" + std::to_string(bytes) + ")";
+            return false;
+        }
+        if (!WriteAll(temporary.file, mp3Buffer, bytes)) {
+            why = SystemText(errno);
+            return false;
+        }
         // The encoder may hold samples back (0 bytes); they still count.
         total += static_cast<uint32_t>(frames);
     }
-    const int bytes = lame_encode_flush(gfp, mp3Buffer, kMp3BufferBytes);
-    if (bytes < 0 || !WriteAll(mp3.get(), mp3Buffer, bytes)) return false;
-    const int outRate = lame_get_out_samplerate(gfp);
+    const int bytes = lame_encode_flush(gfp.get(), mp3Buffer, kMp3BufferBytes);
+    if (bytes < 0) {
+        why = "the encoder failed (" + std::to_string(bytes) + ")";
+        return false;
+    }
+    if (!WriteAll(temporary.file, mp3Buffer, bytes) || std::fflush(temporary.file) != 0) {
+        why = SystemText(errno);
+        return false;
+    }
+    const int outRate = lame_get_out_samplerate(gfp.get());
 
-    // Buffered bytes reach the disk on close: a failed close is a failed write.
-    if (std::fclose(mp3.release()) != 0) return false;
+    // A file about to be replaced is only let go once the new one is on the
+    // disk. A failed close is a failed write.
+    const bool synced = !exists || fsync(fd) == 0;
+    const int closeResult = std::fclose(temporary.file);
+    temporary.file = nullptr;
+    if (!synced || closeResult != 0) {
+        why = SystemText(errno);
+        return false;
+    }
+    if (!Publish(temporary.path, mp3Path, mode, &error)) {
+        why = error == EEXIST ? "something already stands at that name" : SystemText(error);
+        return false;
+    }
+    temporary.path.clear();
     if (frameCount) *frameCount = total;
     if (sampleRate) *sampleRate = static_cast<uint32_t>(outRate);
     return true;
@@ -115,31 +272,53 @@ bool Encode(lame_global_flags* gfp, FILE* wav, const std::string& mp3Path, uint3
 }  // namespace
 
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
-                    uint32_t* sampleRate) {
-    FilePtr wav(std::fopen(wavPath.c_str(), "rb"));
-    if (!wav) return false;
-    LamePtr gfp(lame_init());
-    if (!gfp) return false;
-    return Encode(gfp.get(), wav.get(), mp3Path, frameCount, sampleRate);
+                    uint32_t* sampleRate, std::string* reason, Mp3Target target) {
+    std::string why;
+    bool ok = false;
+    const int fd = OpenRegularFile(wavPath, &why);
+    if (fd >= 0) {
+        FilePtr wav(fdopen(fd, "rb"));
+        if (!wav) {
+            why = SystemText(errno);
+            close(fd);
+        } else {
+            ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, why);
+        }
+    }
+    if (!ok && reason) *reason = why;
+    return ok;
 }
 
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format) {
-    if (!gfp || !file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::string* reason) {
+    auto refuse = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!gfp || !file || std::fseek(file, 0, SEEK_SET) != 0) return refuse("cannot read the WAV file");
 
     uint8_t head[12];
-    if (!ReadExact(file, head, sizeof head) || !IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return false;
+    if (!ReadExact(file, head, sizeof head)) return refuse("too short for a WAV file");
+    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse("not a WAV file");
 
     uint8_t chunk[8];
-    if (!ReadExact(file, chunk, sizeof chunk) || !IsId(chunk, "fmt ")) return false;
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
+    if (!IsId(chunk, "fmt ")) return refuse("the first chunk is " + ChunkName(chunk) + ", not \"fmt \"");
     const uint32_t formatSize = U32(chunk + 4);
     uint8_t body[16];
-    if (!ReadExact(file, body, sizeof body) || U16(body) != 1) return false;
+    if (!ReadExact(file, body, sizeof body)) return refuse("the WAV header is cut short");
+    if (U16(body) != 1) {
+        return refuse("sample format " + std::to_string(U16(body)) + " is not integer PCM (format 1)");
+    }
     // A format chunk declared shorter than 16 bytes is not rewound: 16 were read.
-    if (formatSize > 16 && !Skip(file, formatSize - 16)) return false;
+    if (formatSize > 16 && !Skip(file, formatSize - 16)) return refuse("the WAV header is cut short");
 
-    if (!ReadExact(file, chunk, sizeof chunk)) return false;
-    if (IsId(chunk, "fact") && (!Skip(file, U32(chunk + 4)) || !ReadExact(file, chunk, sizeof chunk))) return false;
-    if (!IsId(chunk, "data")) return false;
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
+    if (IsId(chunk, "fact") && (!Skip(file, U32(chunk + 4)) || !ReadExact(file, chunk, sizeof chunk))) {
+        return refuse("the WAV header is cut short");
+    }
+    if (!IsId(chunk, "data")) {
+        return refuse("a " + ChunkName(chunk) + " chunk stands before \"data\", which this reader does not take");
+    }
 
     WavFormat read;
     read.channels = U16(body + 2);
@@ -147,13 +326,17 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format) {
     read.bitsPerSample = U16(body + 14);
     read.dataSize = U32(chunk + 4);
     read.dataLeft = read.dataSize;
-    if (read.bitsPerSample == 0 || read.bitsPerSample > 32) return false;
+    if (read.bitsPerSample == 0 || read.bitsPerSample > 32) {
+        return refuse(std::to_string(read.bitsPerSample) + " bits per sample (1 to 32 are taken)");
+    }
     // Samples narrower than a whole number of bytes are stored left-justified
     // in the next whole byte count, so that is what one sample occupies.
     read.readWidth = (read.bitsPerSample + 7u) / 8u;
     read.countWidth = read.readWidth;
 
-    if (lame_set_num_channels(gfp, read.channels) < 0) return false;
+    if (lame_set_num_channels(gfp, read.channels) < 0) {
+        return refuse(std::to_string(read.channels) + " channels (1 or 2 are taken)");
+    }
     lame_set_in_samplerate(gfp, static_cast<int>(read.sampleRate));
     lame_set_num_samples(gfp, static_cast<unsigned long>(read.dataSize / (read.channels * read.countWidth)));
     format = read;

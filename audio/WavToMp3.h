@@ -10,12 +10,22 @@
 
 #include <lame/lame.h>
 
-// Encodes one PCM WAV file into an MP3 file, created (or truncated) at mp3Path.
+// What to do when a file already stands at the MP3 path.
+enum class Mp3Target {
+    Replace,       // replace a regular file there (anything else is refused)
+    KeepExisting,  // never replace anything: the encoding is refused
+};
+
+// Encodes one PCM WAV file into an MP3 file at mp3Path, all or nothing: the
+// MP3 is written into a temporary file in the target's folder and renamed to
+// mp3Path only when complete. On any failure mp3Path is untouched and no
+// partial file remains; reason (optional) then receives why.
 // True when the MP3 file has been written completely; only then are the
 // optional outputs set: the number of sample frames handed to the encoder and
 // the MP3's sample rate as the encoder chose it. The WAV file is only read.
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
-                    uint32_t* sampleRate = nullptr);
+                    uint32_t* sampleRate = nullptr, std::string* reason = nullptr,
+                    Mp3Target target = Mp3Target::Replace);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
 // encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record
@@ -40,8 +50,9 @@ struct WavFormat {
 
 // Walks the header from the start of the file up to the "data" chunk, fills
 // format and describes the input (channels, rate, sample count) to the
-// encoder. On success the file stands at the first sample byte.
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format);
+// encoder. On success the file stands at the first sample byte; on failure
+// reason (optional) receives why the file was refused.
+bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::string* reason = nullptr);
 
 // Largest block ReadWavBlock handles; left and right must hold this many.
 constexpr int kMaxFramesPerBlock = 1152;

@@ -1,5 +1,6 @@
 // sonfex-cli: the sound extraction, the movie probe and the MP3 encoder from a
-// terminal or a script. Output lines are tab-separated, one per record.
+// terminal or a script. Output lines are tab-separated, one per record; tab,
+// newline and backslash in a field are written as \t, \n and \\.
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -26,7 +27,32 @@ const char kUsage[] =
     "         path, mp3|wave, channels, bits per sample, sample rate, sample frames\n"
     "         (--mp3: encode the WAV files to MP3)\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
-    "encode   encode a PCM WAV file to MP3; prints the frame count and the sample rate\n";
+    "encode   encode a PCM WAV file to MP3; prints the frame count and the sample rate\n"
+    "\n"
+    "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
+    "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
+    "(escaped the same way) and the reason. Every sound that could not be written\n"
+    "gets such a line. Exit status: 0 all well, 1 a movie or a sound failed, 2 usage.\n";
+
+// A field of a result or error line: tab, newline and backslash escaped so
+// that every record stays on one line and splits at tabs only.
+std::string Escape(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (const char c : field) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void ReportError(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "sonfex-cli: %s: %s\n", Escape(path).c_str(), Escape(reason).c_str());
+}
 
 int UsageError(const char* message) {
     std::fprintf(stderr, "sonfex-cli: %s\n%s", message, kUsage);
@@ -99,16 +125,18 @@ int Extract(const std::vector<std::string>& args) {
         const bool loaded = swf.ExtractSounds(movies[i], toMp3);
         progress.Clear();
         if (!loaded) {
-            std::fprintf(stderr, "sonfex-cli: %s: not a readable SWF movie\n", movies[i].c_str());
+            ReportError(movies[i], swf.LoadError());
             failed = true;
             continue;
         }
         for (const SoundFileInfo& record : swf.Produced()) {
-            std::printf("%s\t%s\t%u\t%u\t%" PRIu32 "\t%" PRIu32 "\n", record.path.c_str(),
+            std::printf("%s\t%s\t%u\t%u\t%" PRIu32 "\t%" PRIu32 "\n", Escape(record.path).c_str(),
                         record.isMp3 ? "mp3" : "wave", record.channels, record.bitsPerSample, record.sampleRate,
                         record.sampleCount);
         }
         std::fflush(stdout);
+        for (const UnwrittenSound& sound : swf.Unwritten()) ReportError(sound.path, sound.reason);
+        if (!swf.Unwritten().empty()) failed = true;
     }
     return failed ? 1 : 0;
 }
@@ -124,11 +152,11 @@ int Probe(const std::vector<std::string>& args) {
         const bool probed = swf.GetHeaderInfo(args[i].c_str(), &info);
         progress.Clear();
         if (!probed) {
-            std::fprintf(stderr, "sonfex-cli: %s: not a readable SWF movie\n", args[i].c_str());
+            ReportError(args[i], swf.LoadError());
             failed = true;
             continue;
         }
-        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", args[i].c_str(), info.version,
+        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", Escape(args[i]).c_str(), info.version,
                     info.width, info.height, info.frameRate, info.frameCount);
         std::fflush(stdout);
     }
@@ -139,8 +167,9 @@ int Encode(const std::vector<std::string>& args) {
     if (args.size() != 2) return UsageError("encode needs a WAV file and an MP3 file");
     uint32_t frames = 0;
     uint32_t rate = 0;
-    if (!EncodeWavToMp3(args[0], args[1], &frames, &rate)) {
-        std::fprintf(stderr, "sonfex-cli: cannot encode %s to %s\n", args[0].c_str(), args[1].c_str());
+    std::string reason;
+    if (!EncodeWavToMp3(args[0], args[1], &frames, &rate, &reason)) {
+        ReportError(args[0], "cannot encode to " + args[1] + ": " + reason);
         return 1;
     }
     std::printf("%" PRIu32 "\t%" PRIu32 "\n", frames, rate);

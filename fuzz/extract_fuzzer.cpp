@@ -1,7 +1,9 @@
 // Fuzzes ExtractSounds: the first input byte chooses the MP3 conversion (its
 // lowest bit), the rest is the movie file. After the call the folder must
-// hold the movie, the produced files and nothing else, and every WAV file
-// produced must be consistent with its own length and its record.
+// hold the movie, the produced files and nothing else (no partial MP3, no
+// temporary file), every WAV file produced must be consistent with its own
+// length and its record, a refusal must say why, and a sound reported as
+// unwritten must have left no file.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -51,8 +53,6 @@ void CheckWav(const SoundFileInfo& sound) {
     }
 }
 
-std::string WithMp3Extension(const std::string& path) { return path.substr(0, path.rfind('.')) + ".mp3"; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,21 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSwfFile swf;
     const bool loaded = swf.ExtractSounds(movie, convert);
     if (!loaded && !swf.Produced().empty()) Fail("a failed load produced files");
+    if (loaded != swf.LoadError().empty()) Fail("a refusal without a reason, or a reason without a refusal");
 
     std::set<std::string> expected = {movie};
-    std::set<std::string> mayStay;  // what a failed conversion may leave
     for (const SoundFileInfo& sound : swf.Produced()) {
         if (!expected.insert(sound.path).second) Fail("two records for one file: " + sound.path);
         struct stat st;
         if (stat(sound.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Fail("record without file: " + sound.path);
-        if (!sound.isMp3) {
-            CheckWav(sound);
-            if (convert) mayStay.insert(WithMp3Extension(sound.path));
+        if (!sound.isMp3) CheckWav(sound);
+    }
+    for (const UnwrittenSound& sound : swf.Unwritten()) {
+        if (sound.reason.empty()) Fail("an unwritten sound without a reason: " + sound.path);
+        struct stat st;
+        if (!expected.count(sound.path) && lstat(sound.path.c_str(), &st) == 0) {
+            Fail("an unwritten sound left a file: " + sound.path);
         }
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string path = entry.path().string();
-        if (!expected.count(path) && !mayStay.count(path)) Fail("file left without a record: " + path);
+        if (!expected.count(path)) Fail("file left without a record: " + path);
     }
 
     swf.Reset();

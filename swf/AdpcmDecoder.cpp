@@ -208,8 +208,16 @@ void DecodeWithCodeSize(CodeReader& bits, uint32_t sampleFrames, bool isStereo, 
 
 void CSwfFile::DecodeAdpcm(uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* buffer) {
     if (sampleFrames == 0 || !buffer) return;
+    DecodeAdpcmPackets(ReadAdpcmCodeSize(), sampleFrames, isStereo, is16Bit, buffer);
+}
+
+uint32_t CSwfFile::ReadAdpcmCodeSize() { return GetBits(2) + 2; }
+
+void CSwfFile::DecodeAdpcmPackets(uint32_t codeSize, uint32_t sampleFrames, bool isStereo, bool is16Bit,
+                                  uint8_t* buffer) {
+    if (sampleFrames == 0 || !buffer) return;
     CodeReader bits(*this);
-    switch (bits.Get(2) + 2) {
+    switch (codeSize) {
         case 2: DecodeWithCodeSize<2>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
         case 3: DecodeWithCodeSize<3>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
         case 4: DecodeWithCodeSize<4>(bits, sampleFrames, isStereo, is16Bit, buffer); break;

@@ -1,8 +1,10 @@
 // Sound export of CSwfFile: the files written beside the movie, their names,
 // the WAV layout and the produced list.
 //
-// Every write is checked. A file whose writing failed is removed and not
-// listed, so a full disk never leaves a short sound reported as produced.
+// Outputs take names where nothing stands and are created exclusively, so no
+// file, link or FIFO is ever replaced or followed. Every write is checked: a
+// file whose writing failed is removed, not listed, and reported among the
+// unwritten sounds with the system's reason.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,35 +14,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <new>
 
 #include "audio/WavToMp3.h"
+#include "swf/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {
 
 constexpr uint32_t kWavHeaderSize = 44;
 constexpr uint32_t kAdpcmPacketFrames = 4096;
+// ADPCM is decoded and written this many frames at a time (whole packets),
+// so that a long event sound needs no more than 256 KiB of buffer.
+constexpr uint32_t kDecodeChunkFrames = 16 * kAdpcmPacketFrames;
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const size_t chunk = std::min<size_t>(count, 1u << 30);
-        const ssize_t written = write(fd, bytes, chunk);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
+const char kCutReason[] = "cut at the 4 GiB size limit of a WAV file";
+const char kNotConverted[] = "not converted to MP3, kept as WAV: ";
 
-bool WriteU32At(int fd, uint32_t value, off_t offset) {
+bool WriteU32At(int fd, uint32_t value, off_t offset, int* error) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
     for (;;) {
         const ssize_t written = pwrite(fd, bytes, sizeof bytes, offset);
         if (written < 0 && errno == EINTR) continue;
-        return written == static_cast<ssize_t>(sizeof bytes);
+        if (written == static_cast<ssize_t>(sizeof bytes)) return true;
+        *error = written < 0 ? errno : ENOSPC;
+        return false;
     }
 }
 
@@ -52,22 +50,6 @@ void PutU16(uint8_t* at, uint32_t value) {
 void PutU32(uint8_t* at, uint32_t value) {
     PutU16(at, value);
     PutU16(at + 2, value >> 16);
-}
-
-// Creates (or truncates) an output file. A name over the path limit fails as
-// an uncreatable file does. O_NONBLOCK keeps a FIFO that took the name from
-// blocking the extraction; it is cleared again for the writes.
-int CreateOutputFile(const std::string& path) {
-    if (path.size() > kMaxPathLength) return -1;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return -1;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        close(fd);
-        unlink(path.c_str());
-        return -1;
-    }
-    return fd;
 }
 
 uint32_t AddFrames(uint32_t total, uint64_t frames) {
@@ -110,76 +92,171 @@ uint64_t PcmFramesHeld(uint32_t bytes, uint32_t channels, uint32_t bitsPerSample
 
 bool FileExists(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return lstat(path.c_str(), &info) == 0;
 }
 
+// The next name where nothing stands. A name that cannot even be looked at
+// (too long for the file system, a folder missing) is returned as it is, so
+// that its creation fails and is reported with the system's reason.
 std::string CSwfFile::MakeOutputName(bool isMp3) {
     const char* extension = isMp3 ? ".mp3" : ".wav";
     std::string name;
+    int error = 0;
     do {
         const int number = static_cast<int>(nextOutputNumber++);
         const int length = std::snprintf(nullptr, 0, "%s_%03d%s", stem.c_str(), number, extension);
         name.resize(static_cast<size_t>(length));
         std::snprintf(name.data(), name.size() + 1, "%s_%03d%s", stem.c_str(), number, extension);
-    } while (FileExists(name));
+    } while (!NameIsFree(name, &error) && error == EEXIST);
     return name;
 }
 
-bool CSwfFile::WriteWavHeader(int& output, const std::string& path, bool isStereo, uint32_t bitsPerSample,
-                              uint32_t sampleRate) {
-    const uint32_t channels = isStereo ? 2 : 1;
-    output = CreateOutputFile(path);
-    if (output < 0) return false;
-
-    uint8_t header[kWavHeaderSize] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    PutU32(header + 4, 4);
-    PutU32(header + 16, 16);
-    PutU16(header + 20, 1);
-    PutU16(header + 22, channels);
-    PutU32(header + 24, sampleRate);
-    PutU32(header + 28, channels * bitsPerSample * sampleRate / 8);
-    PutU16(header + 32, channels * bitsPerSample / 8);
-    PutU16(header + 34, bitsPerSample);
-    header[36] = 'd';
-    header[37] = 'a';
-    header[38] = 't';
-    header[39] = 'a';
-    PutU32(header + 40, 4);
-    if (!WriteAll(output, header, sizeof header)) {
-        close(output);
-        unlink(path.c_str());
-        output = -1;
+// Names the next output (info.isMp3 chooses the extension), creates it and,
+// for a WAV file, writes its header. A name taken between the look and the
+// creation gives way to the next number. On failure the sound is reported.
+bool CSwfFile::CreateOutput(SoundOutput& output, SoundFileInfo& info) {
+    output = SoundOutput{};
+    output.isWav = info.isMp3 == 0;
+    output.frameBytes = static_cast<uint32_t>(info.channels) * (info.bitsPerSample / 8u);
+    if (output.frameBytes == 0) output.frameBytes = 1;
+    for (;;) {
+        info.path = MakeOutputName(info.isMp3 != 0);
+        int error = 0;
+        output.fd = CreateExclusive(info.path, &error);
+        if (output.fd >= 0) break;
+        if (error == EEXIST) continue;
+        unwritten.push_back({info.path, SystemText(error)});
+        return false;
+    }
+    struct stat created;
+    if (fstat(output.fd, &created) == 0) {
+        output.device = static_cast<uint64_t>(created.st_dev);
+        output.inode = static_cast<uint64_t>(created.st_ino);
+    }
+    if (output.isWav && !WriteWavHeader(output, info)) {
+        RemoveOutput(output, info.path);
+        unwritten.push_back({info.path, output.failure});
         return false;
     }
     return true;
 }
 
-// Sizes the header by the file's real length and closes it. False when there
-// was no file or the patch or the close failed.
-bool CSwfFile::FinishWav(int& output) {
-    if (output < 0) return false;
-    struct stat info;
-    bool ok = fstat(output, &info) == 0 && info.st_size >= static_cast<off_t>(kWavHeaderSize);
-    if (ok) {
-        const uint64_t size = static_cast<uint64_t>(info.st_size);
-        const uint64_t largest = std::numeric_limits<uint32_t>::max();
-        ok = WriteU32At(output, static_cast<uint32_t>(std::min(size - 8, largest)), 4) &&
-             WriteU32At(output, static_cast<uint32_t>(std::min(size - kWavHeaderSize, largest)), 40);
+bool CSwfFile::WriteWavHeader(SoundOutput& output, const SoundFileInfo& info) {
+    const uint32_t channels = info.channels;
+    const uint32_t bits = info.bitsPerSample;
+    uint8_t header[kWavHeaderSize] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    PutU32(header + 4, 4);
+    PutU32(header + 16, 16);
+    PutU16(header + 20, 1);
+    PutU16(header + 22, channels);
+    PutU32(header + 24, info.sampleRate);
+    PutU32(header + 28, channels * bits * info.sampleRate / 8);
+    PutU16(header + 32, channels * bits / 8);
+    PutU16(header + 34, bits);
+    header[36] = 'd';
+    header[37] = 'a';
+    header[38] = 't';
+    header[39] = 'a';
+    PutU32(header + 40, 4);
+    int error = 0;
+    if (WriteAll(output.fd, header, sizeof header, &error)) return true;
+    output.failure = SystemText(error);
+    return false;
+}
+
+// Appends bytes to the output. A WAV output takes no more than its header
+// can describe, ending on a whole frame; the rest is dropped and the output
+// marked as cut. False once the output takes nothing more.
+bool CSwfFile::Append(SoundOutput& output, const uint8_t* bytes, size_t count) {
+    if (!output.failure.empty() || output.cut) return false;
+    if (output.isWav) {
+        const uint64_t limit = std::min(wavDataLimit, kMaxWavDataBytes) / output.frameBytes * output.frameBytes;
+        const uint64_t room = limit > output.dataBytes ? limit - output.dataBytes : 0;
+        if (count > room) {
+            count = static_cast<size_t>(room);
+            output.cut = true;
+        }
     }
-    if (close(output) != 0) ok = false;
-    output = -1;
+    int error = 0;
+    if (!WriteAll(output.fd, bytes, count, &error)) {
+        output.failure = SystemText(error);
+        return false;
+    }
+    output.dataBytes += count;
+    return !output.cut;
+}
+
+// Decodes sampleFrames frames of ADPCM from the bit reader's position and
+// appends them, a bounded number of whole packets at a time.
+bool CSwfFile::AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isStereo, bool is16Bit) {
+    if (sampleFrames == 0) return true;
+    const size_t frameBytes = (isStereo ? 2u : 1u) * (is16Bit ? 2u : 1u);
+    if (decodeBuffer.size() < kDecodeChunkFrames * 4) decodeBuffer.resize(kDecodeChunkFrames * 4);
+    const uint32_t codeSize = ReadAdpcmCodeSize();
+    for (uint32_t done = 0; done < sampleFrames;) {
+        const uint32_t frames = std::min(sampleFrames - done, kDecodeChunkFrames);
+        DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, decodeBuffer.data());
+        if (!Append(output, decodeBuffer.data(), frames * frameBytes)) return false;
+        done += frames;
+    }
+    return true;
+}
+
+// Completes the file: a WAV header gets the sizes of its real length. False
+// when that or the close failed (the reason goes to output.failure).
+bool CSwfFile::FinishOutput(SoundOutput& output) {
+    if (output.fd < 0) return false;
+    int error = 0;
+    bool ok = true;
+    if (output.isWav) {
+        struct stat info;
+        if (fstat(output.fd, &info) != 0) {
+            error = errno;
+            ok = false;
+        } else if (info.st_size >= static_cast<off_t>(kWavHeaderSize)) {
+            const uint64_t size = static_cast<uint64_t>(info.st_size);
+            const uint64_t largest = std::numeric_limits<uint32_t>::max();
+            ok = WriteU32At(output.fd, static_cast<uint32_t>(std::min(size - 8, largest)), 4, &error) &&
+                 WriteU32At(output.fd, static_cast<uint32_t>(std::min(size - kWavHeaderSize, largest)), 40, &error);
+        }
+    }
+    if (close(output.fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    output.fd = -1;
+    if (!ok && output.failure.empty()) output.failure = SystemText(error);
     return ok;
 }
 
-// Finishes an event sound's WAV file: listed when everything was written,
-// removed otherwise.
-bool CSwfFile::FinishEventWav(int& output, bool written, SoundFileInfo& info) {
-    if (!FinishWav(output)) written = false;
-    if (!written) {
-        unlink(info.path.c_str());
+// Removes an output file of this extraction, unless something else has
+// taken its name since.
+void CSwfFile::RemoveOutput(SoundOutput& output, const std::string& path) {
+    if (output.fd >= 0) close(output.fd);
+    output.fd = -1;
+    struct stat named;
+    if (lstat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == output.device &&
+        static_cast<uint64_t>(named.st_ino) == output.inode) {
+        unlink(path.c_str());
+    }
+}
+
+// Finishes a sound's file: listed when every write succeeded (a cut sound is
+// listed with the frames written, and reported as cut), removed and reported
+// otherwise. A stream that got no frames is removed without a report.
+bool CSwfFile::FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStream) {
+    if (output.cut) info.sampleCount = static_cast<uint32_t>(output.dataBytes / output.frameBytes);
+    if (!output.failure.empty() || !FinishOutput(output)) {
+        RemoveOutput(output, info.path);
+        unwritten.push_back({info.path, output.failure});
         return false;
     }
-    produced.push_back(std::move(info));
+    if (isStream && info.sampleCount == 0) {
+        RemoveOutput(output, info.path);
+        return false;
+    }
+    produced.push_back(info);
+    if (output.cut) unwritten.push_back({info.path, kCutReason});
     return true;
 }
 
@@ -188,11 +265,10 @@ bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, u
     const uint32_t length = nextTagPos - pos;
     info.sampleCount = static_cast<uint32_t>(
         std::min<uint64_t>(sampleCount, PcmFramesHeld(length, info.channels, info.bitsPerSample)));
-    info.path = MakeOutputName(false);
-    int output = -1;
-    if (!WriteWavHeader(output, info.path, isStereo, info.bitsPerSample, info.sampleRate)) return false;
-    const bool written = WriteAll(output, data.get() + pos, length);
-    return FinishEventWav(output, written, info);
+    SoundOutput output;
+    if (!CreateOutput(output, info)) return false;
+    Append(output, data.get() + pos, length);
+    return FinishSound(output, info, false);
 }
 
 bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
@@ -200,38 +276,18 @@ bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo,
     const uint64_t held = AdpcmFramesHeld(data.get() + pos, nextTagPos - pos, info.channels, is16Bit);
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sampleCount, held));
     info.sampleCount = frames;
-    info.path = MakeOutputName(false);
-    int output = -1;
-    if (!WriteWavHeader(output, info.path, isStereo, info.bitsPerSample, info.sampleRate)) return false;
-
-    // Bounded by the tag: at most 8 bytes of samples per byte of ADPCM data.
-    const size_t bytes = static_cast<size_t>(frames) * info.channels * (info.bitsPerSample / 8);
-    bool written = true;
-    if (bytes > 0) {
-        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
-        if (buffer) {
-            DecodeAdpcm(frames, isStereo, is16Bit, buffer.get());
-            written = WriteAll(output, buffer.get(), bytes);
-        } else {
-            written = false;
-        }
-    }
-    return FinishEventWav(output, written, info);
+    SoundOutput output;
+    if (!CreateOutput(output, info)) return false;
+    AppendAdpcm(output, frames, isStereo, is16Bit);
+    return FinishSound(output, info, false);
 }
 
 bool CSwfFile::ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
     SoundFileInfo info = DescribeSound(rateIndex, is16Bit, isStereo, sampleCount, true);
-    info.path = MakeOutputName(true);
-    const int output = CreateOutputFile(info.path);
-    if (output < 0) return false;
-    bool written = WriteAll(output, data.get() + pos, nextTagPos - pos);
-    if (close(output) != 0) written = false;
-    if (!written) {
-        unlink(info.path.c_str());
-        return false;
-    }
-    produced.push_back(std::move(info));
-    return true;
+    SoundOutput output;
+    if (!CreateOutput(output, info)) return false;
+    Append(output, data.get() + pos, nextTagPos - pos);
+    return FinishSound(output, info, false);
 }
 
 bool CSwfFile::OpenStreamOutput() {
@@ -241,15 +297,8 @@ bool CSwfFile::OpenStreamOutput() {
     info.sampleRate = kSoundRates[stream.rateIndex & 3];
     info.bitsPerSample = stream.is16Bit ? 16 : 8;
     info.channels = stream.isStereo ? 2 : 1;
-    stream.writeFailed = false;
-    info.path = MakeOutputName(stream.format == 2);
-    if (stream.format == 2) {
-        info.isMp3 = 1;
-        stream.output = CreateOutputFile(info.path);
-    } else {
-        info.isMp3 = 0;
-        WriteWavHeader(stream.output, info.path, stream.isStereo != 0, info.bitsPerSample, info.sampleRate);
-    }
+    info.isMp3 = stream.format == 2 ? 1 : 0;
+    if (!CreateOutput(stream.output, info)) info.path.clear();
     return stream.IsOpen();
 }
 
@@ -257,61 +306,50 @@ bool CSwfFile::OpenStreamOutput() {
 // its length (movies cut the last block short, or alternate lengths around
 // the count); an ADPCM block the head's count cut to the frames its bits
 // hold, since only those are decoded; an MP3 block states its own count.
+// Once the output has failed or is cut, blocks are passed over.
 void CSwfFile::WriteStreamBlock() {
-    if (stream.writeFailed) return;  // the file is dropped at the close anyway
+    SoundOutput& output = stream.output;
+    if (!output.failure.empty() || output.cut) return;
     SoundFileInfo& info = stream.info;
     const uint32_t end = nextTagPos;
-    bool written = true;
     switch (stream.format) {
     case 2: {
         if (end - pos < 4) return;  // too short for SampleCount and SeekSamples
         const uint32_t blockFrames = ReadU16();
         Skip(2);  // SeekSamples
-        written = WriteAll(stream.output, data.get() + pos, end - pos);
-        info.sampleCount = AddFrames(info.sampleCount, blockFrames);
+        if (Append(output, data.get() + pos, end - pos)) info.sampleCount = AddFrames(info.sampleCount, blockFrames);
         break;
     }
     case 0:
     case 3: {
-        written = WriteAll(stream.output, data.get() + pos, end - pos);
-        info.sampleCount = AddFrames(info.sampleCount, stream.blockSampleCount);
+        if (Append(output, data.get() + pos, end - pos)) {
+            info.sampleCount = AddFrames(info.sampleCount, stream.blockSampleCount);
+        }
         break;
     }
     case 1: {
         const uint64_t held = AdpcmFramesHeld(data.get() + pos, end - pos, info.channels, info.bitsPerSample == 16);
         const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(stream.blockSampleCount, held));
-        const size_t bytes = static_cast<size_t>(frames) * info.channels * (info.bitsPerSample / 8);
-        if (bytes == 0) break;
-        if (decodeBuffer.size() < bytes) decodeBuffer.resize(bytes);  // at most 65535 frames of 4 bytes
-        DecodeAdpcm(frames, info.channels == 2, info.bitsPerSample == 16, decodeBuffer.data());
-        written = WriteAll(stream.output, decodeBuffer.data(), bytes);
-        info.sampleCount = AddFrames(info.sampleCount, frames);
+        if (AppendAdpcm(output, frames, info.channels == 2, info.bitsPerSample == 16)) {
+            info.sampleCount = AddFrames(info.sampleCount, frames);
+        }
         break;
     }
     default: break;
     }
-    if (!written) stream.writeFailed = true;
 }
 
 // Finishes the stream's file: listed when it got sample frames and every
 // write succeeded, removed otherwise.
 void CSwfFile::CloseStream() {
-    bool written = !stream.writeFailed;
-    if (stream.info.isMp3) {
-        if (stream.output >= 0 && close(stream.output) != 0) written = false;
-        stream.output = -1;
-    } else if (!FinishWav(stream.output)) {
-        written = false;
-    }
-    if (written && stream.info.sampleCount > 0) {
-        produced.push_back(stream.info);
-    } else {
-        unlink(stream.info.path.c_str());
-    }
+    FinishSound(stream.output, stream.info, true);
+    stream.output = SoundOutput{};
     stream.info.path.clear();
-    stream.writeFailed = false;
 }
 
+// Encodes every WAV output to MP3 beside it. An existing file at the MP3
+// name is never replaced: the sound then stays WAV and is reported, as is
+// one the encoder refused.
 void CSwfFile::ConvertWavsToMp3() {
     for (SoundFileInfo& record : produced) {
         if (record.isMp3) continue;
@@ -319,8 +357,15 @@ void CSwfFile::ConvertWavsToMp3() {
         const std::string mp3Path = (dot == std::string::npos ? record.path : record.path.substr(0, dot)) + ".mp3";
         uint32_t frames = 0;
         uint32_t rate = 0;
-        if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate)) continue;
+        std::string reason;
+        if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting)) {
+            unwritten.push_back({mp3Path, kNotConverted + reason});
+            continue;
+        }
         unlink(record.path.c_str());
+        for (UnwrittenSound& sound : unwritten) {
+            if (sound.path == record.path) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
+        }
         record.path = mp3Path;
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);

@@ -13,3 +13,13 @@ struct SoundFileInfo {
     int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV file
     std::string path;            // full path of the file
 };
+
+// A sound of the last extraction that did not reach the disk as it should:
+// its file could not be created or written (path is the name tried, reason
+// the system's text), it was cut at the size limit of a WAV file (it is
+// listed as produced too), or the MP3 conversion could not replace its WAV
+// file (path is the MP3 name tried; the record stays WAV).
+struct UnwrittenSound {
+    std::string path;
+    std::string reason;
+};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "swf/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {
@@ -20,39 +21,53 @@ constexpr uint32_t kHeaderBytes = 8;        // signature, version, FileLength
 constexpr uint32_t kProbeBodyBytes = 20;    // body bytes a header-only load takes
 constexpr uint32_t kMinFileLength = 21;
 
-// Deflate cannot expand by more than about 1032 to 1 (a 258-byte match per
-// two bits); the slack covers the zlib wrapper and block headers of tiny streams.
-constexpr uint64_t kMaxInflateRatio = 1032;
-constexpr uint64_t kInflateSlack = 4096;
-
 // Reads up to count bytes, riding over short reads and interruptions.
-// Returns the number of bytes read; fewer than count means end of file or error.
-size_t ReadFully(int fd, uint8_t* buffer, size_t count) {
+// Returns the number of bytes read; fewer than count means end of file or
+// an error (error then receives errno, else 0).
+size_t ReadFully(int fd, uint8_t* buffer, size_t count, int* error) {
     size_t done = 0;
+    *error = 0;
     while (done < count) {
         size_t chunk = count - done;
         if (chunk > (1u << 30)) chunk = 1u << 30;
         ssize_t got = read(fd, buffer + done, chunk);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) *error = errno;
         if (got <= 0) break;
         done += static_cast<size_t>(got);
     }
     return done;
 }
 
+std::string Bytes(uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 // Inflates the whole compressed body into exactly room bytes at out. Output
 // the stream would give beyond the room is neither produced nor looked at.
-bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room) {
-    if (inSize > UINT_MAX) return false;
+bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why) {
+    if (inSize > UINT_MAX) {
+        why = "damaged compressed stream: longer than 4 GiB";
+        return false;
+    }
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (inflateInit(&zs) != Z_OK) return false;
+    if (inflateInit(&zs) != Z_OK) {
+        why = "cannot start zlib";
+        return false;
+    }
     zs.next_in = const_cast<Bytef*>(in);
     zs.avail_in = static_cast<uInt>(inSize);
     zs.next_out = out;
     zs.avail_out = room;
-    int result = inflate(&zs, Z_SYNC_FLUSH);
-    bool filled = (result == Z_OK || result == Z_STREAM_END) && zs.avail_out == 0;
+    const int result = inflate(&zs, Z_SYNC_FLUSH);
+    const bool filled = (result == Z_OK || result == Z_STREAM_END) && zs.avail_out == 0;
+    if (!filled) {
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+            why = std::string("damaged compressed stream: ") + (zs.msg ? zs.msg : zError(result));
+        } else {
+            why = "damaged compressed stream: it ends after " + Bytes(kHeaderBytes + room - zs.avail_out) +
+                  " of the " + Bytes(kHeaderBytes + uint64_t{room}) + " its header says";
+        }
+    }
     inflateEnd(&zs);
     return filled;
 }
@@ -69,34 +84,59 @@ void AdviseHugePages(uint8_t* buffer, uint64_t size) {
 }
 
 // Brings the image into swf.data from the open file; the 8 header bytes are
-// already read. False on any failure (the caller releases the buffer).
-bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool compressed, bool headerOnly) {
+// already read. False with the reason in why on any failure (the caller
+// releases the buffer).
+bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool compressed, bool headerOnly,
+               std::string& why) {
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kHeaderBytes)) return false;
+    if (fstat(fd, &info) != 0) {
+        why = "cannot read: " + SystemText(errno);
+        return false;
+    }
     const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
     const uint64_t imageSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : swf.fileLength;
     const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
 
     // Refuse a declared length the file cannot hold before allocating for it.
-    if (!headerOnly) {
-        if (!compressed && fileSize < imageSize) return false;
-        if (compressed && room > (fileSize - kHeaderBytes) * kMaxInflateRatio + kInflateSlack) return false;
+    if (!compressed && fileSize < imageSize) {
+        why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
+                         : "shorter than its header says: the file holds " + Bytes(fileSize) + ", its header says " +
+                               Bytes(imageSize);
+        return false;
+    }
+    const uint64_t streamSize = fileSize - kHeaderBytes;
+    if (compressed && !headerOnly && room > streamSize * kMaxInflateRatio + kDecompressSlack) {
+        why = "shorter than its header says: " + Bytes(streamSize) + " of compressed data cannot give the " +
+              Bytes(imageSize) + " its header says";
+        return false;
     }
 
     swf.data.reset(new (std::nothrow) uint8_t[imageSize]);
-    if (!swf.data) return false;
+    if (!swf.data) {
+        why = "not enough memory for its " + Bytes(imageSize);
+        return false;
+    }
     AdviseHugePages(swf.data.get(), imageSize);
     std::memcpy(swf.data.get(), header, kHeaderBytes);
 
+    int error = 0;
     if (!compressed) {
-        if (ReadFully(fd, swf.data.get() + kHeaderBytes, room) != room) return false;
+        if (ReadFully(fd, swf.data.get() + kHeaderBytes, room, &error) != room) {
+            why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
+            return false;
+        }
     } else {
-        const uint64_t streamSize = fileSize - kHeaderBytes;
         if (streamSize > SIZE_MAX) return false;
         std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[streamSize]);
-        if (!stream) return false;
-        if (ReadFully(fd, stream.get(), streamSize) != streamSize) return false;
-        if (!InflateBody(stream.get(), streamSize, swf.data.get() + kHeaderBytes, room)) return false;
+        if (!stream) {
+            why = "not enough memory for its " + Bytes(streamSize) + " of compressed data";
+            return false;
+        }
+        if (ReadFully(fd, stream.get(), streamSize, &error) != streamSize) {
+            why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
+            return false;
+        }
+        if (!InflateBody(stream.get(), streamSize, swf.data.get() + kHeaderBytes, room, why)) return false;
     }
     swf.dataSize = imageSize;
     swf.readEnd = static_cast<uint32_t>(imageSize);
@@ -151,10 +191,12 @@ void CSwfFile::Reset() {
     frameRate = 0;
     frameCount = 0;
     stem.clear();
+    loadError.clear();
 
     if (stream.IsOpen()) CloseStream();
     nextOutputNumber = 1;
     produced.clear();
+    unwritten.clear();
     convertToMp3 = false;
     stream = StreamState{};
     streamStack.clear();
@@ -169,29 +211,50 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
     fileLength = 0;
     pos = 0;
     ResetBits();
+    loadError.clear();
 
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-
-    uint8_t header[kHeaderBytes];
-    bool ok = ReadFully(fd, header, kHeaderBytes) == kHeaderBytes;
-    ok = ok && (header[0] == 'F' || header[0] == 'C') && header[1] == 'W' && header[2] == 'S';
+    std::string why;
+    const int fd = OpenRegularFile(path, &why);
+    bool ok = fd >= 0;
+    uint8_t header[kHeaderBytes] = {};
+    if (ok) {
+        int error = 0;
+        const size_t got = ReadFully(fd, header, kHeaderBytes, &error);
+        const bool known = got >= 3 && (header[0] == 'F' || header[0] == 'C' || header[0] == 'Z') &&
+                           header[1] == 'W' && header[2] == 'S';
+        if (error) {
+            why = "cannot read: " + SystemText(error);
+        } else if (!known || got < kHeaderBytes) {
+            why = "not a SWF movie";
+        } else if (header[0] == 'Z') {
+            why = "an LZMA-compressed (ZWS) movie, which this program does not read";
+        }
+        ok = why.empty();
+    }
     if (ok) {
         version = header[3];
         fileLength = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
                      (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
-        ok = fileLength >= kMinFileLength;
+        if (fileLength < kMinFileLength) {
+            why = "not a SWF movie: its header gives a length of " + Bytes(fileLength);
+            ok = false;
+        }
     }
-    ok = ok && LoadImage(*this, fd, header, header[0] == 'C', headerOnly);
-    close(fd);
+    ok = ok && LoadImage(*this, fd, header, header[0] == 'C', headerOnly, why);
+    if (fd >= 0) close(fd);
 
-    ok = ok && ParseHeader(*this);
+    if (ok && !ParseHeader(*this)) {
+        why = headerOnly ? "damaged header: it does not fit in the 28 bytes a probe reads"
+                         : "damaged header: it runs past the end of the movie";
+        ok = false;
+    }
     if (!ok || headerOnly) {
         data.reset();
         dataSize = 0;
         readEnd = 0;
         pos = 0;
         ResetBits();
+        loadError = why;
         return ok;
     }
     stem = StemOf(path);
@@ -199,7 +262,10 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
 }
 
 bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
-    if (!path || !info) return false;
+    if (!path || !info) {
+        loadError = "no movie or no record given";
+        return false;
+    }
     if (!Load(path, true)) return false;
     info->width = width;
     info->height = height;

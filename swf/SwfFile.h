@@ -25,6 +25,19 @@ struct SwfRect {
     int32_t yMax = 0;
 };
 
+// An output file being written: a WAV file stops at the last whole frame its
+// header can describe.
+struct SoundOutput {
+    int fd = -1;
+    bool isWav = false;
+    uint32_t frameBytes = 1;  // WAV: bytes of one sample frame
+    uint64_t dataBytes = 0;   // bytes written after the header
+    bool cut = false;         // stopped at the WAV size limit
+    std::string failure;      // why a write failed; empty while all went well
+    uint64_t device = 0;      // identity of the file created, so that only
+    uint64_t inode = 0;       // that file is ever removed again
+};
+
 // The sound stream of the timeline being walked, with its open output.
 struct StreamState {
     uint32_t format = 0;      // SoundFormat code of the stream
@@ -32,18 +45,29 @@ struct StreamState {
     uint32_t is16Bit = 0;     // StreamSoundSize bit
     uint32_t isStereo = 0;    // StreamSoundType bit
     uint32_t blockSampleCount = 0;
-    int output = -1;          // open file descriptor, -1 when none
-    bool writeFailed = false; // a write to output failed; the file is dropped at close
+    SoundOutput output;       // the open file, fd -1 when none
     SoundFileInfo info;       // the file being written; sampleCount counts frames so far
 
-    bool IsOpen() const { return output >= 0 && !info.path.empty(); }
+    bool IsOpen() const { return output.fd >= 0 && !info.path.empty(); }
 };
 
 // Sample rates indexed by the 2-bit rate field of a sound flags byte.
 inline constexpr uint32_t kSoundRates[4] = {5512, 11025, 22050, 44100};
 
-// Longest path an output may have, terminator excluded (the 260-byte limit).
-inline constexpr size_t kMaxPathLength = 259;
+// Most sample bytes a WAV file can hold: its RIFF size field (36 + the data)
+// must fit 32 bits.
+inline constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+// Movies whose image would be larger than their compressed body times this
+// are refused before anything is allocated. Deflate cannot expand by more
+// than about 1032 to 1 (a 258-byte match per two bits).
+inline constexpr uint64_t kMaxInflateRatio = 1032;
+// LZMA at best spends about 0.022 bit on each of the 14 decisions of a
+// 273-byte repeated match (probabilities saturate at 2017/2048), about 7090
+// bytes per compressed byte; a megabyte-scale run of zeros gives 7017.
+inline constexpr uint64_t kMaxLzmaRatio = 8192;
+// Slack for the wrapper and block headers of tiny streams.
+inline constexpr uint64_t kDecompressSlack = 4096;
 
 // Reader of Flash movies and extractor of their sounds.
 //
@@ -76,10 +100,21 @@ public:
 
     // --- ADPCM ---
     void DecodeAdpcm(uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* buffer);
+    // The same in pieces: the code size field, then whole packets (every call
+    // but the last a multiple of 4096 frames) from the bit reader's position.
+    uint32_t ReadAdpcmCodeSize();
+    void DecodeAdpcmPackets(uint32_t codeSize, uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* buffer);
 
     // --- tag walk ---
-    bool ExtractSounds(const std::string& path, bool convertToMp3);
+    // Writes the sounds beside the movie, or into outputFolder when one is
+    // given (named after the movie's file name without its extension).
+    bool ExtractSounds(const std::string& path, bool convertToMp3, const std::string& outputFolder = {});
     const std::vector<SoundFileInfo>& Produced() const { return produced; }
+    // The sounds of the last extraction that were not written, or cut.
+    const std::vector<UnwrittenSound>& Unwritten() const { return unwritten; }
+    // Why the last Load, ExtractSounds or GetHeaderInfo refused the movie;
+    // empty after a success.
+    const std::string& LoadError() const { return loadError; }
     uint32_t ReadTagHeader();
     bool WalkTags(bool inSprite);
     void OnDefineSound();
@@ -89,10 +124,13 @@ public:
 
     // --- export ---
     std::string MakeOutputName(bool isMp3);
-    bool WriteWavHeader(int& output, const std::string& path, bool isStereo,
-                        uint32_t bitsPerSample, uint32_t sampleRate);
-    bool FinishWav(int& output);
-    bool FinishEventWav(int& output, bool written, SoundFileInfo& info);
+    bool CreateOutput(SoundOutput& output, SoundFileInfo& info);
+    bool WriteWavHeader(SoundOutput& output, const SoundFileInfo& info);
+    bool Append(SoundOutput& output, const uint8_t* bytes, size_t count);
+    bool AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isStereo, bool is16Bit);
+    bool FinishOutput(SoundOutput& output);
+    void RemoveOutput(SoundOutput& output, const std::string& path);
+    bool FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStream);
     bool ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
@@ -117,6 +155,7 @@ public:
     uint32_t readEnd = 0;   // first offset the readers may not touch
     bool overrun = false;   // a read ran into readEnd since the last clear
     std::string stem;
+    std::string loadError;
 
     // --- tag walk members ---
     uint32_t nextTagPos = 0;
@@ -126,11 +165,16 @@ public:
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;
+    std::vector<UnwrittenSound> unwritten;
     StreamState stream;
     bool convertToMp3 = false;
     uint32_t nextOutputNumber = 1;
-    std::vector<uint8_t> decodeBuffer;  // decoded ADPCM stream block, reused across blocks
+    std::vector<uint8_t> decodeBuffer;  // decoded ADPCM packets on their way to the disk
+    // Sample bytes a WAV output may hold; lowered only by tests, which cannot
+    // write 4 GiB files.
+    uint64_t wavDataLimit = kMaxWavDataBytes;
 };
 
-// A regular file exists at path (an existing file is never taken as free).
+// Something stands at path: a file, folder, symlink (dangling or not), FIFO
+// or device. An output never takes such a name.
 bool FileExists(const std::string& path);

@@ -22,10 +22,16 @@ constexpr int kMaxSpriteDepth = 64;
 
 }  // namespace
 
-bool CSwfFile::ExtractSounds(const std::string& path, bool convert) {
+bool CSwfFile::ExtractSounds(const std::string& path, bool convert, const std::string& outputFolder) {
     Reset();
     convertToMp3 = convert;
     if (!Load(path, false)) return false;
+    if (!outputFolder.empty()) {
+        // The outputs are named after the movie's file name in that folder.
+        const size_t slash = stem.rfind('/');
+        const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
+        stem = outputFolder.back() == '/' ? outputFolder + name : outputFolder + "/" + name;
+    }
     WalkTags(false);
     if (stream.IsOpen()) CloseStream();
     if (convertToMp3) ConvertWavsToMp3();

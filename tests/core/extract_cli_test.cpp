@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -114,6 +115,43 @@ TEST(Cli, FailedMovieIsNamedOnStderrAndOthersGoOn) {
     EXPECT_NE(run.err.find(dir.File("gone.swf")), std::string::npos);
 }
 
+// A sound that cannot be written gets a line on stderr with its path and the
+// system's reason, and the run exits 1; refused movies say why.
+TEST(Cli, UnwrittenSoundsAndRefusalsAreReported) {
+    TempDir dir;
+    // "<250 x n>.swf" fits in a file name, "<250 x n>_001.wav" does not.
+    const std::string stem = dir.File(std::string(250, 'n'));
+    TwoSoundMovie().WriteTo(stem + ".swf");
+    WriteFile(dir.File("short.swf"), Bytes{'F', 'W', 'S', 6, 100, 0, 0, 0, 0x50, 0});
+    ASSERT_EQ(mkfifo(dir.File("fifo.swf").c_str(), 0644), 0);
+    const CliRun run = RunCli(dir, {"extract", stem + ".swf", dir.File("short.swf"), dir.File("fifo.swf")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sonfex-cli: " + stem + "_001.wav: File name too long\n" +
+                           "sonfex-cli: " + stem + "_002.mp3: File name too long\n" +
+                           "sonfex-cli: " + dir.File("short.swf") +
+                           ": shorter than its header says: the file holds 10 bytes, its header says 100 bytes\n" +
+                           "sonfex-cli: " + dir.File("fifo.swf") + ": not a regular file (a FIFO)\n");
+}
+
+// Tab, newline and backslash in a path are escaped in results and errors, so
+// that every record is one line of tab-separated fields.
+TEST(Cli, FieldsAreEscaped) {
+    TempDir dir;
+    const std::string name = "a\tb\\c\nd";
+    const std::string escaped = "a\\tb\\\\c\\nd";
+    TwoSoundMovie().WriteTo(dir.File(name + ".swf"));
+    CliRun run = RunCli(dir, {"extract", dir.File(name + ".swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, dir.File(escaped + "_002.mp3") + "\tmp3\t2\t16\t44100\t1152\n" +
+                           dir.File(escaped + "_001.wav") + "\twave\t1\t16\t22050\t8\n");
+    run = RunCli(dir, {"probe", dir.File(name + ".swf"), dir.File(name + "2.swf")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\t')), dir.File(escaped + ".swf"));
+    EXPECT_EQ(run.err, "sonfex-cli: " + dir.File(escaped + "2.swf") + ": cannot open: No such file or directory\n");
+    EXPECT_NE(RunCli(dir, {"--help"}).out.find("written as \\t, \\n or \\\\"), std::string::npos);
+}
+
 TEST(Cli, ProbePrintsHeaders) {
     TempDir dir;
     SwfWriter().Version(9).Rect(0, 11000, 0, 8000).FrameRate(0, 24).FrameCount(300).Tag(kTagProtect, Pattern(10)).End().WriteTo(dir.File("a.swf"));
@@ -143,7 +181,8 @@ TEST(Cli, EncodePrintsFramesAndRate) {
     run = RunCli(dir, {"encode", dir.File("bad.wav"), dir.File("bad.mp3")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(dir.File("bad.wav")), std::string::npos);
+    EXPECT_EQ(run.err, "sonfex-cli: " + dir.File("bad.wav") + ": cannot encode to " + dir.File("bad.mp3") +
+                           ": not a WAV file\n");
 }
 
 TEST(Cli, BadUsageExits2WithUsage) {

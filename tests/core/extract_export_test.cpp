@@ -32,9 +32,8 @@ TEST_F(ExportTest, NumberingStepsOverExistingFiles) {
     EXPECT_EQ(ReadFile(Out(1, ".wav")), existing);
 }
 
-// A name taken by something that is not a regular file counts as free, but
-// cannot be written: the sound is skipped and its number stays used. A FIFO
-// must not hold the extraction up waiting for a reader.
+// A name taken by anything, not only a regular file, is not free: the
+// numbering steps over a folder and a FIFO, which stay as they are.
 TEST_F(ExportTest, OutputNameTakenByFolderOrFifoIsSkipped) {
     ASSERT_EQ(mkdir(Out(1, ".wav").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(Out(2, ".wav").c_str(), 0644), 0);
@@ -44,8 +43,13 @@ TEST_F(ExportTest, OutputNameTakenByFolderOrFifoIsSkipped) {
         .Tag(kTagDefineSound, Pcm8Sound(Pattern(4, 3)))
         .End();
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(3, ".wav")});
-    EXPECT_EQ(WavSamples(ReadFile(Out(3, ".wav"))), Pattern(4, 3));
+    EXPECT_EQ(ProducedPaths(), (std::vector<std::string>{Out(3, ".wav"), Out(4, ".wav"), Out(5, ".wav")}));
+    EXPECT_EQ(WavSamples(ReadFile(Out(3, ".wav"))), Pattern(4, 1));
+    EXPECT_EQ(WavSamples(ReadFile(Out(5, ".wav"))), Pattern(4, 3));
+    struct stat info {};
+    EXPECT_TRUE(stat(Out(1, ".wav").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    EXPECT_TRUE(stat(Out(2, ".wav").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(swf.Unwritten().empty());
 }
 
 struct HeaderCase {
@@ -224,22 +228,31 @@ TEST_F(ExportTest, PcmStreamCountsHeadFramesPerBlock) {
     EXPECT_EQ(GetU32(wav, 4), 36 + expected.size());
 }
 
-// The 260-byte path limit: a name one byte too long fails like a file that
-// cannot be created, and uses up its number.
-TEST_F(ExportTest, OutputPathOverLimitIsNotWritten) {
-    for (size_t length : {kMaxPathLength, kMaxPathLength + 1}) {
-        SCOPED_TRACE(length);
-        TempDir folder;
-        // stem + "_001.wav" is `length` bytes long.
-        const std::string stem = folder.Path() + "/" + std::string(length - 8 - folder.Path().size() - 1, 'm');
-        SwfWriter movie;
-        movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
-        movie.WriteTo(stem + ".swf");
-        ASSERT_TRUE(swf.ExtractSounds(stem + ".swf", false));
-        const bool fits = length <= kMaxPathLength;
-        EXPECT_EQ(swf.Produced().size(), fits ? 1u : 0u);
-        EXPECT_EQ(folder.List().size(), fits ? 2u : 1u);
+// Outputs are limited by the file system only: a movie deep in folders
+// gives outputs of paths well over 260 bytes; a file name the file system
+// refuses (over 255 bytes) is reported like any unwritten sound.
+TEST_F(ExportTest, OutputPathsAreLimitedByTheFileSystemOnly) {
+    TempDir folder;
+    std::string deep = folder.Path();
+    while (deep.size() < 600) {
+        deep += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     }
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
+    movie.WriteTo(deep + "/m.swf");
+    ASSERT_TRUE(swf.ExtractSounds(deep + "/m.swf", false));
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{deep + "/m_001.wav"});
+    EXPECT_TRUE(swf.Unwritten().empty());
+
+    // "<250 x n>.swf" fits in 255 bytes, "<250 x n>_001.wav" does not.
+    const std::string stem = folder.File(std::string(250, 'n'));
+    movie.WriteTo(stem + ".swf");
+    ASSERT_TRUE(swf.ExtractSounds(stem + ".swf", false));
+    EXPECT_TRUE(swf.Produced().empty());
+    ASSERT_EQ(swf.Unwritten().size(), 1u);
+    EXPECT_EQ(swf.Unwritten()[0].path, stem + "_001.wav");
+    EXPECT_EQ(swf.Unwritten()[0].reason, "File name too long");
 }
 
 // Sample rate of the first MPEG audio frame header.

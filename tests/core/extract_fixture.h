@@ -4,9 +4,14 @@
 // folder, extracted by one CSwfFile, and readers for the files it produces.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Bytes.h"
@@ -38,6 +43,80 @@ inline Bytes WavSamples(const Bytes& wav) {
     return Bytes(wav.begin() + 44, wav.end());
 }
 
+// What one ExtractSounds gave: the produced paths, the unwritten sounds and
+// the reason of a refusal.
+struct Extraction {
+    bool loaded = false;
+    std::vector<std::string> produced;
+    std::vector<std::pair<std::string, std::string>> unwritten;  // path, reason
+    std::string loadError;
+};
+
+inline Extraction Collect(const CSwfFile& swf, bool loaded) {
+    Extraction result;
+    result.loaded = loaded;
+    for (const SoundFileInfo& record : swf.Produced()) result.produced.push_back(record.path);
+    for (const UnwrittenSound& sound : swf.Unwritten()) result.unwritten.emplace_back(sound.path, sound.reason);
+    result.loadError = swf.LoadError();
+    return result;
+}
+
+// Extracts in a child process whose files may not grow past limit bytes
+// (a full disk: with SIGXFSZ ignored, a write past the limit fails with
+// EFBIG), so that the limit cannot touch the test's own files.
+inline Extraction ExtractWithFileSizeLimit(const std::string& movie, bool convert, rlim_t limit) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{};
+        getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = limit;
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+        std::string text;
+        {
+            CSwfFile swf;
+            const Extraction result = Collect(swf, swf.ExtractSounds(movie, convert));
+            text = std::string(result.loaded ? "L" : "R") + result.loadError + "\n";
+            for (const std::string& path : result.produced) text += "P" + path + "\n";
+            for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + reason + "\n";
+        }
+        const ssize_t written = write(fds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    Extraction result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.loadError = "child failed";
+        return result;
+    }
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        const std::string rest = line.substr(1);
+        switch (line[0]) {
+            case 'L': result.loaded = true; result.loadError = rest; break;
+            case 'R': result.loadError = rest; break;
+            case 'P': result.produced.push_back(rest); break;
+            case 'U': {
+                const size_t tab = rest.find('\t');
+                result.unwritten.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 class ExtractTest : public testing::Test {
 protected:
     // Writes the movie and extracts it.
@@ -57,6 +136,9 @@ protected:
         std::snprintf(name, sizeof name, "intro_%03d%s", n, extension);
         return dir.File(name);
     }
+
+    // Names of the unwritten sounds and their reasons.
+    std::vector<std::pair<std::string, std::string>> Unwritten() const { return Collect(swf, true).unwritten; }
 
     std::vector<std::string> ProducedPaths() const {
         std::vector<std::string> paths;

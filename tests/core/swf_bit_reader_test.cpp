@@ -138,6 +138,23 @@ TEST(SwfBitReader, ReadsStopAtTheEndOfTheReadableBytes) {
     }
 }
 
+// A skip that ends exactly at the end of the data is whole; only the read
+// after it runs over.
+TEST(SwfBitReader, SkipEndingAtTheEndIsNoOverrun) {
+    for (uint32_t readable : {0u, 1u, 4u}) {
+        SCOPED_TRACE(readable);
+        CSwfFile swf;
+        SetImage(swf, kBytes, readable);
+        swf.GetBits(readable ? 3 : 0);
+        swf.Skip(readable ? readable - 1 : 0);
+        EXPECT_EQ(swf.pos, readable);
+        EXPECT_FALSE(swf.overrun);
+        EXPECT_EQ(swf.ReadU16(), 0u);
+        EXPECT_TRUE(swf.overrun);
+        EXPECT_EQ(swf.pos, readable);
+    }
+}
+
 TEST(SwfBitReader, PositionPastTheEndReadsNothing) {
     CSwfFile swf;
     SetImage(swf, kBytes, 4);

@@ -121,6 +121,45 @@ TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
     }
 }
 
+// Every refusal says why, with the lengths where lengths disagree.
+TEST(SwfContainer, RefusalsSayWhy) {
+    const Bytes compressed40 = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(40)).Build(true);
+    const struct {
+        const char* name;
+        Bytes file;
+        bool headerOnly;
+        std::string reason;
+    } cases[] = {
+        {"empty file", {}, false, "not a SWF movie"},
+        {"7 bytes", Truncated(MovieOfSize(21), 14), false, "not a SWF movie"},
+        {"foreign signature", WithSignature(MovieOfSize(40), "GIF"), false, "not a SWF movie"},
+        {"FileLength 20", MovieOfSize(20), false, "not a SWF movie: its header gives a length of 20 bytes"},
+        {"one body byte missing", Truncated(MovieOfSize(40), 1), false,
+         "shorter than its header says: the file holds 39 bytes, its header says 40 bytes"},
+        {"probe of a 21-byte file", MovieOfSize(21), true, "too short for a movie header: 21 bytes"},
+        {"FileLength ending inside the header", WideRectMovie().Build(false, 28), false,
+         "damaged header: it runs past the end of the movie"},
+        {"CWS FileLength beyond any inflation", SwfWriter().Build(true, 0x7FFFFFF0u), false,
+         "shorter than its header says: 21 bytes of compressed data cannot give the 2147483632 bytes its header says"},
+        {"CWS with a garbage stream", WithSignature(MovieOfSize(40), "CWS"), false,
+         "damaged compressed stream: unknown compression method"},
+        {"CWS missing its last bytes", Truncated(compressed40, 12), false,
+         "damaged compressed stream: it ends after 47 bytes of the 55 bytes its header says"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File("movie.swf"), c.file);
+        CSwfFile swf;
+        EXPECT_FALSE(swf.Load(dir.File("movie.swf"), c.headerOnly));
+        EXPECT_EQ(swf.LoadError(), c.reason);
+    }
+    CSwfFile swf;
+    WriteFile(dir.File("good.swf"), MovieOfSize(40));
+    ASSERT_TRUE(swf.Load(dir.File("good.swf"), false));
+    EXPECT_EQ(swf.LoadError(), "");
+}
+
 struct HeaderCase {
     const char* name;
     int32_t rect[4];

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "audio/WavToMp3.h"
 #include "support/Bytes.h"
@@ -147,6 +149,7 @@ TEST(EncodeWavToMp3, ReplacesAnExistingMp3) {
 struct Refused {
     const char* name;
     std::function<Bytes()> wav;  // none: no WAV file at all
+    const char* reason;
 };
 
 Bytes Patched(size_t at, const std::string& text) {
@@ -174,7 +177,9 @@ TEST_P(EncodeRefused, ReturnsFalseAndCreatesNoMp3) {
     }
 
     uint32_t frames = kUntouched, rate = kUntouched;
-    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate));
+    std::string reason;
+    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason));
+    EXPECT_EQ(reason, GetParam().reason);
     EXPECT_FALSE(PathExists(dir.File("out.mp3")));
     EXPECT_EQ(frames, kUntouched);
     EXPECT_EQ(rate, kUntouched);
@@ -186,36 +191,51 @@ TEST_P(EncodeRefused, ReturnsFalseAndCreatesNoMp3) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, EncodeRefused,
     testing::Values(
-        Refused{"MissingFile", nullptr}, Refused{"EmptyFile", [] { return Bytes{}; }},
-        Refused{"NotRiff", [] { return Patched(0, "RIFX"); }}, Refused{"NotWave", [] { return Patched(8, "AVI "); }},
-        Refused{"FirstChunkNotFmt", [] { return Patched(12, "JUNK"); }},
+        Refused{"MissingFile", nullptr, "cannot open: No such file or directory"},
+        Refused{"EmptyFile", [] { return Bytes{}; }, "too short for a WAV file"},
+        Refused{"NotRiff", [] { return Patched(0, "RIFX"); }, "not a WAV file"},
+        Refused{"NotWave", [] { return Patched(8, "AVI "); }, "not a WAV file"},
+        Refused{"FirstChunkNotFmt", [] { return Patched(12, "JUNK"); }, "the first chunk is \"JUNK\", not \"fmt \""},
         Refused{"ShortHeader",
                 [] {
                     Bytes wav = BuildWav(Stereo16(0));
                     wav.resize(40);
                     return wav;
-                }},
+                },
+                "the WAV header is cut short"},
         Refused{"ListBeforeData",
-                [] { return WithSpec([](WavSpec& s) { s.chunksBeforeData = {{"LIST", Bytes(26, 'x')}}; }); }},
-        Refused{"FloatFormat", [] { return WithSpec([](WavSpec& s) { s.formatTag = 3; }); }},
+                [] { return WithSpec([](WavSpec& s) { s.chunksBeforeData = {{"LIST", Bytes(26, 'x')}}; }); },
+                "a \"LIST\" chunk stands before \"data\", which this reader does not take"},
+        Refused{"UnprintableChunkBeforeData",
+                [] { return WithSpec([](WavSpec& s) { s.chunksBeforeData = {{std::string("a\tb\xFF", 4), Bytes(2)}}; }); },
+                "a \"a\\x09b\\xFF\" chunk stands before \"data\", which this reader does not take"},
+        Refused{"FloatFormat", [] { return WithSpec([](WavSpec& s) { s.formatTag = 3; }); },
+                "sample format 3 is not integer PCM (format 1)"},
         Refused{"ExtensibleFormat",
                 [] {
                     return WithSpec([](WavSpec& s) {
                         s.formatTag = 0xFFFE;
                         s.fmtSize = 40;
                     });
-                }},
-        Refused{"NoChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 0; }); }},
-        Refused{"ThreeChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 3; }); }},
-        Refused{"ZeroBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 0; }); }},
-        Refused{"SixtyFourBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 64; }); }}),
+                },
+                "sample format 65534 is not integer PCM (format 1)"},
+        Refused{"NoChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 0; }); },
+                "0 channels (1 or 2 are taken)"},
+        Refused{"ThreeChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 3; }); },
+                "3 channels (1 or 2 are taken)"},
+        Refused{"ZeroBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 0; }); },
+                "0 bits per sample (1 to 32 are taken)"},
+        Refused{"SixtyFourBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 64; }); },
+                "64 bits per sample (1 to 32 are taken)"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(EncodeWavToMp3, FailsWhenTheMp3CannotBeCreated) {
     TempDir dir;
     WriteFile(dir.File("in.wav"), BuildWav(Stereo16(1000)));
     uint32_t frames = kUntouched, rate = kUntouched;
-    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("missing/out.mp3"), &frames, &rate));
+    std::string reason;
+    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("missing/out.mp3"), &frames, &rate, &reason));
+    EXPECT_EQ(reason, "No such file or directory");
     EXPECT_EQ(frames, kUntouched);
     EXPECT_EQ(rate, kUntouched);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.wav"});
@@ -227,48 +247,163 @@ TEST(EncodeWavToMp3, RefusesToWriteOverTheWavItReads) {
     WriteFile(dir.File("in.wav"), wav);
     ASSERT_EQ(link(dir.File("in.wav").c_str(), dir.File("link.mp3").c_str()), 0);
 
-    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("in.wav")));
+    std::string reason;
+    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("in.wav"), nullptr, nullptr, &reason));
+    EXPECT_EQ(reason, "the MP3 path names the WAV file itself");
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("link.mp3")));
     EXPECT_EQ(ReadFile(dir.File("in.wav")), wav);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "link.mp3"}));
 }
 
-// A device that is always full: every write fails, even the last buffered one.
-TEST(EncodeWavToMp3, FullDeviceFails) {
-    TempDir dir;
-    for (uint32_t frames : {0u, 100000u}) {
-        SCOPED_TRACE(frames);
-        WriteFile(dir.File("in.wav"), BuildWav(Stereo16(frames)));
-        uint32_t count = kUntouched, rate = kUntouched;
-        EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), "/dev/full", &count, &rate));
-        EXPECT_EQ(count, kUntouched);
-        EXPECT_EQ(rate, kUntouched);
+// What may stand at the target: Replace takes the place of a regular file
+// only (a device, FIFO, folder or link is refused, so nothing but a user's
+// MP3 is ever replaced); KeepExisting never replaces anything.
+TEST(EncodeWavToMp3, WhatStandsAtTheTargetDecides) {
+    const std::string other = "something other than a regular file stands at that name";
+    const std::string taken = "something already stands at that name";
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+        Mp3Target mode;
+        const char* reason;  // empty: encoded
+    } cases[] = {
+        {"nothing, Replace", [](const TempDir&) {}, Mp3Target::Replace, ""},
+        {"nothing, KeepExisting", [](const TempDir&) {}, Mp3Target::KeepExisting, ""},
+        {"a file, Replace", [](const TempDir& d) { WriteFile(d.File("out.mp3"), Bytes(100, 1)); }, Mp3Target::Replace,
+         ""},
+        {"a file, KeepExisting", [](const TempDir& d) { WriteFile(d.File("out.mp3"), Bytes(100, 1)); },
+         Mp3Target::KeepExisting, taken.c_str()},
+        {"a link to a file, Replace",
+         [](const TempDir& d) {
+             WriteFile(d.File("mine.mp3"), Bytes(100, 1));
+             symlink("mine.mp3", d.File("out.mp3").c_str());
+         },
+         Mp3Target::Replace, other.c_str()},
+        {"a dangling link, KeepExisting", [](const TempDir& d) { symlink("gone.mp3", d.File("out.mp3").c_str()); },
+         Mp3Target::KeepExisting, taken.c_str()},
+        {"a FIFO, Replace", [](const TempDir& d) { mkfifo(d.File("out.mp3").c_str(), 0644); }, Mp3Target::Replace,
+         other.c_str()},
+        {"a folder, Replace", [](const TempDir& d) { mkdir(d.File("out.mp3").c_str(), 0755); }, Mp3Target::Replace,
+         other.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("in.wav"), BuildWav(Stereo16(3000)));
+        c.setUp(dir);
+        const std::vector<std::string> before = dir.List();
+        std::string reason;
+        const bool ok = EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), nullptr, nullptr, &reason, c.mode);
+        EXPECT_EQ(ok, std::string(c.reason).empty());
+        EXPECT_EQ(reason, c.reason);
+        if (ok) {
+            EXPECT_TRUE(StartsWithFrameSync(ReadFile(dir.File("out.mp3"))));
+        } else {
+            EXPECT_EQ(dir.List(), before);  // nothing replaced, no temporary file left
+        }
+        if (PathExists(dir.File("mine.mp3"))) EXPECT_EQ(ReadFile(dir.File("mine.mp3")), Bytes(100, 1));
     }
 }
 
-// A disk that fills up part way: the file size limit cuts a write short. The
-// limit is set in a child process so that it cannot touch the test's own files.
-TEST(EncodeWavToMp3, DiskFullingUpFailsAndKeepsWhatWasWritten) {
+// A replaced MP3 keeps its permissions.
+TEST(EncodeWavToMp3, ReplacedFileKeepsItsMode) {
     TempDir dir;
-    WriteFile(dir.File("in.wav"), BuildWav(Stereo16(88200)));
+    WriteFile(dir.File("in.wav"), BuildWav(Stereo16(1000)));
+    WriteFile(dir.File("out.mp3"), Bytes(10, 1));
+    ASSERT_EQ(chmod(dir.File("out.mp3").c_str(), 0640), 0);
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3")));
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("out.mp3").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A device at the target is never written or replaced.
+TEST(EncodeWavToMp3, DeviceAtTheTargetIsRefused) {
+    TempDir dir;
+    WriteFile(dir.File("in.wav"), BuildWav(Stereo16(1000)));
+    uint32_t count = kUntouched, rate = kUntouched;
+    std::string reason;
+    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), "/dev/full", &count, &rate, &reason));
+    EXPECT_EQ(reason, "something other than a regular file stands at that name");
+    EXPECT_EQ(count, kUntouched);
+    EXPECT_EQ(rate, kUntouched);
+    struct stat info {};
+    ASSERT_EQ(lstat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A disk that fills up part way, or an input the encoder refuses: the
+// existing target is untouched and no partial file remains. The file size
+// limit is set in a child process so that it cannot touch the test's own
+// files.
+TEST(EncodeWavToMp3, FailureLeavesTheExistingTargetUntouched) {
     constexpr rlim_t kLimit = 10000;
+    const Bytes mine(200, 0x11);
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "an MP3 stands at the target" : "no MP3 at the target");
+        TempDir dir;
+        WriteFile(dir.File("in.wav"), BuildWav(Stereo16(88200)));
+        if (existing) WriteFile(dir.File("out.mp3"), mine);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        const rlimit limit{kLimit, kLimit};
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-        uint32_t frames = kUntouched, rate = kUntouched;
-        const bool ok = EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate);
-        _exit(ok ? 1 : (frames != kUntouched || rate != kUntouched) ? 2 : 0);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const rlimit limit{kLimit, kLimit};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            uint32_t frames = kUntouched, rate = kUntouched;
+            std::string reason;
+            const bool ok = EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason);
+            if (write(fds[1], reason.data(), reason.size()) < 0) _exit(4);
+            _exit(ok ? 1 : (frames != kUntouched || rate != kUntouched) ? 2 : 0);
+        }
+        close(fds[1]);
+        char buffer[256];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: outputs set, 3: no limit";
+        EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "File too large");
+        if (existing) {
+            EXPECT_EQ(ReadFile(dir.File("out.mp3")), mine);
+            EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.mp3"}));
+        } else {
+            EXPECT_EQ(dir.List(), std::vector<std::string>{"in.wav"});
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: outputs set, 3: no limit";
-    const Bytes partial = ReadFile(dir.File("out.mp3"));
-    EXPECT_GT(partial.size(), 0u);
-    EXPECT_LE(partial.size(), kLimit);
+
+    // The encoder refuses the input: the user's MP3 stays as it was.
+    TempDir dir;
+    WavSpec spec = Stereo16(100);
+    spec.chunksBeforeData = {{"LIST", Bytes(26, 'x')}};
+    WriteFile(dir.File("in.wav"), BuildWav(spec));
+    WriteFile(dir.File("out.mp3"), mine);
+    EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3")));
+    EXPECT_EQ(ReadFile(dir.File("out.mp3")), mine);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.mp3"}));
+}
+
+// Encoders in several threads at once give the same files as one at a time.
+TEST(EncodeWavToMp3, ThreadsEncodeIndependently) {
+    TempDir dir;
+    WriteFile(dir.File("in.wav"), BuildWav(Stereo16(20000)));
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("alone.mp3")));
+    std::vector<std::thread> threads;
+    std::vector<int> results(4, 0);
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            results[i] = EncodeWavToMp3(dir.File("in.wav"), dir.File("t" + std::to_string(i) + ".mp3"));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(results[i]);
+        EXPECT_EQ(ReadFile(dir.File("t" + std::to_string(i) + ".mp3")), ReadFile(dir.File("alone.mp3")));
+    }
 }
 
 }  // namespace

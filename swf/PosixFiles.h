@@ -1,0 +1,35 @@
+#pragma once
+
+// File handling shared by the movie reader, the sound export and the encoder:
+// inputs that are regular files only, outputs created exclusively, and the
+// system's reasons as text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The system's text for an errno value ("No space left on device").
+std::string SystemText(int error);
+
+// Opens path for reading when it is a regular file. A FIFO, device or folder
+// is refused at once, without blocking on it. Returns the descriptor, or -1
+// with the reason ("cannot open: ...", "not a regular file (a FIFO)").
+int OpenRegularFile(const std::string& path, std::string* reason);
+
+// Nothing at all stands at path: no file, folder, symlink (dangling or not),
+// FIFO or device. When the answer is no because path cannot be looked at
+// (a name too long, a folder missing on the way), error receives errno.
+bool NameIsFree(const std::string& path, int* error = nullptr);
+
+// Creates a new file at path for writing, never replacing or following
+// anything that stands there. Returns the descriptor, or -1 with errno in
+// error (EEXIST when the name was taken meanwhile).
+int CreateExclusive(const std::string& path, int* error, unsigned mode = 0666);
+
+// Writes every byte, riding over short writes and interruptions. On failure
+// error receives errno.
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, int* error);
+
+// Removes the file that fd was created as, unless something else has taken
+// its name since; then closes fd.
+void DiscardCreatedFile(int fd, const std::string& path);

@@ -1,0 +1,216 @@
+// Faults of the file system around an extraction, on real files: what is on
+// disk afterwards, what is listed and what is reported. Nothing that stands
+// at an output name is replaced, followed or blocked on, and every sound that
+// did not reach the disk is reported with its reason.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "extract_fixture.h"
+#include "support/WavWriter.h"
+
+using namespace testsupport;
+
+namespace extracttest {
+namespace {
+
+using Reports = std::vector<std::pair<std::string, std::string>>;
+
+// What stands at a name: "file:<bytes>", "folder", "fifo", "link:<target>",
+// or "none".
+std::string What(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return "none";
+    if (S_ISDIR(info.st_mode)) return "folder";
+    if (S_ISFIFO(info.st_mode)) return "fifo";
+    if (S_ISLNK(info.st_mode)) {
+        char target[512];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        return "link:" + std::string(target, length > 0 ? static_cast<size_t>(length) : 0);
+    }
+    const Bytes bytes = ReadFile(path);
+    return "file:" + std::string(bytes.begin(), bytes.end());
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(const TempDir&)> setUp;  // puts things at names in the movie's folder
+    bool convert;
+    std::vector<std::string> listed;               // produced names, in order
+    Reports reported;                              // unwritten names and reasons
+    std::vector<std::pair<std::string, std::string>> onDisk;  // name, What() afterwards
+    bool needsNonRoot = false;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFault : public ExtractTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    std::vector<std::string> Names(const std::vector<std::string>& paths) const {
+        std::vector<std::string> names;
+        for (const std::string& path : paths) names.push_back(path.substr(dir.Path().size() + 1));
+        return names;
+    }
+};
+
+// Two event sounds, 001 and 002, of uncompressed 16-bit mono 5512 Hz.
+SwfWriter TwoSounds() {
+    SwfWriter movie;
+    const uint8_t flags = SoundFlags(kFormatRaw, kRate5k, true, false);
+    movie.Tag(kTagDefineSound, DefineSoundBody(1, flags, 2000, SinePcm16(2000, 1, 5512)))
+        .Tag(kTagDefineSound, DefineSoundBody(2, flags, 1000, SinePcm16(1000, 1, 5512)))
+        .End();
+    return movie;
+}
+
+TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
+    const FaultCase& c = GetParam();
+    if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TwoSounds().WriteTo(moviePath);
+    c.setUp(dir);
+    const bool loaded = swf.ExtractSounds(moviePath, c.convert);
+    chmod(dir.Path().c_str(), 0755);
+    ASSERT_TRUE(loaded) << swf.LoadError();
+
+    EXPECT_EQ(Names(ProducedPaths()), c.listed);
+    Reports reported;
+    for (const auto& [path, reason] : Unwritten()) reported.emplace_back(path.substr(dir.Path().size() + 1), reason);
+    EXPECT_EQ(reported, c.reported);
+    for (const auto& [name, what] : c.onDisk) EXPECT_EQ(What(dir.File(name)), what) << name;
+    // Every listed file is there, and nothing else was left behind.
+    std::vector<std::string> expected = {"intro.swf"};
+    for (const auto& [name, what] : c.onDisk) {
+        if (what != "none") expected.push_back(name);
+    }
+    for (const std::string& name : Names(ProducedPaths())) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::vector<std::string> present;
+    for (const std::string& name : dir.List()) {
+        if (What(dir.File(name)) != "none") present.push_back(name);
+    }
+    EXPECT_EQ(present, expected);
+}
+
+const std::string kMine = "file:the user's own";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFault,
+    testing::Values(
+        FaultCase{"ReadOnlyFolder", [](const TempDir& d) { chmod(d.Path().c_str(), 0555); }, false, {},
+                  {{"intro_001.wav", "Permission denied"}, {"intro_002.wav", "Permission denied"}}, {}, true},
+        FaultCase{"FolderAtTheName",
+                  [](const TempDir& d) { mkdir(d.File("intro_001.wav").c_str(), 0755); },
+                  false, {"intro_002.wav", "intro_003.wav"}, {}, {{"intro_001.wav", "folder"}}},
+        FaultCase{"SymlinkAtTheName",
+                  [](const TempDir& d) {
+                      WriteFile(d.File("mine.wav"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
+                      symlink("mine.wav", d.File("intro_001.wav").c_str());
+                  },
+                  false, {"intro_002.wav", "intro_003.wav"}, {},
+                  {{"intro_001.wav", "link:mine.wav"}, {"mine.wav", kMine}}},
+        FaultCase{"DanglingSymlinkAtTheName",
+                  [](const TempDir& d) { symlink("elsewhere.wav", d.File("intro_001.wav").c_str()); },
+                  false, {"intro_002.wav", "intro_003.wav"}, {},
+                  {{"intro_001.wav", "link:elsewhere.wav"}, {"elsewhere.wav", "none"}}},
+        FaultCase{"FifoAtTheName",
+                  [](const TempDir& d) { mkfifo(d.File("intro_002.wav").c_str(), 0644); },
+                  false, {"intro_001.wav", "intro_003.wav"}, {}, {{"intro_002.wav", "fifo"}}},
+        FaultCase{"ExistingMp3IsNotReplaced",
+                  [](const TempDir& d) {
+                      WriteFile(d.File("intro_001.mp3"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
+                  },
+                  true, {"intro_001.wav", "intro_002.mp3"},
+                  {{"intro_001.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
+                  {{"intro_001.mp3", kMine}}},
+        FaultCase{"SymlinkAtTheMp3NameIsNotFollowed",
+                  [](const TempDir& d) { symlink("target.mp3", d.File("intro_001.mp3").c_str()); },
+                  true, {"intro_001.wav", "intro_002.mp3"},
+                  {{"intro_001.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
+                  {{"intro_001.mp3", "link:target.mp3"}, {"target.mp3", "none"}}},
+        FaultCase{"FifoAtTheMp3Name",
+                  [](const TempDir& d) { mkfifo(d.File("intro_002.mp3").c_str(), 0644); },
+                  true, {"intro_001.mp3", "intro_002.wav"},
+                  {{"intro_002.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
+                  {{"intro_002.mp3", "fifo"}}}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Without root: a read-only folder refuses every output, and says so. As
+// root, a folder made unwritable by its parent being a file does the same.
+TEST_F(ExtractTest, UncreatableOutputsAreReportedWithTheSystemsReason) {
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
+    movie.WriteTo(moviePath);
+    WriteFile(dir.File("plain"), Bytes{1});
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    EXPECT_TRUE(swf.Produced().empty());
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), "Not a directory"}}));
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"plain"});
+}
+
+// A FIFO, a folder or a device given as the movie is refused at once, with
+// the reason, and the next movie is extracted as usual.
+TEST_F(ExtractTest, OnlyRegularFilesAreMovies) {
+    ASSERT_EQ(mkfifo(dir.File("fifo.swf").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.File("folder.swf").c_str(), 0755), 0);
+    alarm(20);  // a blocking open would hang here for ever
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.File("fifo.swf"), "not a regular file (a FIFO)"},
+        {dir.File("folder.swf"), "not a regular file (a folder)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {dir.File("missing.swf"), "cannot open: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(swf.ExtractSounds(c.path, false));
+        EXPECT_EQ(swf.LoadError(), c.reason);
+        SwfHeaderInfo info;
+        EXPECT_FALSE(swf.GetHeaderInfo(c.path.c_str(), &info));
+        EXPECT_EQ(swf.LoadError(), c.reason);
+    }
+    alarm(0);
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
+    ASSERT_TRUE(Extract(movie));
+    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
+}
+
+// Two extractions writing the same names into one folder at the same time
+// (as `--jobs` workers with `--out` do): a name taken between the look and
+// the creation gives way to the next number, so no sound is lost or
+// replaced, whichever of the two gets there first.
+TEST(ConcurrentExtraction, SameNamesInOneFolderAllArrive) {
+    TempDir in1, in2, out;
+    constexpr int kSounds = 150;
+    SwfWriter first, second;
+    for (int i = 0; i < kSounds; ++i) {
+        first.Tag(kTagDefineSound, Pcm8Sound(Pattern(3, static_cast<uint8_t>(i))));
+        second.Tag(kTagDefineSound, Pcm8Sound(Pattern(5, static_cast<uint8_t>(i))));
+    }
+    first.End().WriteTo(in1.File("same.swf"));
+    second.End().WriteTo(in2.File("same.swf"));
+
+    CSwfFile a, b;
+    bool loadedA = false, loadedB = false;
+    std::thread worker([&] { loadedA = a.ExtractSounds(in1.File("same.swf"), false, out.Path()); });
+    loadedB = b.ExtractSounds(in2.File("same.swf"), false, out.Path());
+    worker.join();
+    ASSERT_TRUE(loadedA && loadedB);
+    EXPECT_TRUE(a.Unwritten().empty());
+    EXPECT_TRUE(b.Unwritten().empty());
+    ASSERT_EQ(a.Produced().size() + b.Produced().size(), 2u * kSounds);
+    EXPECT_EQ(out.List().size(), 2u * kSounds);
+    for (const SoundFileInfo& record : a.Produced()) EXPECT_EQ(ReadFile(record.path).size(), 44u + 3u);
+    for (const SoundFileInfo& record : b.Produced()) EXPECT_EQ(ReadFile(record.path).size(), 44u + 5u);
+}
+
+}  // namespace
+}  // namespace extracttest
