@@ -1,9 +1,16 @@
+#include <cstdio>
+
 #include <QApplication>
 
+#include "platform/Display.h"
 #include "scoopa/QtScoopaPrompts.h"
 #include "scoopa/TMain.h"
 
 int main(int argc, char* argv[]) {
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "scoopa: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
     QtScoopaPrompts prompts;
