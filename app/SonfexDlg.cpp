@@ -1,12 +1,17 @@
 #include "app/SonfexDlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QWindow>
 
 #include "app/Resource.h"
+#include "controls/AboutDlg.h"
+#include "res/Resources.h"
 #include "platform/DialogUnits.h"
 #include "platform/Messages.h"
 
@@ -29,12 +34,32 @@ constexpr ControlPlace kControls[] = {
     {IDC_CLOSE, 398, 3, 13, 13},      {IDC_MERGE_MP3, 6, 216, 73, 23},
 };
 
+// The fixed layout in pixels: where the background image expects each control.
+constexpr int kWindowWidth = 627;
+constexpr int kWindowHeight = 525;
+constexpr ControlPlace kFixedLayout[] = {
+    {IDC_ADD_FILES, 9, 54, 110, 35},   {IDC_ADD_FOLDER, 9, 99, 110, 35},   {IDC_REMOVE, 9, 144, 110, 35},
+    {IDC_REMOVE_ALL, 9, 189, 110, 35}, {IDC_CONVERT, 9, 234, 110, 35},     {IDC_CONVERT_ALL, 9, 279, 110, 35},
+    {IDC_MERGE_MP3, 9, 324, 110, 35},  {IDC_OPTIONS, 9, 369, 110, 35},     {IDC_ABOUT, 9, 414, 110, 35},
+    {IDC_HELP, 9, 459, 110, 35},       {IDC_CLOSE, 597, 5, 20, 20},        {IDC_MINIMIZE, 575, 5, 20, 20},
+    {IDC_SWF_LIST, 138, 59, 480, 203}, {IDC_MP3_LIST, 138, 269, 480, 248},
+};
+
+// The face of each image button: its bitmap, black around the face.
+constexpr std::pair<int, int> kButtonFaces[] = {
+    {IDC_ADD_FILES, IDB_ADD_FILES},     {IDC_ADD_FOLDER, IDB_ADD_FOLDER}, {IDC_REMOVE, IDB_REMOVE},
+    {IDC_REMOVE_ALL, IDB_REMOVE_ALL},   {IDC_CONVERT, IDB_CONVERT},       {IDC_CONVERT_ALL, IDB_CONVERT_ALL},
+    {IDC_OPTIONS, IDB_OPTIONS},         {IDC_MERGE_MP3, IDB_MERGE_MP3},   {IDC_ABOUT, IDB_ABOUT},
+    {IDC_HELP, IDB_HELP},
+};
+
 }  // namespace
 
 CSonfexDlg::CSonfexDlg(QWidget* parent)
     : QDialog(parent),
       m_swfList(this),
       m_mp3List(this),
+      m_icon(LoadIconResource(IDR_MAINFRAME)),
       m_addFilesButton(this),
       m_addFolderButton(this),
       m_removeButton(this),
@@ -78,20 +103,9 @@ void CSonfexDlg::CreateControls() {
         previous = control;
     }
 
-    // Until the window has its skin, the buttons show the labels of their faces.
-    const std::pair<QPushButton*, const char*> labels[] = {
-        {&m_addFilesButton, "添加文件"}, {&m_addFolderButton, "添加文件夹"}, {&m_removeButton, "移除"},
-        {&m_removeAllButton, "移除全部"}, {&m_convertButton, "转换"},        {&m_convertAllButton, "转换全部"},
-        {&m_optionsButton, "选项"},       {&m_mergeButton, "合并 Mp3"},      {&m_aboutButton, "关于"},
-        {&m_helpButton, "帮助"},          {&m_closeButton, "×"},             {&m_minimizeButton, "_"},
-    };
-    for (const auto& [button, label] : labels) {
-        button->setText(QString::fromUtf8(label));
-        // Enter in a list must not press a button: no button is ever the default.
-        button->setAutoDefault(false);
-        button->setDefault(false);
+    for (CSkinButton* button : findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly)) {
         const int id = button->objectName().toInt();
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
 
     m_swfList.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -134,6 +148,7 @@ void CSonfexDlg::CreateCommands() {
     m_commands[ID_ALL_WAVES_TO_MP3] = {[this] { OnConvertAllToMp3(); }, [this] { return m_waveCount != 0; }};
     m_commands[IDC_MERGE_MP3] = {[this] { OnMergeMp3(); }, {}};
     m_commands[IDC_OPTIONS] = {[this] { OnOptions(); }, {}};
+    m_commands[IDC_ABOUT] = {[this] { OnAbout(); }, {}};
     m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};
     m_commands[IDC_MINIMIZE] = {[this] { OnMinimize(); }, {}};
     m_commands[IDC_CLOSE] = {[this] { OnClose(); }, {}};
@@ -162,22 +177,69 @@ QWidget* CSonfexDlg::GetDlgItem(int id) const {
 bool CSonfexDlg::OnInitDialog() {
     // A window of its own on the taskbar, drawn without the system's caption and border.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    if (!m_icon.isNull()) setWindowIcon(m_icon);
+    setWindowIcon(m_icon);
     setWindowTitle(QStringLiteral("Sonfex"));
+    m_background = LoadBitmapResource(IDB_BACKGROUND);
+    CreateMenus();
     CreateAccelerators();
     CreateListColumns();
-
-    CreateMenus();
-    m_closeButton.setToolTip(QStringLiteral("关闭"));
-    m_minimizeButton.setToolTip(QStringLiteral("最小化"));
+    SetSkin();
 
     setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
     m_windowWidth = width();
     m_windowHeight = height();
+    if (m_windowWidth != kWindowWidth || m_windowHeight != kWindowHeight) FixLayout();
+    // A frameless window has no frame for Qt to allow for: it is centred here.
+    CentreOnScreen();
 
     setAcceptDrops(true);
     LoadOptions();
     return true;
+}
+
+// Every image button paints its face over the window's background; the two
+// caption buttons show their icons and say what they do.
+void CSonfexDlg::SetSkin() {
+    for (const auto& [id, bitmap] : kButtonFaces) {
+        auto* button = static_cast<CSkinButton*>(GetDlgItem(id));
+        button->LoadBitmaps(bitmap, QColor(0, 0, 0));
+        button->UseParentBackground(false);
+    }
+    m_closeButton.LoadIcons(IDI_CLOSE);
+    m_closeButton.UseParentBackground(false);
+    m_closeButton.SetTipText(QStringLiteral("关闭"), true);
+    m_minimizeButton.LoadIcons(IDI_MINIMIZE);
+    m_minimizeButton.UseParentBackground(false);
+    m_minimizeButton.SetTipText(QStringLiteral("最小化"), true);
+}
+
+void CSonfexDlg::FixLayout() {
+    setFixedSize(kWindowWidth, kWindowHeight);
+    for (const ControlPlace& place : kFixedLayout)
+        GetDlgItem(place.id)->setGeometry(place.left, place.top, place.width, place.height);
+    CentreOnScreen();
+    m_windowWidth = kWindowWidth;
+    m_windowHeight = kWindowHeight;
+}
+
+void CSonfexDlg::CentreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+// The background image is the whole look of the window; the lists and the
+// buttons paint themselves over it.
+void CSonfexDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(QRect(0, 0, m_windowWidth, m_windowHeight), m_background,
+                      QRect(0, 0, m_windowWidth, m_windowHeight));
+}
+
+void CSonfexDlg::OnAbout() {
+    CAboutDlg dlg(this);
+    dlg.DoModal();
 }
 
 // The keys work whichever control has the focus.

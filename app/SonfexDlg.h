@@ -10,11 +10,12 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QPushButton>
+#include <QImage>
 
 #include "app/ConvertOptions.h"
 #include "app/SortListCtrl.h"
 #include "app/SwfItem.h"
+#include "controls/SkinButton.h"
 #include "swf/SwfFile.h"
 
 class CProgressDlg;
@@ -44,6 +45,10 @@ public:
     bool IsCommandEnabled(int id) const;
     // The control of template 102 with that id, or null.
     QWidget* GetDlgItem(int id) const;
+
+    // Puts the window (627 x 525) and every control at its fixed rectangle,
+    // then centres the window on the screen.
+    void FixLayout();
 
     // Enter and Esc never close the main window.
     void OnOK() {}
@@ -106,21 +111,22 @@ public:
     CSortListCtrl m_swfList;
     CSortListCtrl m_mp3List;
     QIcon m_icon;
-    QPushButton m_addFilesButton;
-    QPushButton m_addFolderButton;
-    QPushButton m_removeButton;
-    QPushButton m_removeAllButton;
-    QPushButton m_convertButton;
-    QPushButton m_convertAllButton;
-    QPushButton m_optionsButton;
-    QPushButton m_mergeButton;
-    QPushButton m_aboutButton;
-    QPushButton m_helpButton;
-    QPushButton m_closeButton;
-    QPushButton m_minimizeButton;
+    CSkinButton m_addFilesButton;
+    CSkinButton m_addFolderButton;
+    CSkinButton m_removeButton;
+    CSkinButton m_removeAllButton;
+    CSkinButton m_convertButton;
+    CSkinButton m_convertAllButton;
+    CSkinButton m_optionsButton;
+    CSkinButton m_mergeButton;
+    CSkinButton m_aboutButton;
+    CSkinButton m_helpButton;
+    CSkinButton m_closeButton;
+    CSkinButton m_minimizeButton;
     std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
     std::unordered_map<std::string, SwfItem*> m_itemsByPath;  // the same items, found by their path
     std::string m_folder;                            // last folder added, ending in '/'
+    QImage m_background;                             // the window's whole look, bitmap 161
     int32_t m_windowWidth = 0;
     int32_t m_windowHeight = 0;
     QMenu* m_menu = nullptr;          // the context menus, pop-ups 0 and 1; none until start-up
@@ -132,6 +138,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +154,9 @@ private:
     void CreateAccelerators();
     void CreateListColumns();
     void CreateMenus();
+    void SetSkin();
+    void CentreOnScreen();
+    void OnAbout();
     // Runs a long operation under the progress protocol (see ProgressProtocol.h).
     int RunJob(CProgressDlg* progress, const ProgressJob& job);
     void OnSwfItemChanged();

@@ -6,6 +6,7 @@
 
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
+#include "res/Resources.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ QMenu* MakePopup(QMenu* menu, const char* name, const MenuEntry (&entries)[N]) {
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(QString::fromUtf8(entry.text));
+        QAction* action = popup->addAction(ToolbarIcon(entry.id), QString::fromUtf8(entry.text));
         action->setData(entry.id);
     }
     return popup;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -295,9 +294,9 @@ TEST_F(CommandsTest, EnterInEitherListRunsNoCommand) {
             PumpMessages();
         }
     }
-    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+    for (CSkinButton* button : dlg->findChildren<CSkinButton*>()) {
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-        EXPECT_FALSE(button->autoDefault() || button->isDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->IsDefault()) << button->objectName().toStdString();
     }
     EXPECT_TRUE(dialogs.History().empty());  // no add dialog, no question
     EXPECT_TRUE(shell.Requests().empty());   // nothing opened

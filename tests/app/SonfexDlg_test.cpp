@@ -3,7 +3,8 @@
 #include <optional>
 
 #include <QHeaderView>
-#include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
+#include "res/Resources.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -36,16 +38,13 @@ TEST_F(MainWindowTest, EveryControlOfTheTemplateAtItsPixelRectangle) {
     struct Place {
         int id;
         QRect rect;
-        QString label;
     };
     const Place places[] = {
-        {IDC_ADD_FILES, {9, 54, 110, 35}, "添加文件"},    {IDC_ADD_FOLDER, {9, 99, 110, 35}, "添加文件夹"},
-        {IDC_REMOVE, {9, 144, 110, 35}, "移除"},          {IDC_REMOVE_ALL, {9, 189, 110, 35}, "移除全部"},
-        {IDC_CONVERT, {9, 234, 110, 35}, "转换"},         {IDC_CONVERT_ALL, {9, 279, 110, 35}, "转换全部"},
-        {IDC_MERGE_MP3, {9, 324, 110, 35}, "合并 Mp3"},   {IDC_OPTIONS, {9, 369, 110, 35}, "选项"},
-        {IDC_ABOUT, {9, 414, 110, 35}, "关于"},           {IDC_HELP, {9, 459, 110, 35}, "帮助"},
-        {IDC_CLOSE, {597, 5, 20, 20}, ""},                {IDC_MINIMIZE, {575, 5, 20, 20}, ""},
-        {IDC_SWF_LIST, {138, 59, 480, 203}, ""},          {IDC_MP3_LIST, {138, 269, 480, 248}, ""},
+        {IDC_ADD_FILES, {9, 54, 110, 35}},   {IDC_ADD_FOLDER, {9, 99, 110, 35}},  {IDC_REMOVE, {9, 144, 110, 35}},
+        {IDC_REMOVE_ALL, {9, 189, 110, 35}}, {IDC_CONVERT, {9, 234, 110, 35}},    {IDC_CONVERT_ALL, {9, 279, 110, 35}},
+        {IDC_MERGE_MP3, {9, 324, 110, 35}},  {IDC_OPTIONS, {9, 369, 110, 35}},    {IDC_ABOUT, {9, 414, 110, 35}},
+        {IDC_HELP, {9, 459, 110, 35}},       {IDC_CLOSE, {597, 5, 20, 20}},       {IDC_MINIMIZE, {575, 5, 20, 20}},
+        {IDC_SWF_LIST, {138, 59, 480, 203}}, {IDC_MP3_LIST, {138, 269, 480, 248}},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.id);
@@ -53,14 +52,46 @@ TEST_F(MainWindowTest, EveryControlOfTheTemplateAtItsPixelRectangle) {
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->isVisible());
         EXPECT_EQ(control->geometry(), place.rect);
-        if (!place.label.isEmpty()) {
-            EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), place.label);
+        auto* button = qobject_cast<CSkinButton*>(control);
+        EXPECT_EQ(button != nullptr, place.id != IDC_SWF_LIST && place.id != IDC_MP3_LIST);
+        if (button != nullptr) {
+            EXPECT_TRUE(button->text().isEmpty());  // the label is in the face
         }
     }
     EXPECT_EQ(dlg.GetDlgItem(IDC_SWF_LIST), &dlg.m_swfList);
     EXPECT_EQ(dlg.GetDlgItem(IDC_MP3_LIST), &dlg.m_mp3List);
     EXPECT_EQ(dlg.m_closeButton.toolTip(), QStringLiteral("关闭"));
     EXPECT_EQ(dlg.m_minimizeButton.toolTip(), QStringLiteral("最小化"));
+    // Centred on the screen's work area, with no frame allowed for.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dlg.frameGeometry(), dlg.geometry());
+    EXPECT_LE((dlg.frameGeometry().center() - area.center()).manhattanLength(), 1);
+}
+
+TEST_F(MainWindowTest, FixLayoutPutsEveryControlBackAtItsRectangle) {
+    CSonfexDlg dlg;
+    for (QWidget* control : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) control->move(1, 1);
+    dlg.setFixedSize(600, 400);
+    dlg.FixLayout();
+    dlg.show();
+    EXPECT_EQ(dlg.size(), QSize(627, 525));
+    EXPECT_EQ(dlg.GetDlgItem(IDC_MP3_LIST)->geometry(), QRect(138, 269, 480, 248));
+    EXPECT_EQ(dlg.GetDlgItem(IDC_CLOSE)->geometry(), QRect(597, 5, 20, 20));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dlg.frameGeometry().center() - area.center()).manhattanLength(), 1);
+}
+
+TEST_F(MainWindowTest, TheBackgroundFillsTheWindowAndShowsAroundTheButtonFaces) {
+    CSonfexDlg dlg;
+    dlg.show();
+    const QImage shot = dlg.grab().toImage();
+    const QImage background = LoadBitmapResource(IDB_BACKGROUND);
+    ASSERT_EQ(background.size(), QSize(627, 525));
+    // A free point of the background, and a corner of a button outside its face (key colour).
+    for (const QPoint at : {QPoint(300, 30), QPoint(128, 100), QPoint(10, 55)})
+        EXPECT_EQ(shot.pixelColor(at), background.pixelColor(at)) << at.x() << "," << at.y();
+    // The face itself is drawn: the button's middle differs from the background.
+    EXPECT_NE(shot.pixelColor(64, 71), background.pixelColor(64, 71));
 }
 
 TEST_F(MainWindowTest, ListColumnsAndSelectionModes) {
@@ -182,8 +213,9 @@ TEST_F(MainWindowTest, CloseRequestClosesTheWindow) {
 
 TEST_F(MainWindowTest, ButtonsAreNeverDisabledAndTheMergeEntryNeverRuns) {
     CSonfexDlg dlg;
-    for (QPushButton* button : dlg.findChildren<QPushButton*>()) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_REMOVE, IDC_REMOVE_ALL, IDC_CONVERT, IDC_CONVERT_ALL, IDC_HELP,
+    EXPECT_EQ(dlg.findChildren<CSkinButton*>().size(), 12);
+    for (CSkinButton* button : dlg.findChildren<CSkinButton*>()) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_OPTIONS, IDC_MERGE_MP3, IDC_ABOUT, ID_WAVES_TO_MP3, ID_ALL_WAVES_TO_MP3, IDC_REMOVE, IDC_REMOVE_ALL, IDC_CONVERT, IDC_CONVERT_ALL, IDC_HELP,
                    IDC_CLOSE, IDC_MINIMIZE, ID_OPEN_MOVIE, ID_OPEN_MOVIE_FOLDER, ID_OPEN_SOUND, ID_OPEN_SOUND_FOLDER,
                    ID_SAVE_SOUND_AS, ID_DELETE_SOUNDS})
         EXPECT_TRUE(dlg.HasCommand(id)) << id;
