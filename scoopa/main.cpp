@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "platform/Display.h"
 #include "scoopa/QtScoopaPrompts.h"
@@ -13,6 +15,10 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
+    // The tool speaks Chinese: the buttons of its dialogs too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(&qtTexts);
     QtScoopaPrompts prompts;
     TMain Main(prompts);
     Main.show();

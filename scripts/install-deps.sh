@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xdg-utils
+  fonts-wqy-microhei xdg-utils qt6-translations-l10n
 )
 # Extras only some commands need: ask for them with --bench, --fuzz or
 # --screenshot (a virtual X display and a screen grabber for window checks).
