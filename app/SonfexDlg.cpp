@@ -154,7 +154,10 @@ void CSonfexDlg::CreateCommands() {
     m_commands[IDC_CLOSE] = {[this] { OnClose(); }, {}};
 }
 
+// One operation at a time: while a batch runs, the window is disabled and
+// nothing else starts (not even a request queued before it began).
 void CSonfexDlg::OnCommand(int id) {
+    if (m_busy) return;
     const auto found = m_commands.find(id);
     if (found != m_commands.end() && found->second.handler) found->second.handler();
 }

@@ -63,6 +63,7 @@ void CSonfexDlg::OnAddFolder() {
 // movie of the folders' trees and every file named like a movie, in the
 // order given; anything else is left out without a word.
 void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
+    if (m_busy) return;
     PumpMessages();
     CWaitCursor wait;
     setEnabled(false);

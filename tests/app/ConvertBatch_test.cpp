@@ -178,6 +178,17 @@ TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(3, "1 声音"));
 }
 
+TEST_F(ConvertBatchTest, NothingElseStartsWhileABatchRuns) {
+    AddMovies({1, 1});
+    SetProgressObserver([this](CProgressDlg&, int) {
+        dlg->OnCommand(IDC_REMOVE_ALL);  // say, a request queued just before the batch
+        dlg->OnDropFiles({File("movie1.swf")});
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    EXPECT_EQ(dlg->m_swfList.GetItemCount(), 2);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(2, "1 声音"));
+}
+
 TEST(ProgressWindow, TemplateAndPlacementOverItsOwner) {
     QWidget owner;
     owner.setGeometry(100, 100, 627, 525);
