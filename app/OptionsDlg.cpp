@@ -2,31 +2,9 @@
 
 #include <QShowEvent>
 
-#include "platform/DialogUnits.h"
+#include "platform/DialogTemplate.h"
 #include "platform/UserDialogs.h"
 
-namespace {
-
-// Template 206 in dialog units: the window and its controls in tab order.
-constexpr int kTemplateWidth = 221;
-constexpr int kTemplateHeight = 91;
-constexpr int kNoId = -1;  // the group box
-
-struct ControlPlace {
-    int id;
-    const char* text;
-    int left, top, width, height;
-};
-
-constexpr ControlPlace kControls[] = {
-    {kNoId, "转换选项", 7, 7, 207, 52},
-    {COptionsDlg::IDC_AUTO_WAVE2MP3, "自动转换 wave 为 mp3(&A)。", 15, 25, 192, 10},
-    {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, "转换为 mp3 后删除 wave 文件。", 15, 42, 192, 10},
-    {IDOK, "确定", 104, 70, 47, 14},
-    {IDCANCEL, "取消", 160, 70, 47, 14},
-};
-
-}  // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent)
     : QDialog(parent),
@@ -41,30 +19,16 @@ COptionsDlg::COptionsDlg(QWidget* parent)
 void COptionsDlg::CreateControls() {
     setWindowTitle(QStringLiteral("选项"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(DialogFont());
-    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
-
-    const std::map<int, QWidget*> controls = {
-        {kNoId, &m_group},
-        {IDC_AUTO_WAVE2MP3, &m_autoWave2Mp3Check},
-        {IDC_DEL_WAV_AFTER_CNV, &m_delWavAfterCnvCheck},
-        {IDOK, &m_okButton},
-        {IDCANCEL, &m_cancelButton},
-    };
-    QWidget* previous = nullptr;
-    for (const ControlPlace& place : kControls) {
-        QWidget* control = controls.at(place.id);
-        control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
-        if (place.id == kNoId) {
-            m_group.setTitle(QString::fromUtf8(place.text));
-            m_group.lower();  // a frame behind the boxes it surrounds
-            continue;
-        }
-        control->setObjectName(QString::number(place.id));
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(QString::fromUtf8(place.text));
-        if (previous != nullptr) setTabOrder(previous, control);
-        previous = control;
-    }
+    // Template 206: its controls in tab order.
+    ApplyDialogTemplate(*this, 221, 91,
+                        {
+                            {&m_group, kNoControlId, "转换选项", 7, 7, 207, 52},
+                            {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, "自动转换 wave 为 mp3(&A)。", 15, 25, 192, 10},
+                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, "转换为 mp3 后删除 wave 文件。", 15, 42, 192, 10},
+                            {&m_okButton, IDOK, "确定", 104, 70, 47, 14},
+                            {&m_cancelButton, IDCANCEL, "取消", 160, 70, 47, 14},
+                        });
+    m_group.lower();  // a frame behind the boxes it surrounds
 
     m_okButton.setDefault(true);
     m_commands = {

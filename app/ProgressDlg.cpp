@@ -3,26 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "platform/DialogUnits.h"
-
-namespace {
-
-// Template 159 in dialog units.
-constexpr int kTemplateWidth = 253;
-constexpr int kTemplateHeight = 62;
-
-struct ControlPlace {
-    int id;
-    int left, top, width, height;
-};
-
-constexpr ControlPlace kControls[] = {
-    {CProgressDlg::IDC_PROGRESS_TEXT, 7, 7, 239, 8},
-    {CProgressDlg::IDC_PROGRESS_BAR, 7, 20, 239, 14},
-    {CProgressDlg::IDC_PROGRESS_CANCEL, 101, 39, 50, 16},
-};
-
-}  // namespace
+#include "platform/DialogTemplate.h"
 
 CProgressCtrl::CProgressCtrl(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
@@ -40,19 +21,14 @@ CProgressDlg::CProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
       m_text(this),
       m_progress(this),
-      m_cancelButton(QStringLiteral("取消"), this) {
+      m_cancelButton(this) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(DialogFont());
-    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
-    const std::pair<int, QWidget*> controls[] = {
-        {IDC_PROGRESS_TEXT, &m_text}, {IDC_PROGRESS_BAR, &m_progress}, {IDC_PROGRESS_CANCEL, &m_cancelButton}};
-    for (const ControlPlace& place : kControls) {
-        for (const auto& [id, control] : controls) {
-            if (id != place.id) continue;
-            control->setObjectName(QString::number(id));
-            control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
-        }
-    }
+    ApplyDialogTemplate(*this, 253, 62,
+                        {
+                            {&m_text, IDC_PROGRESS_TEXT, nullptr, 7, 7, 239, 8},
+                            {&m_progress, IDC_PROGRESS_BAR, nullptr, 7, 20, 239, 14},
+                            {&m_cancelButton, IDC_PROGRESS_CANCEL, "取消", 101, 39, 50, 16},
+                        });
     // Enter never presses Cancel: only a click or the space bar on it does.
     m_cancelButton.setAutoDefault(false);
     m_cancelButton.setDefault(false);

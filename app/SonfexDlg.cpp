@@ -12,26 +12,18 @@
 #include "app/Resource.h"
 #include "controls/AboutDlg.h"
 #include "res/Resources.h"
-#include "platform/DialogUnits.h"
+#include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
 
 namespace {
 
-// Template 102 in dialog units: the window and its controls in tab order.
+// Template 102 in dialog units.
 constexpr int kTemplateWidth = 418;
 constexpr int kTemplateHeight = 350;
 
 struct ControlPlace {
     int id;
     int left, top, width, height;
-};
-
-constexpr ControlPlace kControls[] = {
-    {IDC_ADD_FILES, 6, 36, 73, 23},   {IDC_ADD_FOLDER, 6, 66, 73, 23},  {IDC_REMOVE, 6, 96, 73, 23},
-    {IDC_REMOVE_ALL, 6, 126, 73, 23}, {IDC_CONVERT, 6, 156, 73, 23},    {IDC_CONVERT_ALL, 6, 186, 73, 23},
-    {IDC_OPTIONS, 6, 246, 73, 23},    {IDC_ABOUT, 6, 276, 73, 23},      {IDC_HELP, 6, 306, 73, 23},
-    {IDC_SWF_LIST, 92, 39, 320, 135}, {IDC_MP3_LIST, 92, 179, 320, 165}, {IDC_MINIMIZE, 383, 3, 13, 13},
-    {IDC_CLOSE, 398, 3, 13, 13},      {IDC_MERGE_MP3, 6, 216, 73, 23},
 };
 
 // The fixed layout in pixels: where the background image expects each control.
@@ -83,26 +75,25 @@ CSonfexDlg::~CSonfexDlg() {
     m_mp3List.blockSignals(true);
 }
 
-// Gives every control of the template its id, its rectangle and its tab place.
+// Every control of template 102 at its rectangle, in tab order.
 void CSonfexDlg::CreateControls() {
-    setFont(DialogFont());
-    const std::map<int, QWidget*> controls = {
-        {IDC_ADD_FILES, &m_addFilesButton}, {IDC_SWF_LIST, &m_swfList},       {IDC_MP3_LIST, &m_mp3List},
-        {IDC_ADD_FOLDER, &m_addFolderButton}, {IDC_REMOVE, &m_removeButton},  {IDC_REMOVE_ALL, &m_removeAllButton},
-        {IDC_MINIMIZE, &m_minimizeButton},  {IDC_CONVERT, &m_convertButton},  {IDC_CONVERT_ALL, &m_convertAllButton},
-        {IDC_ABOUT, &m_aboutButton},        {IDC_CLOSE, &m_closeButton},      {IDC_OPTIONS, &m_optionsButton},
-        {IDC_MERGE_MP3, &m_mergeButton},    {IDC_HELP, &m_helpButton},
-    };
-    QWidget* previous = nullptr;
-    for (const ControlPlace& place : kControls) {
-        QWidget* control = controls.at(place.id);
-        control->setObjectName(QString::number(place.id));
-        control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
-        control->setFocusPolicy(Qt::StrongFocus);
-        if (previous != nullptr) setTabOrder(previous, control);
-        previous = control;
-    }
-
+    ApplyDialogTemplate(*this, kTemplateWidth, kTemplateHeight,
+                        {
+                            {&m_addFilesButton, IDC_ADD_FILES, nullptr, 6, 36, 73, 23},
+                            {&m_addFolderButton, IDC_ADD_FOLDER, nullptr, 6, 66, 73, 23},
+                            {&m_removeButton, IDC_REMOVE, nullptr, 6, 96, 73, 23},
+                            {&m_removeAllButton, IDC_REMOVE_ALL, nullptr, 6, 126, 73, 23},
+                            {&m_convertButton, IDC_CONVERT, nullptr, 6, 156, 73, 23},
+                            {&m_convertAllButton, IDC_CONVERT_ALL, nullptr, 6, 186, 73, 23},
+                            {&m_optionsButton, IDC_OPTIONS, nullptr, 6, 246, 73, 23},
+                            {&m_aboutButton, IDC_ABOUT, nullptr, 6, 276, 73, 23},
+                            {&m_helpButton, IDC_HELP, nullptr, 6, 306, 73, 23},
+                            {&m_swfList, IDC_SWF_LIST, nullptr, 92, 39, 320, 135},
+                            {&m_mp3List, IDC_MP3_LIST, nullptr, 92, 179, 320, 165},
+                            {&m_minimizeButton, IDC_MINIMIZE, nullptr, 383, 3, 13, 13},
+                            {&m_closeButton, IDC_CLOSE, nullptr, 398, 3, 13, 13},
+                            {&m_mergeButton, IDC_MERGE_MP3, nullptr, 6, 216, 73, 23},
+                        });
     for (CSkinButton* button : findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly)) {
         const int id = button->objectName().toInt();
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
@@ -188,7 +179,6 @@ bool CSonfexDlg::OnInitDialog() {
     CreateListColumns();
     SetSkin();
 
-    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
     m_windowWidth = width();
     m_windowHeight = height();
     if (m_windowWidth != kWindowWidth || m_windowHeight != kWindowHeight) FixLayout();

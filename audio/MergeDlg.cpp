@@ -7,7 +7,7 @@
 #include <QShowEvent>
 
 #include "app/SoundRowTexts.h"
-#include "platform/DialogUnits.h"
+#include "platform/DialogTemplate.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -15,26 +15,6 @@
 #include "platform/WaitCursor.h"
 
 namespace {
-
-// Template 207 in dialog units: the window and its controls in tab order.
-constexpr int kTemplateWidth = 382;
-constexpr int kTemplateHeight = 268;
-
-struct ControlPlace {
-    int id;
-    const char* text;
-    int left, top, width, height;
-};
-
-constexpr ControlPlace kControls[] = {
-    {CMergeDlg::IDC_LIST, "", 7, 7, 311, 254},
-    {CMergeDlg::IDC_MERGE, "合并(&M)", 328, 15, 47, 14},
-    {CMergeDlg::IDC_RELOAD, "重新载入(&L)", 328, 45, 47, 14},
-    {CMergeDlg::IDC_REMOVE, "移除(&R)", 328, 64, 47, 14},
-    {CMergeDlg::IDC_MOVE_UP, "上移(&U)", 328, 94, 47, 14},
-    {CMergeDlg::IDC_MOVE_DOWN, "下移(&D)", 328, 113, 47, 14},
-    {CMergeDlg::IDC_CLOSE, "关闭(&C)", 328, 143, 47, 14},
-};
 
 struct ColumnSpec {
     const char* heading;
@@ -84,31 +64,23 @@ CMergeDlg::~CMergeDlg() {
 void CMergeDlg::CreateControls() {
     setWindowTitle(QStringLiteral("合并 Mp3"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(DialogFont());
-    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
-
-    const std::map<int, QWidget*> controls = {
-        {IDC_LIST, &m_list},          {IDC_MERGE, &m_mergeButton},      {IDC_RELOAD, &m_reloadButton},
-        {IDC_REMOVE, &m_removeButton}, {IDC_MOVE_UP, &m_moveUpButton},   {IDC_MOVE_DOWN, &m_moveDownButton},
-        {IDC_CLOSE, &m_closeButton},
-    };
-    QWidget* previous = nullptr;
-    for (const ControlPlace& place : kControls) {
-        QWidget* control = controls.at(place.id);
-        control->setObjectName(QString::number(place.id));
-        control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
-        control->setFocusPolicy(Qt::StrongFocus);
-        if (previous != nullptr) setTabOrder(previous, control);
-        previous = control;
-
-        if (auto* button = qobject_cast<QPushButton*>(control)) {
-            button->setText(QString::fromUtf8(place.text));
-            // Enter presses no button of this dialog, whichever has the focus.
-            button->setAutoDefault(false);
-            button->setDefault(false);
-            const int id = place.id;
-            connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-        }
+    // Template 207: its controls in tab order.
+    ApplyDialogTemplate(*this, 382, 268,
+                        {
+                            {&m_list, IDC_LIST, nullptr, 7, 7, 311, 254},
+                            {&m_mergeButton, IDC_MERGE, "合并(&M)", 328, 15, 47, 14},
+                            {&m_reloadButton, IDC_RELOAD, "重新载入(&L)", 328, 45, 47, 14},
+                            {&m_removeButton, IDC_REMOVE, "移除(&R)", 328, 64, 47, 14},
+                            {&m_moveUpButton, IDC_MOVE_UP, "上移(&U)", 328, 94, 47, 14},
+                            {&m_moveDownButton, IDC_MOVE_DOWN, "下移(&D)", 328, 113, 47, 14},
+                            {&m_closeButton, IDC_CLOSE, "关闭(&C)", 328, 143, 47, 14},
+                        });
+    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        // Enter presses no button of this dialog, whichever has the focus.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        const int id = button->objectName().toInt();
+        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }
 
     m_commands = {

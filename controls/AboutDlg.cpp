@@ -1,33 +1,13 @@
 #include "controls/AboutDlg.h"
 
-#include "platform/DialogUnits.h"
+#include "platform/DialogTemplate.h"
+#include "platform/UserDialogs.h"
 #include "platform/OptionsStore.h"
 #include "res/Resources.h"
 
 namespace {
 
-// Template 158 in dialog units.
-constexpr int kTemplateWidth = 239;
-constexpr int kTemplateHeight = 127;
 constexpr int kIconSize = 32;  // an icon static shows the standard icon size
-
-enum class Kind { DefaultButton, Icon, Text, Link };
-
-struct ControlPlace {
-    int id;  // 0: a static without an id
-    Kind kind;
-    const char* text;
-    int left, top, width, height;
-};
-
-constexpr ControlPlace kControls[] = {
-    {1, Kind::DefaultButton, "确定", 188, 7, 44, 14},
-    {0, Kind::Icon, nullptr, 7, 7, 21, 20},
-    {0, Kind::Text, "Sonfex v2.1", 35, 8, 113, 8},
-    {0, Kind::Text, "版权所有 (C) Sonfex 开发组", 35, 20, 149, 9},
-    {IDC_HOME_LINK, Kind::Link, "访问 Sonfex 主页", 15, 99, 217, 8},
-    {IDC_SUPPORT_LINK, Kind::Link, "反馈与支持", 15, 112, 217, 8},
-};
 
 QString Setting(const char* key, const char* fallback) {
     const COptionsKey settings(QString::fromLatin1(CAboutDlg::kSettingsGroup));
@@ -53,46 +33,27 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 void CAboutDlg::CreateControls() {
     setWindowTitle(QStringLiteral("关于 Sonfex"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(DialogFont());
-    setFixedSize(DialogUnitsToPixelsX(kTemplateWidth), DialogUnitsToPixelsY(kTemplateHeight));
-
-    QLabel* texts[] = {&m_nameStatic, &m_creditStatic};
-    int nextText = 0;
-    for (const ControlPlace& place : kControls) {
-        const QRect rect = DialogUnitsToPixels(place.left, place.top, place.width, place.height);
-        const QString text = place.text ? QString::fromUtf8(place.text) : QString();
-        QWidget* control = nullptr;
-        switch (place.kind) {
-        case Kind::DefaultButton:
-            m_okButton.setText(text);
-            m_okButton.setDefault(true);
-            connect(&m_okButton, &QPushButton::clicked, this, &CAboutDlg::OnOK);
-            control = &m_okButton;
-            break;
-        case Kind::Icon:
-            m_iconStatic.setPixmap(LoadIconResource(IDR_MAINFRAME).pixmap(QSize(kIconSize, kIconSize), 1.0));
-            control = &m_iconStatic;
-            break;
-        case Kind::Text: {
-            QLabel* label = texts[nextText++];
-            label->setTextFormat(Qt::PlainText);
-            label->setText(text);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            control = label;
-            break;
-        }
-        case Kind::Link: {
-            CLinkStatic& link = place.id == IDC_HOME_LINK ? m_homeLink : m_supportLink;
-            link.setText(text);
-            link.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            control = &link;
-            break;
-        }
-        }
-        if (place.id != 0) control->setObjectName(QString::number(place.id));
-        // An icon static takes the size of its icon.
-        control->setGeometry(place.kind == Kind::Icon ? QRect(rect.topLeft(), QSize(kIconSize, kIconSize)) : rect);
+    // Template 158: its controls in tab order.
+    ApplyDialogTemplate(*this, 239, 127,
+                        {
+                            {&m_okButton, IDOK, "确定", 188, 7, 44, 14},
+                            {&m_iconStatic, kNoControlId, nullptr, 7, 7, 21, 20},
+                            {&m_nameStatic, kNoControlId, "Sonfex v2.1", 35, 8, 113, 8},
+                            {&m_creditStatic, kNoControlId, "版权所有 (C) Sonfex 开发组", 35, 20, 149, 9},
+                            {&m_homeLink, IDC_HOME_LINK, "访问 Sonfex 主页", 15, 99, 217, 8},
+                            {&m_supportLink, IDC_SUPPORT_LINK, "反馈与支持", 15, 112, 217, 8},
+                        });
+    m_okButton.setDefault(true);
+    connect(&m_okButton, &QPushButton::clicked, this, &CAboutDlg::OnOK);
+    // An icon static takes the size of its icon.
+    m_iconStatic.setPixmap(LoadIconResource(IDR_MAINFRAME).pixmap(QSize(kIconSize, kIconSize), 1.0));
+    m_iconStatic.resize(kIconSize, kIconSize);
+    for (QLabel* text : {&m_nameStatic, &m_creditStatic}) {
+        text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    for (QLabel* link : {static_cast<QLabel*>(&m_homeLink), static_cast<QLabel*>(&m_supportLink)})
+        link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 bool CAboutDlg::OnInitDialog() {
