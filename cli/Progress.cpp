@@ -17,7 +17,8 @@ size_t TerminalWidth() {
 
 }  // namespace
 
-Progress::Progress(size_t total) : total_(total), enabled_(total > 1 && isatty(STDERR_FILENO)) {}
+Progress::Progress(size_t total, bool countsSounds)
+    : total_(total), countsSounds_(countsSounds), enabled_(total > 1 && isatty(STDERR_FILENO)) {}
 
 void Progress::Show(size_t done, size_t sounds, bool force) {
     if (!enabled_) return;
@@ -25,7 +26,11 @@ void Progress::Show(size_t done, size_t sounds, bool force) {
     if (!force && shown_ && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     char text[96];
-    std::snprintf(text, sizeof text, "%zu of %zu movies, %zu sounds", done, total_, sounds);
+    if (countsSounds_) {
+        std::snprintf(text, sizeof text, "%zu of %zu movies, %zu sounds", done, total_, sounds);
+    } else {
+        std::snprintf(text, sizeof text, "%zu of %zu movies", done, total_);
+    }
     line_ = text;
     // A line that wraps could no longer be redrawn in place.
     const size_t width = TerminalWidth();

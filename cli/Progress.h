@@ -13,7 +13,8 @@ namespace cli {
 
 class Progress {
 public:
-    explicit Progress(size_t total);
+    // countsSounds: the line also gives the number of sounds written.
+    explicit Progress(size_t total, bool countsSounds = true);
 
     // Shows the counts; redraws at most ten times a second unless forced.
     void Show(size_t done, size_t sounds, bool force = false);
@@ -21,6 +22,7 @@ public:
 
 private:
     size_t total_;
+    bool countsSounds_;
     bool enabled_;
     bool shown_ = false;
     std::string line_;

@@ -176,7 +176,7 @@ int Extract(const std::vector<std::string>& args) {
 
 int Probe(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("probe needs at least one movie");
-    cli::Progress progress(args.size());
+    cli::Progress progress(args.size(), false);
     CSwfFile swf;
     bool failed = false;
     for (size_t i = 0; i < args.size(); ++i) {
