@@ -77,6 +77,8 @@ hyperfine -N --style basic --warmup 1 --runs "$runs" \
   --command-name "sonfex-cli extract CWS" "$cli extract $cws" \
   --command-name "sonfex-cli extract ZWS" "$cli extract $zws" \
   --export-csv "$work/compressed.csv" >/dev/null
+"$cli" extract "$cws" >/dev/null
+"$cli" extract "$zws" >/dev/null
 cmp -s "$ours_cws_wav" "$ours_zws_wav" && same_zws="identical" || same_zws="DIFFERENT"
 rm -f "$ours_cws_wav" "$ours_zws_wav"
 

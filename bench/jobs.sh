@@ -45,8 +45,8 @@ for set in jobs jobs-mp3; do
   echo "Timing $set ($runs runs each) ..."
   hyperfine -N --style basic --warmup 1 --runs "$runs" \
     --prepare "rm -rf $work/out" \
-    --command-name "--jobs 1" "$cli extract $options --jobs 1 --out $work/out $work/$set" \
-    --command-name "--jobs $cores" "$cli extract $options --jobs $cores --out $work/out $work/$set" \
+    --command-name "jobs 1" "$cli extract $options --jobs 1 --out $work/out $work/$set" \
+    --command-name "jobs $cores" "$cli extract $options --jobs $cores --out $work/out $work/$set" \
     --export-csv "$work/$set.csv" >/dev/null
 done
 
