@@ -1,5 +1,9 @@
 #include "BenchFiles.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -67,6 +71,14 @@ const BenchFile& MovieFile(Movie movie) {
     case Movie::AdpcmCompressed:
         file = Store(ScratchPath("adpcm-cws.swf"), AdpcmStreamMovie(Music(kMovieSeconds), 4).Build(true), frames);
         break;
+    case Movie::AdpcmLzma:
+        file = Store(ScratchPath("adpcm-zws.swf"),
+                     AdpcmStreamMovie(Music(kMovieSeconds), 4).Build(testsupport::Compression::Lzma), frames);
+        break;
+    case Movie::AdpcmEvent:
+        file = Store(ScratchPath("adpcm-event.swf"), AdpcmEventMovie(Music(kMovieSeconds), 4).Build(false),
+                     uint64_t(kMovieSeconds) * kSampleRate);
+        break;
     case Movie::Pcm16:
         file = Store(ScratchPath("pcm16.swf"), PcmStreamMovie(Music(kMovieSeconds)).Build(false), frames);
         break;
@@ -84,7 +96,23 @@ void WriteComparisonFiles(const std::string& dir) {
     const testsupport::SwfWriter movie = AdpcmStreamMovie(Music(kMovieSeconds), 4);
     testsupport::WriteFile(dir + "/adpcm.swf", movie.Build(false));
     testsupport::WriteFile(dir + "/adpcm-cws.swf", movie.Build(true));
+    testsupport::WriteFile(dir + "/adpcm-zws.swf", movie.Build(testsupport::Compression::Lzma));
+    testsupport::WriteFile(dir + "/adpcm-event.swf", AdpcmEventMovie(Music(kMovieSeconds), 4).Build(false));
     testsupport::WriteFile(dir + "/song.wav", Wav16(Music(kWavSeconds), 2, kSampleRate));
+}
+
+void WriteJobFolders(const std::string& dir) {
+    const std::pair<const char*, uint32_t> folders[] = {{"jobs", 60}, {"jobs-mp3", 10}};
+    for (const auto& [name, seconds] : folders) {
+        const std::string folder = dir + "/" + name;
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + folder);
+        const Bytes movie = AdpcmStreamMovie(Music(seconds), 4).Build(false);
+        for (int i = 1; i <= 40; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/movie-%02d.swf", i);
+            testsupport::WriteFile(folder + file, movie);
+        }
+    }
 }
 
 }  // namespace bench

@@ -7,7 +7,7 @@ namespace bench {
 
 // The files the benchmarks run on, made on first use with the project's
 // writers in one temporary folder that lives as long as the process.
-enum class Movie { Adpcm, AdpcmCompressed, Pcm16, Mp3 };
+enum class Movie { Adpcm, AdpcmCompressed, AdpcmLzma, AdpcmEvent, Pcm16, Mp3 };
 
 inline constexpr uint32_t kMovieSeconds = 600;  // ten minutes
 inline constexpr uint32_t kWavSeconds = 60;
@@ -22,8 +22,14 @@ const BenchFile& MovieFile(Movie movie);
 const BenchFile& SongWav();  // 60 s, 44.1 kHz, 16-bit stereo
 std::string ScratchPath(const std::string& name);
 
-// Writes the files that compare.sh times into dir: adpcm.swf, adpcm-cws.swf
-// (ten minutes each) and song.wav (one minute).
+// Writes the files that compare.sh times into dir: adpcm.swf, adpcm-cws.swf,
+// adpcm-zws.swf (the same ten-minute stream), adpcm-event.swf (the same ten
+// minutes as one event sound) and song.wav (one minute).
 void WriteComparisonFiles(const std::string& dir);
+
+// Writes the folders that jobs.sh times into dir: jobs/ holds 40 movies of a
+// one-minute ADPCM stream, jobs-mp3/ 40 movies of a ten-second one (to be
+// converted to MP3).
+void WriteJobFolders(const std::string& dir);
 
 }  // namespace bench

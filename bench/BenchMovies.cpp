@@ -100,4 +100,13 @@ Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sam
     return testsupport::BuildWav(spec);
 }
 
+SwfWriter AdpcmEventMovie(const std::vector<int16_t>& stereo, int codeSize) {
+    SwfWriter movie;
+    const uint32_t frames = static_cast<uint32_t>(stereo.size() / 2);
+    const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatAdpcm, testsupport::kRate44k, true, true);
+    movie.Tag(testsupport::kTagDefineSound,
+              testsupport::DefineSoundBody(1, flags, frames, AdpcmData(stereo.data(), frames, true, codeSize)));
+    return movie.End();
+}
+
 }  // namespace bench

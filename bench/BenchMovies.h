@@ -18,6 +18,8 @@ inline constexpr uint32_t kBlockFrames = kSampleRate / kFramesPerSecond;
 // per movie frame, as authoring tools lay them out.
 testsupport::SwfWriter AdpcmStreamMovie(const std::vector<int16_t>& stereo, int codeSize);
 testsupport::SwfWriter PcmStreamMovie(const std::vector<int16_t>& stereo);
+// The same samples as one ADPCM event sound (a single DefineSound).
+testsupport::SwfWriter AdpcmEventMovie(const std::vector<int16_t>& stereo, int codeSize);
 // An MP3 stream of the frames of `mp3` played `repeat` times back to back.
 testsupport::SwfWriter Mp3StreamMovie(const testsupport::Bytes& mp3, uint32_t repeat);
 

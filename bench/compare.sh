@@ -4,7 +4,9 @@
 #     against ffmpeg decoding the same movie's stream to a WAV file;
 #   - EncodeWavToMp3 (sonfex-cli encode) against the lame command with its
 #     default settings, on a one-minute stereo WAV file;
-#   - the peak memory of each (/usr/bin/time -v).
+#   - extraction of the same movie as CWS (zlib) and as ZWS (LZMA);
+#   - the peak memory of each (/usr/bin/time -v), and of the same ten minutes
+#     as one ADPCM event sound.
 # Prints the median times, their ratios and the peak memory against the
 # targets. Usage: bench/compare.sh [RUNS]   (BUILD_DIR selects the build, default build)
 set -euo pipefail
@@ -28,9 +30,13 @@ echo "Writing the test files into $work ..."
 "$build/bench/sonfex-benchgen" "$work"
 movie=$work/adpcm.swf
 cws=$work/adpcm-cws.swf
+zws=$work/adpcm-zws.swf
+event=$work/adpcm-event.swf
 wav=$work/song.wav
 ours_wav=$work/adpcm_001.wav
 ours_cws_wav=$work/adpcm-cws_001.wav
+ours_zws_wav=$work/adpcm-zws_001.wav
+ours_event_wav=$work/adpcm-event_001.wav
 
 # Median wall seconds, and mean CPU seconds (user + system), of row $2
 # (1-based, after the header) of a hyperfine CSV file.
@@ -65,6 +71,17 @@ else
 fi
 rm -f "$ours_wav" "$work/ffmpeg.wav"
 
+echo "Timing CWS against ZWS ($runs runs each) ..."
+hyperfine -N --style basic --warmup 1 --runs "$runs" \
+  --prepare "rm -f $ours_cws_wav $ours_zws_wav" \
+  --command-name "sonfex-cli extract CWS" "$cli extract $cws" \
+  --command-name "sonfex-cli extract ZWS" "$cli extract $zws" \
+  --export-csv "$work/compressed.csv" >/dev/null
+"$cli" extract "$cws" >/dev/null
+"$cli" extract "$zws" >/dev/null
+cmp -s "$ours_cws_wav" "$ours_zws_wav" && same_zws="identical" || same_zws="DIFFERENT"
+rm -f "$ours_cws_wav" "$ours_zws_wav"
+
 echo "Timing the MP3 encoding ($runs runs each) ..."
 hyperfine -N --style basic --warmup 1 --runs "$runs" \
   --prepare "rm -f $work/ours.mp3 $work/lame.mp3" \
@@ -75,6 +92,8 @@ hyperfine -N --style basic --warmup 1 --runs "$runs" \
 echo "Measuring peak memory ..."
 mem_ours=$(peak_kib "$cli" extract "$movie"); rm -f "$ours_wav"
 mem_cws=$(peak_kib "$cli" extract "$cws"); rm -f "$ours_cws_wav"
+mem_zws=$(peak_kib "$cli" extract "$zws"); rm -f "$ours_zws_wav"
+mem_event=$(peak_kib "$cli" extract "$event"); rm -f "$ours_event_wav"
 mem_ffmpeg=$(peak_kib ffmpeg -v error -y -i "$movie" -map 0:a:0 "$work/ffmpeg.wav"); rm -f "$work/ffmpeg.wav"
 mem_encode=$(peak_kib "$cli" encode "$wav" "$work/ours.mp3")
 mem_lame=$(peak_kib lame --quiet "$wav" "$work/lame.mp3")
@@ -89,16 +108,22 @@ c_encode=$(cpu "$work/encode.csv" 1)
 c_lame=$(cpu "$work/encode.csv" 2)
 r_extract=$(ratio "$t_ours" "$t_ffmpeg")
 r_encode=$(ratio "$t_encode" "$t_lame")
+t_cws=$(median "$work/compressed.csv" 1)
+t_zws=$(median "$work/compressed.csv" 2)
 
 movie_bytes=$(stat -c %s "$movie")
 cws_bytes=$(stat -c %s "$cws")
 limit_fws=$(( (movie_bytes + 16 * 1024 * 1024) / 1024 ))
 limit_cws=$(( ($(image_size "$cws") + cws_bytes + 16 * 1024 * 1024) / 1024 ))
+zws_bytes=$(stat -c %s "$zws")
+event_bytes=$(stat -c %s "$event")
+limit_zws=$(( ($(image_size "$zws") + zws_bytes + 16 * 1024 * 1024) / 1024 ))
+limit_event=$(( (event_bytes + 16 * 1024 * 1024) / 1024 ))
 
 cat <<EOF
 
 Machine: $(nproc) x $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, load $(cut -d' ' -f1-3 /proc/loadavg)
-Movie: $(mib $((movie_bytes / 1024))) FWS, $(mib $((cws_bytes / 1024))) CWS (10 min, 44.1 kHz stereo ADPCM 4-bit); WAV: 60 s, 44.1 kHz stereo 16-bit
+Movie: $(mib $((movie_bytes / 1024))) FWS, $(mib $((cws_bytes / 1024))) CWS, $(mib $((zws_bytes / 1024))) ZWS (10 min, 44.1 kHz stereo ADPCM 4-bit); WAV: 60 s, 44.1 kHz stereo 16-bit
 
 $runs runs each         median wall    mean CPU (user+sys)
   sonfex-cli extract        $(printf '%8.3f s' "$t_ours")    $(printf '%8.3f s' "$c_ours")
@@ -108,10 +133,14 @@ $runs runs each         median wall    mean CPU (user+sys)
   sonfex-cli encode         $(printf '%8.3f s' "$t_encode")    $(printf '%8.3f s' "$c_encode")
   lame (defaults)           $(printf '%8.3f s' "$t_lame")    $(printf '%8.3f s' "$c_lame")
   ratio                     $(printf '%8s  ' "$r_encode")    $(printf '%8s  ' "$(ratio "$c_encode" "$c_lame")")   target <= 1.05 (wall): $(verdict "$r_encode" 1.05)
+  sonfex-cli extract CWS    $(printf '%8.3f s' "$t_cws")
+  sonfex-cli extract ZWS    $(printf '%8.3f s' "$t_zws")    ZWS/CWS $(ratio "$t_zws" "$t_cws"), samples $same_zws
 
 Peak memory (maximum resident set size)
   extract FWS               $(mib "$mem_ours")    limit $(mib "$limit_fws") (movie + 16 MiB)   $(verdict "$mem_ours" "$limit_fws")
   extract CWS               $(mib "$mem_cws")    limit $(mib "$limit_cws") (image + compressed + 16 MiB)   $(verdict "$mem_cws" "$limit_cws")
+  extract ZWS               $(mib "$mem_zws")    limit $(mib "$limit_zws") (image + compressed + 16 MiB)   $(verdict "$mem_zws" "$limit_zws")
+  extract, event sound      $(mib "$mem_event")    limit $(mib "$limit_event") (movie + 16 MiB)   $(verdict "$mem_event" "$limit_event")
   ffmpeg to WAV             $(mib "$mem_ffmpeg")
   sonfex-cli encode         $(mib "$mem_encode")
   lame (defaults)           $(mib "$mem_lame")

@@ -38,6 +38,10 @@ BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_stream, bench::Movie::Adpcm)->Unit(ben
 BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_stream_cws, bench::Movie::AdpcmCompressed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_stream_zws, bench::Movie::AdpcmLzma)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_event, bench::Movie::AdpcmEvent)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractSounds, pcm16_stream, bench::Movie::Pcm16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractSounds, mp3_stream, bench::Movie::Mp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

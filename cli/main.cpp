@@ -1,163 +1,196 @@
 // sonfex-cli: the sound extraction, the movie probe and the MP3 encoder from a
 // terminal or a script. Output lines are tab-separated, one per record; tab,
-// newline and backslash in a field are written as \t, \n and \\.
+// newline and backslash in a field are written as \t, \n and \\. With
+// --json, extract writes JSON Lines instead.
 
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audio/WavToMp3.h"
+#include "cli/ExtractJobs.h"
+#include "cli/Progress.h"
+#include "cli/Report.h"
+#include "swf/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: sonfex-cli extract [--mp3] MOVIE...\n"
+    "usage: sonfex-cli extract [--mp3] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli --help\n"
     "\n"
     "extract  write every sound of each movie beside it; one line per file:\n"
     "         path, mp3|wave, channels, bits per sample, sample rate, sample frames\n"
-    "         (--mp3: encode the WAV files to MP3)\n"
+    "         A folder stands for every .swf file in its tree, in the order of the\n"
+    "         main window's folder search.\n"
+    "         --mp3      encode the WAV files to MP3 (an existing .mp3 is never\n"
+    "                    replaced: the sound then stays WAV and is reported)\n"
+    "         --jobs N   extract N movies at a time (default: the number of cores);\n"
+    "                    each movie's lines still come together, in input order\n"
+    "         --out DIR  write the sounds into DIR (created if missing), named after\n"
+    "                    each movie's file name; the numbering skips taken names, so\n"
+    "                    movies of the same name from different folders do not collide\n"
+    "         --json     JSON Lines: one object per sound written ({\"type\":\"sound\",\n"
+    "                    \"movie\", \"path\", \"format\", \"channels\", \"bitsPerSample\",\n"
+    "                    \"sampleRate\", \"sampleFrames\"}), per sound not written\n"
+    "                    ({\"type\":\"unwritten\", \"movie\", \"path\", \"reason\"}) and per\n"
+    "                    refused movie ({\"type\":\"refused\", \"movie\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
-    "encode   encode a PCM WAV file to MP3; prints the frame count and the sample rate\n"
+    "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
+    "         the frame count and the sample rate\n"
     "\n"
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
     "(escaped the same way) and the reason. Every sound that could not be written\n"
-    "gets such a line. Exit status: 0 all well, 1 a movie or a sound failed, 2 usage.\n";
+    "gets such a line. On a terminal, stderr shows the movies done and the sounds\n"
+    "written. Exit status: 0 all well, 1 a movie or a sound failed, 2 usage.\n";
 
-// A field of a result or error line: tab, newline and backslash escaped so
-// that every record stays on one line and splits at tabs only.
-std::string Escape(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (const char c : field) {
-        switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-void ReportError(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "sonfex-cli: %s: %s\n", Escape(path).c_str(), Escape(reason).c_str());
-}
-
-int UsageError(const char* message) {
-    std::fprintf(stderr, "sonfex-cli: %s\n%s", message, kUsage);
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "sonfex-cli: %s\n%s", message.c_str(), kUsage);
     return 2;
 }
 
-// A one-line "[i/n] name" display on a terminal's stderr, cleared before any
-// other output so that it never mixes with the result lines.
-class Progress {
-public:
-    explicit Progress(size_t total) : total_(total), enabled_(total > 1 && isatty(STDERR_FILENO)) {}
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
-    void Show(size_t index, const std::string& path) {
-        if (!enabled_) return;
-        char counter[48];
-        std::snprintf(counter, sizeof counter, "[%zu/%zu] ", index + 1, total_);
-        std::string line = counter;
-        const size_t slash = path.rfind('/');
-        line += slash == std::string::npos ? path : path.substr(slash + 1);
-        // A line that wraps could no longer be redrawn in place.
-        const size_t width = TerminalWidth();
-        if (line.size() >= width) {
-            size_t cut = width - 1;
-            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-            line.resize(cut);
+// "--name VALUE" or "--name=VALUE" at args[i]; advances i past the value.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value,
+               std::string& error) {
+    const std::string& arg = args[i];
+    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+    } else if (arg == name) {
+        if (i + 1 >= args.size()) {
+            error = name + " needs a value";
+            return false;
         }
-        std::fprintf(stderr, "\r%s\033[K", line.c_str());
-        std::fflush(stderr);
-        shown_ = true;
+        value = args[++i];
+    } else {
+        return false;
     }
+    if (value.empty()) error = name + " needs a value";
+    return true;
+}
 
-    void Clear() {
-        if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        shown_ = false;
+// The movies the arguments name: files as given, folders searched.
+std::vector<std::string> MoviesOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> movies;
+    for (const std::string& path : paths) {
+        if (IsFolder(path)) {
+            FindSwfFiles(path, movies);
+        } else {
+            movies.push_back(path);
+        }
     }
-
-private:
-    static size_t TerminalWidth() {
-        winsize size{};
-        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
-        return 80;
-    }
-
-    size_t total_;
-    bool enabled_;
-    bool shown_ = false;
-};
+    return movies;
+}
 
 int Extract(const std::vector<std::string>& args) {
-    bool toMp3 = false;
+    cli::ExtractOptions options;
+    options.jobs = cli::DefaultJobs();
+    bool json = false;
     size_t first = 0;
     for (; first < args.size() && args[first].size() > 1 && args[first][0] == '-'; ++first) {
-        if (args[first] == "--") {
+        const std::string& arg = args[first];
+        if (arg == "--") {
             ++first;
             break;
         }
-        if (args[first] != "--mp3") return UsageError(("unknown option " + args[first]).c_str());
-        toMp3 = true;
+        std::string value, error;
+        if (arg == "--mp3") {
+            options.toMp3 = true;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (TakeValue(args, first, "--jobs", value, error)) {
+            if (!error.empty()) return UsageError(error);
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || value[0] == '-' || jobs < 1 || jobs > 1024) {
+                return UsageError("--jobs takes a number from 1 to 1024, not " + value);
+            }
+            options.jobs = jobs;
+        } else if (TakeValue(args, first, "--out", value, error)) {
+            if (!error.empty()) return UsageError(error);
+            options.outputFolder = value;
+        } else if (!error.empty()) {
+            return UsageError(error);
+        } else {
+            return UsageError("unknown option " + arg);
+        }
     }
-    if (first == args.size()) return UsageError("extract needs at least one movie");
+    if (first == args.size()) return UsageError("extract needs at least one movie or folder");
 
-    const std::vector<std::string> movies(args.begin() + static_cast<long>(first), args.end());
-    Progress progress(movies.size());
-    CSwfFile swf;
-    bool failed = false;
-    for (size_t i = 0; i < movies.size(); ++i) {
-        progress.Show(i, movies[i]);
-        const bool loaded = swf.ExtractSounds(movies[i], toMp3);
-        progress.Clear();
-        if (!loaded) {
-            ReportError(movies[i], swf.LoadError());
-            failed = true;
-            continue;
+    if (!options.outputFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outputFolder, error);
+        if (!IsFolder(options.outputFolder)) {
+            cli::ReportError(options.outputFolder, "cannot use it as the output folder: " +
+                                                       (error ? error.message() : std::string("not a folder")));
+            return 1;
         }
-        for (const SoundFileInfo& record : swf.Produced()) {
-            std::printf("%s\t%s\t%u\t%u\t%" PRIu32 "\t%" PRIu32 "\n", Escape(record.path).c_str(),
-                        record.isMp3 ? "mp3" : "wave", record.channels, record.bitsPerSample, record.sampleRate,
-                        record.sampleCount);
-        }
-        std::fflush(stdout);
-        for (const UnwrittenSound& sound : swf.Unwritten()) ReportError(sound.path, sound.reason);
-        if (!swf.Unwritten().empty()) failed = true;
     }
+
+    const std::vector<std::string> movies =
+        MoviesOf(std::vector<std::string>(args.begin() + static_cast<long>(first), args.end()));
+    cli::Progress progress(movies.size());
+    const cli::ExtractReport report(json);
+    bool failed = false;
+    size_t lastDone = 0, lastSounds = 0;
+    cli::ExtractAll(
+        movies, options,
+        [&](size_t i, const cli::MovieResult& result) {
+            progress.Clear();
+            if (!result.loaded) {
+                report.Refused(movies[i], result.loadError);
+                failed = true;
+            }
+            for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
+            std::fflush(stdout);
+            for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
+            if (!result.unwritten.empty()) failed = true;
+            std::fflush(stdout);
+            if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);
+        },
+        [&](size_t done, size_t sounds) {
+            lastDone = done;
+            lastSounds = sounds;
+            progress.Show(done, sounds, done == movies.size());
+        });
+    progress.Clear();
     return failed ? 1 : 0;
 }
 
 int Probe(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("probe needs at least one movie");
-    Progress progress(args.size());
+    cli::Progress progress(args.size(), false);
     CSwfFile swf;
     bool failed = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        progress.Show(i, args[i]);
+        progress.Show(i, 0, true);
         SwfHeaderInfo info;
         const bool probed = swf.GetHeaderInfo(args[i].c_str(), &info);
         progress.Clear();
         if (!probed) {
-            ReportError(args[i], swf.LoadError());
+            cli::ReportError(args[i], swf.LoadError());
             failed = true;
             continue;
         }
-        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", Escape(args[i]).c_str(), info.version,
-                    info.width, info.height, info.frameRate, info.frameCount);
+        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", cli::Escape(args[i]).c_str(),
+                    info.version, info.width, info.height, info.frameRate, info.frameCount);
         std::fflush(stdout);
     }
     return failed ? 1 : 0;
@@ -169,7 +202,7 @@ int Encode(const std::vector<std::string>& args) {
     uint32_t rate = 0;
     std::string reason;
     if (!EncodeWavToMp3(args[0], args[1], &frames, &rate, &reason)) {
-        ReportError(args[0], "cannot encode to " + args[1] + ": " + reason);
+        cli::ReportError(args[0], "cannot encode to " + args[1] + ": " + reason);
         return 1;
     }
     std::printf("%" PRIu32 "\t%" PRIu32 "\n", frames, rate);
@@ -187,7 +220,7 @@ int Run(int argc, char** argv) {
     if (command == "extract") return Extract(args);
     if (command == "probe") return Probe(args);
     if (command == "encode") return Encode(args);
-    return UsageError(("unknown command " + command).c_str());
+    return UsageError("unknown command " + command);
 }
 
 }  // namespace

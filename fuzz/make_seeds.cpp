@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
     }
     try {
         for (const auto& [name, movie] : Movies()) {
-            for (bool compressed : {false, true}) {
+            const std::pair<Compression, const char*> forms[] = {
+                {Compression::None, ""}, {Compression::Zlib, "-cws"}, {Compression::Lzma, "-zws"}};
+            for (const auto& [compression, suffix] : forms) {
                 for (uint8_t selector : {0, 1}) {
                     Bytes input = {selector};
-                    Append(input, movie.Build(compressed));
-                    Write(std::string(argv[1]) + "/" + name + (compressed ? "-cws" : "") +
-                              (selector ? "-mp3" : "") + ".bin",
-                          input);
+                    Append(input, movie.Build(compression));
+                    Write(std::string(argv[1]) + "/" + name + suffix + (selector ? "-mp3" : "") + ".bin", input);
                 }
             }
         }

@@ -95,20 +95,33 @@ bool FileExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The next name where nothing stands. A name that cannot even be looked at
-// (too long for the file system, a folder missing) is returned as it is, so
-// that its creation fails and is reported with the system's reason.
+// The next name where nothing stands. With the conversion to MP3 asked for,
+// a number is taken only when both its .wav and its .mp3 names are free: a
+// WAV output's conversion would otherwise find its name taken (a second
+// movie of the same name extracted into one folder), and an MP3 output could
+// take the name that another extraction's WAV file is to be converted to. A name
+// that cannot even be looked at (too long for the file system, a folder
+// missing) is returned as it is, so that its creation fails and is reported
+// with the system's reason.
 std::string CSwfFile::MakeOutputName(bool isMp3) {
     const char* extension = isMp3 ? ".mp3" : ".wav";
+    const char* otherExtension = isMp3 ? ".wav" : ".mp3";
     std::string name;
-    int error = 0;
-    do {
+    for (;;) {
         const int number = static_cast<int>(nextOutputNumber++);
         const int length = std::snprintf(nullptr, 0, "%s_%03d%s", stem.c_str(), number, extension);
         name.resize(static_cast<size_t>(length));
         std::snprintf(name.data(), name.size() + 1, "%s_%03d%s", stem.c_str(), number, extension);
-    } while (!NameIsFree(name, &error) && error == EEXIST);
-    return name;
+        int error = 0;
+        if (!NameIsFree(name, &error)) {
+            if (error == EEXIST) continue;
+            return name;
+        }
+        if (convertToMp3 && !NameIsFree(name.substr(0, name.size() - 4) + otherExtension, &error) && error == EEXIST) {
+            continue;
+        }
+        return name;
+    }
 }
 
 // Names the next output (info.isMp3 chooses the extension), creates it and,

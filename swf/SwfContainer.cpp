@@ -5,9 +5,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -20,6 +23,16 @@ namespace {
 constexpr uint32_t kHeaderBytes = 8;        // signature, version, FileLength
 constexpr uint32_t kProbeBodyBytes = 20;    // body bytes a header-only load takes
 constexpr uint32_t kMinFileLength = 21;
+// ZWS: after the 8-byte header come the compressed length (32 bits, not
+// needed: the data runs to the end of the file) and the 5 bytes of LZMA
+// properties, then raw LZMA data.
+constexpr uint32_t kLzmaFieldBytes = 4 + 5;
+constexpr uint32_t kLzmaPropertyBytes = 5;
+// A probe decodes 20 bytes, which never need more than a few hundred bytes
+// of LZMA data; it reads no more than this of the file.
+constexpr uint64_t kLzmaProbeBytes = 64 * 1024;
+
+enum class Compression { None, Zlib, Lzma };
 
 // Reads up to count bytes, riding over short reads and interruptions.
 // Returns the number of bytes read; fewer than count means end of file or
@@ -40,6 +53,11 @@ size_t ReadFully(int fd, uint8_t* buffer, size_t count, int* error) {
 }
 
 std::string Bytes(uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string EndedEarly(uint32_t room, size_t left) {
+    return "damaged compressed stream: it ends after " + Bytes(kHeaderBytes + room - left) + " of the " +
+           Bytes(kHeaderBytes + uint64_t{room}) + " its header says";
+}
 
 // Inflates the whole compressed body into exactly room bytes at out. Output
 // the stream would give beyond the room is neither produced nor looked at.
@@ -64,11 +82,50 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
             why = std::string("damaged compressed stream: ") + (zs.msg ? zs.msg : zError(result));
         } else {
-            why = "damaged compressed stream: it ends after " + Bytes(kHeaderBytes + room - zs.avail_out) +
-                  " of the " + Bytes(kHeaderBytes + uint64_t{room}) + " its header says";
+            why = EndedEarly(room, zs.avail_out);
         }
     }
     inflateEnd(&zs);
+    return filled;
+}
+
+// Decodes raw LZMA data, led by its 5 property bytes, into exactly room
+// bytes at out. Output beyond the room is neither produced nor looked at.
+bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why) {
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (inSize < kLzmaPropertyBytes ||
+        lzma_properties_decode(&filters[0], nullptr, in, kLzmaPropertyBytes) != LZMA_OK) {
+        why = "damaged compressed stream: its LZMA properties are not valid";
+        return false;
+    }
+    // The dictionary never needs to hold more than the whole output, so a
+    // damaged or hostile dictionary size cannot make it larger.
+    auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    options->dict_size = std::clamp<uint32_t>(options->dict_size, LZMA_DICT_SIZE_MIN,
+                                              std::max<uint32_t>(room, LZMA_DICT_SIZE_MIN));
+    lzma_stream stream = LZMA_STREAM_INIT;
+    lzma_ret result = lzma_raw_decoder(&stream, filters);
+    std::free(filters[0].options);
+    if (result != LZMA_OK) {
+        why = result == LZMA_MEM_ERROR ? "not enough memory to decode the movie" : "cannot start the LZMA decoder";
+        return false;
+    }
+    stream.next_in = in + kLzmaPropertyBytes;
+    stream.avail_in = inSize - kLzmaPropertyBytes;
+    stream.next_out = out;
+    stream.avail_out = room;
+    result = lzma_code(&stream, LZMA_RUN);
+    const bool filled = (result == LZMA_OK || result == LZMA_STREAM_END) && stream.avail_out == 0;
+    if (!filled) {
+        if (result == LZMA_OK || result == LZMA_STREAM_END || result == LZMA_BUF_ERROR) {
+            why = EndedEarly(room, stream.avail_out);
+        } else if (result == LZMA_MEM_ERROR) {
+            why = "not enough memory to decode the movie";
+        } else {
+            why = "damaged compressed stream: the LZMA data is corrupt";
+        }
+    }
+    lzma_end(&stream);
     return filled;
 }
 
@@ -86,7 +143,7 @@ void AdviseHugePages(uint8_t* buffer, uint64_t size) {
 // Brings the image into swf.data from the open file; the 8 header bytes are
 // already read. False with the reason in why on any failure (the caller
 // releases the buffer).
-bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool compressed, bool headerOnly,
+bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compression compression, bool headerOnly,
                std::string& why) {
     struct stat info;
     if (fstat(fd, &info) != 0) {
@@ -98,14 +155,23 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool c
     const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
 
     // Refuse a declared length the file cannot hold before allocating for it.
-    if (!compressed && fileSize < imageSize) {
+    if (compression == Compression::None && fileSize < imageSize) {
         why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
                          : "shorter than its header says: the file holds " + Bytes(fileSize) + ", its header says " +
                                Bytes(imageSize);
         return false;
     }
-    const uint64_t streamSize = fileSize - kHeaderBytes;
-    if (compressed && !headerOnly && room > streamSize * kMaxInflateRatio + kDecompressSlack) {
+    // The compressed data: the rest of the file (for ZWS after the
+    // compressed length field); a probe of ZWS reads only its start.
+    const uint64_t skip = compression == Compression::Lzma ? 4 : 0;
+    if (compression == Compression::Lzma && fileSize < kHeaderBytes + kLzmaFieldBytes) {
+        why = "damaged compressed stream: the file ends inside its LZMA header";
+        return false;
+    }
+    uint64_t streamSize = fileSize - kHeaderBytes - skip;
+    if (compression == Compression::Lzma && headerOnly) streamSize = std::min(streamSize, kLzmaProbeBytes);
+    const uint64_t ratio = compression == Compression::Lzma ? kMaxLzmaRatio : kMaxInflateRatio;
+    if (compression != Compression::None && !headerOnly && room > streamSize * ratio + kDecompressSlack) {
         why = "shorter than its header says: " + Bytes(streamSize) + " of compressed data cannot give the " +
               Bytes(imageSize) + " its header says";
         return false;
@@ -120,7 +186,7 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool c
     std::memcpy(swf.data.get(), header, kHeaderBytes);
 
     int error = 0;
-    if (!compressed) {
+    if (compression == Compression::None) {
         if (ReadFully(fd, swf.data.get() + kHeaderBytes, room, &error) != room) {
             why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
             return false;
@@ -132,11 +198,16 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], bool c
             why = "not enough memory for its " + Bytes(streamSize) + " of compressed data";
             return false;
         }
-        if (ReadFully(fd, stream.get(), streamSize, &error) != streamSize) {
+        uint8_t lengthField[4];
+        if ((skip && ReadFully(fd, lengthField, skip, &error) != skip) ||
+            ReadFully(fd, stream.get(), streamSize, &error) != streamSize) {
             why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
             return false;
         }
-        if (!InflateBody(stream.get(), streamSize, swf.data.get() + kHeaderBytes, room, why)) return false;
+        uint8_t* out = swf.data.get() + kHeaderBytes;
+        const bool decoded = compression == Compression::Zlib ? InflateBody(stream.get(), streamSize, out, room, why)
+                                                              : DecodeLzmaBody(stream.get(), streamSize, out, room, why);
+        if (!decoded) return false;
     }
     swf.dataSize = imageSize;
     swf.readEnd = static_cast<uint32_t>(imageSize);
@@ -226,8 +297,6 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
             why = "cannot read: " + SystemText(error);
         } else if (!known || got < kHeaderBytes) {
             why = "not a SWF movie";
-        } else if (header[0] == 'Z') {
-            why = "an LZMA-compressed (ZWS) movie, which this program does not read";
         }
         ok = why.empty();
     }
@@ -240,7 +309,10 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
             ok = false;
         }
     }
-    ok = ok && LoadImage(*this, fd, header, header[0] == 'C', headerOnly, why);
+    const Compression compression = header[0] == 'C'   ? Compression::Zlib
+                                    : header[0] == 'Z' ? Compression::Lzma
+                                                       : Compression::None;
+    ok = ok && LoadImage(*this, fd, header, compression, headerOnly, why);
     if (fd >= 0) close(fd);
 
     if (ok && !ParseHeader(*this)) {

@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "extract_fixture.h"
 #include "support/WavWriter.h"
+#include "swf/FindSwfFiles.h"
+
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -185,10 +189,15 @@ TEST(Cli, EncodePrintsFramesAndRate) {
                            ": not a WAV file\n");
 }
 
+const char kUsageLine[] = "usage: sonfex-cli extract [--mp3] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
+
 TEST(Cli, BadUsageExits2WithUsage) {
     TempDir dir;
     const std::vector<std::vector<std::string>> cases = {
         {}, {"convert"}, {"extract"}, {"extract", "--mp3"}, {"extract", "--wav", "a.swf"},
+        {"extract", "--jobs", "0", "a.swf"}, {"extract", "--jobs=x", "a.swf"}, {"extract", "--jobs", "-1", "a.swf"},
+        {"extract", "--jobs=2000", "a.swf"}, {"extract", "--jobs"}, {"extract", "--out"},
+        {"extract", "--out=", "a.swf"}, {"extract", "--json"},
         {"probe"}, {"encode", "a.wav"}, {"encode", "a.wav", "b.mp3", "c"},
     };
     for (const auto& args : cases) {
@@ -196,11 +205,11 @@ TEST(Cli, BadUsageExits2WithUsage) {
         const CliRun run = RunCli(dir, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: sonfex-cli extract [--mp3] MOVIE..."), std::string::npos);
+        EXPECT_NE(run.err.find(kUsageLine), std::string::npos);
     }
     const CliRun help = RunCli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: sonfex-cli extract [--mp3] MOVIE..."), std::string::npos);
+    EXPECT_NE(help.out.find(kUsageLine), std::string::npos);
     EXPECT_EQ(help.err, "");
 }
 
@@ -234,8 +243,7 @@ TEST(Cli, ProgressLineOnlyOnATerminalWithSeveralMovies) {
     close(master);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4);
-    EXPECT_NE(shown.find("[1/2] a.swf"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("[2/2] b.swf"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 of 2 movies, 4 sounds"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
 
     // Not a terminal, or a single movie: nothing but results.
@@ -245,6 +253,170 @@ TEST(Cli, ProgressLineOnlyOnATerminalWithSeveralMovies) {
     EXPECT_EQ(DrainTerminal(master, slave), "");
     close(slave);
     close(master);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of a run with the folder prefix taken out, so that runs into
+// different folders compare.
+std::string WithoutPrefix(std::string text, const std::string& prefix) {
+    for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+    return text;
+}
+
+// A tree of movies: two of the same name in different folders, a folder
+// whose name ends in .swf, and a file that is no movie.
+struct MovieTree {
+    TempDir root;
+    MovieTree() {
+        mkdir(root.File("sub").c_str(), 0755);
+        mkdir(root.File("sub/deeper.swf").c_str(), 0755);
+        TwoSoundMovie().WriteTo(root.File("a.swf"));
+        TwoSoundMovie().WriteTo(root.File("sub/a.swf"));
+        TwoSoundMovie().WriteTo(root.File("sub/B.SWF"));
+        TwoSoundMovie().WriteTo(root.File("sub/deeper.swf/c.swf"));
+        WriteFile(root.File("notes.txt"), Pattern(10));
+    }
+};
+
+// A folder stands for its movies in the order of the main window's folder
+// search; --out puts every sound into one folder, and a second movie of the
+// same name takes the next free numbers.
+TEST(CliBulk, FoldersInSearchOrderIntoOneOutputFolder) {
+    MovieTree tree;
+    TempDir out;
+    std::vector<std::string> order;
+    FindSwfFiles(tree.root.Path(), order);
+    ASSERT_EQ(order.size(), 4u);
+
+    const CliRun run = RunCli(out, {"extract", "--jobs", "1", "--out", out.File("sounds"), tree.root.Path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // Numbers are taken name by name: the second a.swf finds a_001.wav and
+    // a_002.mp3 taken, so its stream becomes a_002.wav and its event sound
+    // a_003.mp3.
+    std::string expected;
+    bool secondA = false;
+    for (const std::string& movie : order) {
+        const std::string name = movie.substr(movie.rfind('/') + 1);
+        const std::string base = out.File("sounds/") + name.substr(0, name.size() - 4);
+        const bool shifted = name == "a.swf" && secondA;
+        if (name == "a.swf") secondA = true;
+        expected += base + (shifted ? "_003" : "_002") + ".mp3\tmp3\t2\t16\t44100\t1152\n";
+        expected += base + (shifted ? "_002" : "_001") + ".wav\twave\t1\t16\t22050\t8\n";
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(ListFolder(out.File("sounds")).size(), 8u);
+    // Nothing was written beside the movies.
+    EXPECT_EQ(tree.root.List(), (std::vector<std::string>{"a.swf", "notes.txt", "sub"}));
+}
+
+// Movies of the same name converted to MP3 into one folder: each output
+// takes a number whose WAV and MP3 names are both free, so every sound ends
+// as MP3.
+TEST(CliBulk, SameNamesConvertedIntoOneFolderAllBecomeMp3) {
+    MovieTree tree;
+    TempDir out;
+    const CliRun run = RunCli(out, {"extract", "--mp3", "--jobs", "1", "--out", out.File("sounds"), tree.root.Path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ListFolder(out.File("sounds")), (std::vector<std::string>{"B_001.mp3", "B_002.mp3", "a_001.mp3", "a_002.mp3",
+                                                                      "a_003.mp3", "a_004.mp3", "c_001.mp3", "c_002.mp3"}));
+}
+
+// Several jobs give the same files and the same output, in input order, as
+// one job.
+TEST(CliBulk, JobsChangeNothingButTheSpeed) {
+    TempDir in, out;
+    std::vector<std::string> args = {"extract", "--mp3", "--jobs", "1", "--out", out.File("one")};
+    for (int i = 0; i < 12; ++i) {
+        SwfWriter movie;
+        movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 3000 + 500 * i,
+                                                    SinePcm16(3000 + 500 * i, 1, 22050, 200.0 + 50 * i)))
+            .Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate11k, false, false), 10))
+            .Tag(kTagSoundStreamBlock, Pattern(10 + i, static_cast<uint8_t>(i)))
+            .End();
+        movie.WriteTo(in.File("m" + std::to_string(i) + ".swf"));
+        args.push_back(in.File("m" + std::to_string(i) + ".swf"));
+    }
+    args.push_back(in.File("missing.swf"));
+    const CliRun one = RunCli(out, args);
+    args[3] = "4";
+    args[5] = out.File("four");
+    const CliRun four = RunCli(out, args);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(four.status, 1);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 24);
+    EXPECT_EQ(WithoutPrefix(four.out, out.File("four")), WithoutPrefix(one.out, out.File("one")));
+    EXPECT_EQ(four.err, one.err);
+    const std::vector<std::string> names = ListFolder(out.File("one"));
+    ASSERT_EQ(ListFolder(out.File("four")), names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(out.File("four/" + name)), ReadFile(out.File("one/" + name))) << name;
+    }
+}
+
+// JSON Lines that parse, whatever the names hold: one object per sound, per
+// unwritten sound and per refused movie.
+TEST(CliBulk, JsonLinesParse) {
+    TempDir dir;
+    const std::string odd = "t\tq\"b\\n\nü音";
+    TwoSoundMovie().WriteTo(dir.File(odd + ".swf"));
+    WriteFile(dir.File(odd + "_002.mp3"), Pattern(4));  // the event sound goes on to 003
+    WriteFile(dir.File("bad.swf"), Pattern(30));
+    // "<250 x l>_001.wav" is a name too long for the file system.
+    const std::string longStem = dir.File(std::string(250, 'l'));
+    TwoSoundMovie().WriteTo(longStem + ".swf");
+    const CliRun run = RunCli(dir, {"extract", "--json", "--mp3", dir.File(odd + ".swf"), dir.File("bad.swf"), longStem + ".swf"});
+    EXPECT_EQ(run.status, 1);
+
+    std::vector<nlohmann::json> lines;
+    size_t start = 0;
+    for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(nlohmann::json::parse(run.out.substr(start, end - start)));
+    }
+    const std::vector<nlohmann::json> expected = {
+        {{"type", "sound"}, {"movie", dir.File(odd + ".swf")}, {"path", dir.File(odd + "_003.mp3")}, {"format", "mp3"},
+         {"channels", 2}, {"bitsPerSample", 16}, {"sampleRate", 44100}, {"sampleFrames", 1152}},
+        {{"type", "sound"}, {"movie", dir.File(odd + ".swf")}, {"path", dir.File(odd + "_001.mp3")}, {"format", "mp3"},
+         {"channels", 1}, {"bitsPerSample", 16}, {"sampleRate", 22050}, {"sampleFrames", 8}},
+        {{"type", "refused"}, {"movie", dir.File("bad.swf")}, {"reason", "not a SWF movie"}},
+        {{"type", "unwritten"}, {"movie", longStem + ".swf"}, {"path", longStem + "_001.wav"}, {"reason", "File name too long"}},
+        {{"type", "unwritten"}, {"movie", longStem + ".swf"}, {"path", longStem + "_002.mp3"}, {"reason", "File name too long"}},
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3);
+}
+
+// LZMA-compressed movies are extracted like zlib-compressed ones.
+TEST(CliBulk, ZwsMoviesExtractLikeCws) {
+    TempDir dir;
+    TwoSoundMovie().WriteTo(dir.File("c.swf"), Compression::Zlib);
+    TwoSoundMovie().WriteTo(dir.File("z.swf"), Compression::Lzma);
+    const CliRun run = RunCli(dir, {"extract", dir.File("c.swf"), dir.File("z.swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dir.File("z_001.wav")), ReadFile(dir.File("c_001.wav")));
+    EXPECT_EQ(ReadFile(dir.File("z_002.mp3")), ReadFile(dir.File("c_002.mp3")));
+    const size_t half = run.out.find('\n', run.out.find('\n') + 1) + 1;
+    EXPECT_EQ(WithoutPrefix(run.out.substr(half), dir.File("z_")), WithoutPrefix(run.out.substr(0, half), dir.File("c_")));
+}
+
+// An output folder that cannot be made ends the run before any movie.
+TEST(CliBulk, UnusableOutputFolderFails) {
+    TempDir dir;
+    TwoSoundMovie().WriteTo(dir.File("a.swf"));
+    WriteFile(dir.File("file"), Pattern(3));
+    const CliRun run = RunCli(dir, {"extract", "--out", dir.File("file/sounds"), dir.File("a.swf")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sonfex-cli: " + dir.File("file/sounds") + ": cannot use it as the output folder: Not a directory\n");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.swf", "file"}));
 }
 
 }  // namespace

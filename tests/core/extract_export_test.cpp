@@ -289,13 +289,19 @@ TEST_F(ExportTest, ConversionReplacesWavRecordsAndLeavesMp3Outputs) {
     EXPECT_EQ(ReadFile(Out(2, ".mp3")), mp3Frames);
 }
 
+// The encoder fails (a disk that fills up: the WAV file fits, its MP3 does
+// not): the record and the WAV file stay, the sound is reported, and no
+// partial MP3 or temporary file is left.
 TEST_F(ExportTest, FailedConversionKeepsWav) {
-    ASSERT_EQ(mkdir(Out(1, ".mp3").c_str(), 0755), 0);  // the encoder cannot create its output
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100))).End();
-    ASSERT_TRUE(Extract(movie, true));
-    ASSERT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
-    EXPECT_EQ(swf.Produced()[0].isMp3, 0);
+    movie.WriteTo(moviePath);
+    const Extraction result = ExtractWithFileSizeLimit(moviePath, true, 150);
+    ASSERT_TRUE(result.loaded) << result.loadError;
+    EXPECT_EQ(result.produced, std::vector<std::string>{Out(1, ".wav")});
+    using Reports = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".mp3"), "not converted to MP3, kept as WAV: File too large"}}));
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_001.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100));
 }
 

@@ -120,24 +120,39 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FifoAtTheName",
                   [](const TempDir& d) { mkfifo(d.File("intro_002.wav").c_str(), 0644); },
                   false, {"intro_001.wav", "intro_003.wav"}, {}, {{"intro_002.wav", "fifo"}}},
-        FaultCase{"ExistingMp3IsNotReplaced",
+        // With the conversion on, a WAV output takes a number whose .mp3 name
+        // is free too, so that its conversion never finds the name taken.
+        FaultCase{"ExistingMp3IsSteppedOver",
                   [](const TempDir& d) {
                       WriteFile(d.File("intro_001.mp3"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
                   },
-                  true, {"intro_001.wav", "intro_002.mp3"},
-                  {{"intro_001.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
-                  {{"intro_001.mp3", kMine}}},
+                  true, {"intro_002.mp3", "intro_003.mp3"}, {}, {{"intro_001.mp3", kMine}}},
         FaultCase{"SymlinkAtTheMp3NameIsNotFollowed",
                   [](const TempDir& d) { symlink("target.mp3", d.File("intro_001.mp3").c_str()); },
-                  true, {"intro_001.wav", "intro_002.mp3"},
-                  {{"intro_001.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
+                  true, {"intro_002.mp3", "intro_003.mp3"}, {},
                   {{"intro_001.mp3", "link:target.mp3"}, {"target.mp3", "none"}}},
         FaultCase{"FifoAtTheMp3Name",
                   [](const TempDir& d) { mkfifo(d.File("intro_002.mp3").c_str(), 0644); },
-                  true, {"intro_001.mp3", "intro_002.wav"},
-                  {{"intro_002.mp3", "not converted to MP3, kept as WAV: something already stands at that name"}},
-                  {{"intro_002.mp3", "fifo"}}}),
+                  true, {"intro_001.mp3", "intro_003.mp3"}, {}, {{"intro_002.mp3", "fifo"}}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Something that appears at the .mp3 name after the WAV file was named (another
+// program, another extraction into the same folder) is never replaced: the
+// sound stays WAV and is reported.
+TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 2000,
+                                                SinePcm16(2000, 1, 22050)))
+        .End();
+    ASSERT_TRUE(Extract(movie));
+    WriteFile(Out(1, ".mp3"), Bytes{'m', 'i', 'n', 'e'});
+    swf.ConvertWavsToMp3();
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
+    EXPECT_EQ(swf.Produced()[0].isMp3, 0);
+    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".mp3"), "not converted to MP3, kept as WAV: something already stands at that name"}}));
+    EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
+}
 
 // Without root: a read-only folder refuses every output, and says so. As
 // root, a folder made unwritable by its parent being a file does the same.

@@ -193,10 +193,10 @@ TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
         writer.Tag(kTagShowFrame, {}).End().Raw(Bytes(20, 0));
         const bool fitsProbe = headerEnd <= 28;
 
-        for (bool compressed : {false, true}) {
-            SCOPED_TRACE(compressed ? "CWS" : "FWS");
+        for (Compression compression : {Compression::None, Compression::Zlib, Compression::Lzma}) {
+            SCOPED_TRACE(compression == Compression::None ? "FWS" : compression == Compression::Zlib ? "CWS" : "ZWS");
             const std::string path = dir.File("movie.swf");
-            WriteFile(path, writer.Build(compressed));
+            WriteFile(path, writer.Build(compression));
             CSwfFile swf;
             ASSERT_TRUE(swf.Load(path, false));
             EXPECT_EQ(swf.width, c.width);
@@ -216,6 +216,84 @@ TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
             EXPECT_EQ(info.version, c.version);
         }
     }
+}
+
+Bytes WithLzmaProperties(Bytes zws, uint8_t first, uint32_t dictionary) {
+    zws[12] = first;
+    for (int i = 0; i < 4; ++i) zws[13 + i] = static_cast<uint8_t>(dictionary >> (8 * i));
+    return zws;
+}
+
+// LZMA-compressed movies load like zlib-compressed ones, under the same
+// bounds: a length the data cannot give is refused before any allocation, a
+// damaged stream with its reason.
+TEST(SwfContainer, ZwsMoviesLoadUnderTheSameBounds) {
+    const SwfWriter movie = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
+    const Bytes image = movie.Image();
+    const uint32_t imageSize = static_cast<uint32_t>(image.size());
+    const Bytes zws = movie.Build(Compression::Lzma);
+    ASSERT_EQ(GetU32(zws, 8), zws.size() - 17);
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string reason;  // empty: loads
+    } cases[] = {
+        {"good", zws, ""},
+        {"decoding past FileLength", movie.Build(Compression::Lzma, imageSize - 100), ""},
+        {"a dictionary size of 4 GiB", WithLzmaProperties(zws, zws[12], 0xFFFFFFFFu), ""},
+        // How far the data goes depends on the encoder: only the start is compared.
+        {"truncated", Truncated(zws, 40), "damaged compressed stream: it ends after "},
+        {"a lying length", movie.Build(Compression::Lzma, imageSize + 1000),
+         "damaged compressed stream: it ends after " + std::to_string(imageSize) + " bytes of the " +
+             std::to_string(imageSize + 1000) + " bytes its header says"},
+        {"a length beyond any LZMA data", movie.Build(Compression::Lzma, 0xFFFFFFF0u),
+         "shorter than its header says: " + std::to_string(zws.size() - 12) +
+             " bytes of compressed data cannot give the 4294967280 bytes its header says"},
+        {"properties LZMA cannot take", WithLzmaProperties(zws, 0xFF, 1 << 20),
+         "damaged compressed stream: its LZMA properties are not valid"},
+        {"ends inside the LZMA header", Bytes(zws.begin(), zws.begin() + 15),
+         "damaged compressed stream: the file ends inside its LZMA header"},
+        {"garbage data", [&] {
+             Bytes bad = zws;
+             for (size_t i = 17; i < bad.size(); ++i) bad[i] = static_cast<uint8_t>(i * 131);
+             return bad;
+         }(),
+         "damaged compressed stream: the LZMA data is corrupt"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir.File("movie.swf"), c.file);
+        CSwfFile swf;
+        EXPECT_EQ(swf.Load(dir.File("movie.swf"), false), c.reason.empty());
+        EXPECT_EQ(swf.LoadError().substr(0, c.reason.empty() ? std::string::npos : c.reason.size()), c.reason);
+        if (c.reason.empty()) {
+            ASSERT_TRUE(swf.data);
+            EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.fileLength, swf.data.get() + 8));
+        } else {
+            EXPECT_FALSE(swf.data);
+        }
+    }
+}
+
+// The add batch's probe of a ZWS movie decodes its header alone: it reads
+// the start of the data only, so damage further on does not matter to it.
+TEST(SwfContainer, ZwsProbeReadsTheHeaderAlone) {
+    SwfWriter movie = SwfWriter().Version(11).FrameRate(0, 30).FrameCount(9);
+    movie.Raw(NoiseTag(300000)).End();
+    Bytes zws = movie.Build(Compression::Lzma);
+    ASSERT_GT(zws.size(), 100000u);
+    for (size_t i = 80000; i < zws.size(); ++i) zws[i] = 0;  // damage past the probe's reach
+    TempDir dir;
+    WriteFile(dir.File("movie.swf"), zws);
+    CSwfFile swf;
+    SwfHeaderInfo info;
+    ASSERT_TRUE(swf.GetHeaderInfo(dir.File("movie.swf").c_str(), &info)) << swf.LoadError();
+    EXPECT_EQ(info.version, 11);
+    EXPECT_EQ(info.width, 550);
+    EXPECT_EQ(info.frameRate, 30);
+    EXPECT_EQ(info.frameCount, 9);
+    EXPECT_FALSE(swf.Load(dir.File("movie.swf"), false));
 }
 
 TEST(SwfContainer, GetHeaderInfoNeedsPathAndRecord) {

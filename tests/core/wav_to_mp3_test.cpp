@@ -301,7 +301,9 @@ TEST(EncodeWavToMp3, WhatStandsAtTheTargetDecides) {
         } else {
             EXPECT_EQ(dir.List(), before);  // nothing replaced, no temporary file left
         }
-        if (PathExists(dir.File("mine.mp3"))) EXPECT_EQ(ReadFile(dir.File("mine.mp3")), Bytes(100, 1));
+        if (PathExists(dir.File("mine.mp3"))) {
+            EXPECT_EQ(ReadFile(dir.File("mine.mp3")), Bytes(100, 1));
+        }
     }
 }
 

@@ -210,6 +210,7 @@ TEST_F(ScoopaBatchTest, ReadsTheHeaderOrRefusesTheFile) {
         {"rectangle past the end", {'F', 'W', 'S', 6, 40, 0, 0, 0, 0xF8, 0x12}, true, {}},
         {"no frame count", Bytes{'F', 'W', 'S', 6, 40, 0, 0, 0, 0x00, 0, 12}, true, {}},
         {"compressed movie", SwfWriter().Raw(withSound).Build(true), false, {}},
+        {"LZMA-compressed movie", SwfWriter().Raw(withSound).Build(Compression::Lzma), false, {}},
         {"two bytes", {'F', 'W'}, false, {}},
         {"empty file", {}, false, {}},
         {"lower-case signature", Cat({Bytes{'f', 'w', 's'}, Tail(SwfWriter().Raw(withSound).Image(), 3)}), false, {}},

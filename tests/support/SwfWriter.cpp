@@ -1,5 +1,6 @@
 #include "support/SwfWriter.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -123,15 +124,47 @@ Bytes ZlibCompress(const Bytes& in) {
     return out;
 }
 
+Bytes LzmaCompress(const Bytes& in) {
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 6)) throw std::runtime_error("lzma_lzma_preset failed");
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    Bytes out(5);
+    if (lzma_properties_encode(&filters[0], out.data()) != LZMA_OK) throw std::runtime_error("LZMA properties");
+    Bytes data(in.size() + in.size() / 2 + 1024);
+    size_t size = 0;
+    if (lzma_raw_buffer_encode(filters, nullptr, in.data(), in.size(), data.data(), &size, data.size()) != LZMA_OK) {
+        throw std::runtime_error("lzma_raw_buffer_encode failed");
+    }
+    data.resize(size);
+    Append(out, data);
+    return out;
+}
+
 Bytes SwfWriter::Build(bool compressed, std::optional<uint32_t> fileLength) const {
+    return Build(compressed ? Compression::Zlib : Compression::None, fileLength);
+}
+
+Bytes SwfWriter::Build(Compression compression, std::optional<uint32_t> fileLength) const {
     Bytes image = Image(fileLength);
-    if (!compressed) return image;
+    if (compression == Compression::None) return image;
     Bytes out(image.begin(), image.begin() + 8);
-    out[0] = 'C';
-    Append(out, ZlibCompress(Bytes(image.begin() + 8, image.end())));
+    const Bytes body(image.begin() + 8, image.end());
+    if (compression == Compression::Zlib) {
+        out[0] = 'C';
+        Append(out, ZlibCompress(body));
+    } else {
+        out[0] = 'Z';
+        const Bytes lzma = LzmaCompress(body);
+        PutU32(out, static_cast<uint32_t>(lzma.size() - 5));
+        Append(out, lzma);
+    }
     return out;
 }
 
 void SwfWriter::WriteTo(const std::string& path, bool compressed) const { WriteFile(path, Build(compressed)); }
+
+void SwfWriter::WriteTo(const std::string& path, Compression compression) const {
+    WriteFile(path, Build(compression));
+}
 
 }  // namespace testsupport

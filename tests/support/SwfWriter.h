@@ -38,6 +38,10 @@ Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes&
 // DefineSprite with the given already-encoded tags (the End tag is not added).
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
 
+// How a movie file stores its body: as is (FWS), deflated (CWS) or
+// LZMA-compressed (ZWS).
+enum class Compression { None, Zlib, Lzma };
+
 // Builds a whole movie: header, RECT, frame rate, frame count and tags.
 class SwfWriter {
 public:
@@ -54,7 +58,11 @@ public:
     Bytes Image(std::optional<uint32_t> fileLength = {}) const;
     // The file: FWS as the image, or CWS with the body deflated by zlib.
     Bytes Build(bool compressed = false, std::optional<uint32_t> fileLength = {}) const;
+    // The file in any of the three forms. ZWS: the header, the length of the
+    // LZMA data (32 bits), its 5 property bytes, then the raw LZMA data.
+    Bytes Build(Compression compression, std::optional<uint32_t> fileLength = {}) const;
     void WriteTo(const std::string& path, bool compressed = false) const;
+    void WriteTo(const std::string& path, Compression compression) const;
 
 private:
     uint8_t version_ = 6;
@@ -68,5 +76,9 @@ private:
 
 // Deflates bytes as a zlib stream (RFC 1950).
 Bytes ZlibCompress(const Bytes& in);
+
+// Compresses bytes with LZMA (the LZMA1 of the .lzma format, with an end
+// marker): the 5 property bytes, then the raw data.
+Bytes LzmaCompress(const Bytes& in);
 
 }  // namespace testsupport

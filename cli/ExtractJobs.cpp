@@ -1,0 +1,78 @@
+#include "cli/ExtractJobs.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace cli {
+
+size_t DefaultJobs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
+                const std::function<void(size_t, const MovieResult&)>& report,
+                const std::function<void(size_t, size_t)>& progress) {
+    std::vector<MovieResult> results(movies.size());
+    std::vector<char> finished(movies.size(), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    size_t done = 0;
+    size_t sounds = 0;
+
+    auto work = [&] {
+        CSwfFile swf;
+        for (size_t i; (i = next.fetch_add(1)) < movies.size();) {
+            MovieResult result;
+            result.loaded = swf.ExtractSounds(movies[i], options.toMp3, options.outputFolder);
+            result.loadError = swf.LoadError();
+            result.produced = swf.Produced();
+            result.unwritten = swf.Unwritten();
+            swf.Reset();
+            std::lock_guard<std::mutex> lock(mutex);
+            sounds += result.produced.size();
+            results[i] = std::move(result);
+            finished[i] = 1;
+            ++done;
+            changed.notify_one();
+        }
+    };
+
+    const size_t workers = std::clamp<size_t>(options.jobs, 1, std::max<size_t>(movies.size(), 1));
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+
+    for (size_t i = 0; i < movies.size(); ++i) {
+        MovieResult result;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            size_t shownDone = SIZE_MAX;
+            for (;;) {
+                if (done != shownDone) {
+                    shownDone = done;
+                    const size_t soundsNow = sounds;
+                    lock.unlock();
+                    progress(shownDone, soundsNow);
+                    lock.lock();
+                    continue;
+                }
+                if (finished[i]) break;
+                changed.wait(lock);
+            }
+            result = std::move(results[i]);
+            results[i] = MovieResult{};
+        }
+        report(i, result);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#pragma once
+
+// Runs the extraction of many movies on several threads. Each worker has its
+// own CSwfFile; nothing is shared but the results, which are handed to the
+// caller movie by movie in the order of the input.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "swf/SwfFile.h"
+
+namespace cli {
+
+struct ExtractOptions {
+    bool toMp3 = false;
+    std::string outputFolder;  // empty: beside each movie
+    size_t jobs = 1;
+};
+
+// What one movie gave.
+struct MovieResult {
+    bool loaded = false;
+    std::string loadError;
+    std::vector<SoundFileInfo> produced;
+    std::vector<UnwrittenSound> unwritten;
+};
+
+// Extracts every movie. report(index, result) is called on the calling
+// thread for each movie in input order, as soon as that movie and all before
+// it are done; progress(done, sounds) whenever any movie is done.
+void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
+                const std::function<void(size_t, const MovieResult&)>& report,
+                const std::function<void(size_t, size_t)>& progress);
+
+// The number of cores this process may run on.
+size_t DefaultJobs();
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+#pragma once
+
+// How sonfex-cli writes its results: tab-separated lines (tab, newline and
+// backslash in a field escaped) or JSON Lines, and error lines on stderr.
+
+#include <cstdio>
+#include <string>
+
+#include "swf/SwfFile.h"
+
+namespace cli {
+
+// A field of a TSV line or an error line: tab, newline and backslash written
+// as \t, \n and \\, so that every record stays on one line and splits at
+// tabs only.
+std::string Escape(const std::string& field);
+
+// "sonfex-cli: PATH: REASON" on stderr, both escaped.
+void ReportError(const std::string& path, const std::string& reason);
+
+// The lines of one movie's extraction, on stdout.
+class ExtractReport {
+public:
+    explicit ExtractReport(bool json) : json_(json) {}
+
+    void Sound(const std::string& movie, const SoundFileInfo& record) const;
+    void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
+    void Refused(const std::string& movie, const std::string& reason) const;
+
+private:
+    bool json_;
+};
+
+}  // namespace cli
