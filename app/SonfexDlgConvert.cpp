@@ -4,8 +4,25 @@
 
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
+#include "platform/FileHelpers.h"
 #include "platform/Messages.h"
+#include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+
+namespace {
+
+// One line of the report of sounds that were not saved as they should be.
+QString LostSoundText(const UnwrittenSound& sound) {
+    QString why;
+    switch (sound.kind) {
+    case UnwrittenSound::Kind::NotWritten: why = QStringLiteral("无法写入：") + QString::fromLocal8Bit(sound.reason); break;
+    case UnwrittenSound::Kind::Cut: why = QStringLiteral("WAV 文件不能超过 4 GiB，声音已截断"); break;
+    case UnwrittenSound::Kind::NotConverted: why = QStringLiteral("没有转换为 mp3，保留为 wave 文件"); break;
+    }
+    return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
+}
+
+}  // namespace
 
 int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
     m_busy = true;
@@ -37,7 +54,7 @@ void CSonfexDlg::OnConvertAll() {
 // Each movie in turn: the files of its last conversion are deleted, its
 // sounds extracted again, and its status written to the row it held when
 // the batch began. The MP3 list shows the new files of the movie selected
-// then.
+// then. Sounds that could not be saved are reported once, at the end.
 void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     setEnabled(false);
     m_waveCount = 0;
@@ -49,6 +66,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
     bool extracted = false;
+    QString lost;  // the sounds of every movie that did not reach the disk as they should
 
     ProgressJob job;
     job.textFormat = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
@@ -65,8 +83,12 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
             return;
         }
         item->sounds = swf.Produced();
+        for (const UnwrittenSound& sound : swf.Unwritten()) lost += LostSoundText(sound);
         SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
+    if (!lost.isEmpty())
+        ShowMessage(this, QStringLiteral("下面的声音没有完整保存。\n\n%1").arg(lost), QStringLiteral("Sonfex"),
+                    MessageIcon::Warning);
 }

@@ -269,7 +269,7 @@ bool CSwfFile::FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStre
         return false;
     }
     produced.push_back(info);
-    if (output.cut) unwritten.push_back({info.path, kCutReason});
+    if (output.cut) unwritten.push_back({info.path, kCutReason, UnwrittenSound::Kind::Cut});
     return true;
 }
 
@@ -372,7 +372,7 @@ void CSwfFile::ConvertWavsToMp3() {
         uint32_t rate = 0;
         std::string reason;
         if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting)) {
-            unwritten.push_back({mp3Path, kNotConverted + reason});
+            unwritten.push_back({mp3Path, kNotConverted + reason, UnwrittenSound::Kind::NotConverted});
             continue;
         }
         unlink(record.path.c_str());

@@ -20,6 +20,9 @@ struct SoundFileInfo {
 // listed as produced too), or the MP3 conversion could not replace its WAV
 // file (path is the MP3 name tried; the record stays WAV).
 struct UnwrittenSound {
+    enum class Kind { NotWritten, Cut, NotConverted };
+
     std::string path;
-    std::string reason;
+    std::string reason;  // in words, as the command line prints it
+    Kind kind = Kind::NotWritten;
 };

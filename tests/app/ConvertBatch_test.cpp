@@ -1,6 +1,11 @@
 // Converting movies from the main window: the batch, its progress window and
 // Cancel, the statuses, the files on disk and the MP3 list afterwards.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -176,6 +181,54 @@ TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
     EXPECT_EQ(units, 3);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(3, "1 声音"));
+}
+
+// A full disk (here a limit on the size of files this process writes): the
+// sounds that could not be saved are listed once, after the batch.
+TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
+    AddMovies({2, 1});
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1000;  // each sound needs 4044 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"0 声音", "0 声音"}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("下面的声音没有完整保存。\n\n" + File("movie1_001.wav") + "\n    无法写入：") +
+                  tooLarge + QString::fromStdString("\n" + File("movie1_002.wav") + "\n    无法写入：") + tooLarge +
+                  QString::fromStdString("\n" + File("movie2_001.wav") + "\n    无法写入：") + tooLarge + "\n");
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
+}
+
+// Movies compressed with LZMA (ZWS) are listed and converted like the others.
+TEST_F(ConvertBatchTest, LzmaCompressedMoviesAreAddedAndConverted) {
+    testsupport::SwfWriter writer;
+    writer.FrameRate(0, 24).FrameCount(48);
+    const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatRaw, testsupport::kRate22k, true, true);
+    writer.Tag(testsupport::kTagDefineSound,
+               testsupport::DefineSoundBody(1, flags, 4410, testsupport::SinePcm16(4410, 2, 22050)));
+    writer.End().WriteTo(File("lzma.swf"), testsupport::Compression::Lzma);
+    dialogs.AnswerFiles({QString::fromStdString(File("lzma.swf"))});
+    dlg->OnCommand(IDC_ADD_FILES);
+    ASSERT_EQ(dlg->m_swfList.GetItemCount(), 1);
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 5), QStringLiteral("00:00:02"));  // from the header alone
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 7), QStringLiteral("48"));
+    apptest::SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("1 声音"));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 5), QStringList({"立体声"}));
+    EXPECT_TRUE(dialogs.History().size() == 1u);  // the file dialog only
 }
 
 TEST_F(ConvertBatchTest, NothingElseStartsWhileABatchRuns) {
