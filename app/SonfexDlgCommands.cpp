@@ -23,6 +23,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "swf/FindSwfFiles.h"
+#include "swf/PosixFiles.h"
 
 namespace {
 

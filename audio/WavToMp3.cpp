@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 
 #include "swf/PosixFiles.h"
 
@@ -108,48 +107,6 @@ std::string ChunkName(const uint8_t* id) {
     return name + "\"";
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new file of a fresh hidden name in folder, created exclusively.
-int CreateTemporary(const std::string& folder, std::string& path, int* error) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[48];
-        std::snprintf(name, sizeof name, ".sonfex-%08x%08x.tmp", random(), random());
-        path = (folder == "/" ? folder : folder + "/") + name;
-        const int fd = CreateExclusive(path, error);
-        if (fd >= 0 || *error != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Gives the finished temporary file the target's name. KeepExisting never
-// replaces anything, even what appeared during the encoding.
-bool Publish(const std::string& temporary, const std::string& target, Mp3Target mode, int* error) {
-    if (mode == Mp3Target::Replace) {
-        if (rename(temporary.c_str(), target.c_str()) == 0) return true;
-        *error = errno;
-        return false;
-    }
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        *error = errno;
-        return false;
-    }
-    // A file system without the no-replace rename: a hard link cannot
-    // replace anything either.
-    if (link(temporary.c_str(), target.c_str()) != 0) {
-        *error = errno;
-        return false;
-    }
-    unlink(temporary.c_str());
-    return true;
-}
-
 struct TemporaryFile {
     std::string path;
     FILE* file = nullptr;
@@ -200,7 +157,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
 
     TemporaryFile temporary;
     int error = 0;
-    const int fd = CreateTemporary(FolderOf(mp3Path), temporary.path, &error);
+    const int fd = CreateTemporaryBeside(mp3Path, temporary.path, &error);
     if (fd < 0) {
         temporary.path.clear();
         why = SystemText(error);
@@ -259,7 +216,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
         why = SystemText(errno);
         return false;
     }
-    if (!Publish(temporary.path, mp3Path, mode, &error)) {
+    if (!PublishFile(temporary.path, mp3Path, mode == Mp3Target::Replace, &error)) {
         why = error == EEXIST ? "something already stands at that name" : SystemText(error);
         return false;
     }

@@ -50,9 +50,3 @@ std::string GetExtension(const std::string& path);
 
 // True when both paths name the same file on disk (the same path, or links to it).
 bool IsSameFile(const std::string& first, const std::string& second);
-
-// Copies the file from to the path to, replacing what stands there only once
-// the copy is complete: the bytes go into a new file beside to, which is then
-// renamed over it. On failure nothing at to has changed, no partial file is
-// left, and reason (when given) holds the system's text.
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason = nullptr);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 std::string SystemText(int error) {
     char buffer[256];
@@ -104,4 +106,78 @@ void DiscardCreatedFile(int fd, const std::string& path) {
         unlink(path.c_str());
     }
     close(fd);
+}
+
+int CreateTemporaryBeside(const std::string& target, std::string& temporary, int* error) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[48];
+        std::snprintf(name, sizeof name, ".sonfex-%08x%08x.tmp", random(), random());
+        temporary = folder + name;
+        const int fd = CreateExclusive(temporary, error);
+        if (fd >= 0 || *error != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error) {
+    if (replace) {
+        if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+        *error = errno;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        *error = errno;
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link cannot
+    // replace anything either.
+    if (link(temporary.c_str(), target.c_str()) != 0) {
+        *error = errno;
+        return false;
+    }
+    unlink(temporary.c_str());
+    return true;
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
+    const int in = OpenRegularFile(from, reason);
+    if (in < 0) return false;
+    std::string temporary;
+    int error = 0;
+    const int out = CreateTemporaryBeside(to, temporary, &error);
+    bool ok = out >= 0;
+    if (ok) {
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        struct stat existing {};
+        if (lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) fchmod(out, existing.st_mode & 07777);
+        uint8_t buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (got < 0) {
+                    error = errno;
+                    ok = false;
+                }
+                break;
+            }
+            if (!WriteAll(out, buffer, static_cast<size_t>(got), &error)) {
+                ok = false;
+                break;
+            }
+        }
+        if (close(out) != 0 && ok) {
+            error = errno;
+            ok = false;
+        }
+        ok = ok && PublishFile(temporary, to, true, &error);
+        if (!ok) unlink(temporary.c_str());
+    }
+    close(in);
+    if (!ok && reason) *reason = SystemText(error);
+    return ok;
 }

@@ -33,3 +33,21 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count, int* error);
 // Removes the file that fd was created as, unless something else has taken
 // its name since; then closes fd.
 void DiscardCreatedFile(int fd, const std::string& path);
+
+// Files that replace others all or nothing: the bytes go into a new file of
+// a fresh hidden name (".sonfex-....tmp") in the target's folder, which then
+// takes the target's name.
+
+// Creates that temporary file for target; its path goes to temporary.
+// Returns the descriptor, or -1 with errno in error.
+int CreateTemporaryBeside(const std::string& target, std::string& temporary, int* error);
+
+// Gives the finished temporary file the name target. With replace, whatever
+// file stands there is replaced in one step; without, nothing ever is, also
+// what appeared meanwhile (the call fails with EEXIST).
+bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error);
+
+// Copies the regular file from to to, replacing what stands at to only once
+// the copy is complete. On failure nothing at to has changed, no partial file
+// is left, and reason (when given) says why.
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason = nullptr);

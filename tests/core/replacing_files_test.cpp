@@ -1,0 +1,79 @@
+// Files that replace others all or nothing: a copy, and the publishing of a
+// finished temporary file, with or without replacing what stands there.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/Bytes.h"
+#include "swf/PosixFiles.h"
+
+using testsupport::Bytes;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+TEST(ReplacingFiles, ACopyReplacesTheTargetKeepingItsPermissions) {
+    TempDir dir;
+    WriteFile(dir.File("source"), Bytes(200000, 7));
+    WriteFile(dir.File("target"), {1, 2, 3});
+    ASSERT_EQ(chmod(dir.File("target").c_str(), 0640), 0);
+    std::string reason;
+    ASSERT_TRUE(CopyFileReplacing(dir.File("source"), dir.File("target"), &reason)) << reason;
+    EXPECT_EQ(ReadFile(dir.File("target")), Bytes(200000, 7));
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"source", "target"}));
+}
+
+TEST(ReplacingFiles, AFailedCopyLeavesTheTargetAndNoPartialFile) {
+    TempDir dir;
+    WriteFile(dir.File("source"), Bytes(100000, 7));
+    WriteFile(dir.File("target"), {1, 2, 3});
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+
+    std::string reason;
+    EXPECT_FALSE(CopyFileReplacing(dir.File("fifo"), dir.File("target"), &reason));  // never blocks on a FIFO
+    EXPECT_EQ(reason, "not a regular file (a FIFO)");
+    EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("target"), &reason));
+
+    // A full disk in the middle of the copy (a limit on the size of files written).
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 50000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool copied = CopyFileReplacing(dir.File("source"), dir.File("target"), &reason);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(reason, SystemText(EFBIG));
+    EXPECT_EQ(ReadFile(dir.File("target")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"fifo", "source", "target"}));
+}
+
+TEST(ReplacingFiles, PublishingWithoutReplacingNeverTakesAnExistingName) {
+    TempDir dir;
+    WriteFile(dir.File("taken"), {9});
+    std::string temporary;
+    int error = 0;
+    const int fd = CreateTemporaryBeside(dir.File("taken"), temporary, &error);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(temporary.rfind(dir.Path() + "/.sonfex-", 0), 0u);
+    EXPECT_FALSE(PublishFile(temporary, dir.File("taken"), false, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(ReadFile(dir.File("taken")), (Bytes{9}));
+    EXPECT_TRUE(PublishFile(temporary, dir.File("free"), false, &error));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"free", "taken"}));
+}
+
+}  // namespace
