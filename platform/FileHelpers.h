@@ -13,8 +13,10 @@ class QWidget;
 
 // Paths are native byte strings (UTF-8 here); the separator is '/'.
 
-// Size of the path buffers of the original platform (259 bytes and the zero).
-inline constexpr size_t kPathBufferSize = 260;
+// Room for a folder's path, its terminating zero included: the file
+// system's own limit (PATH_MAX), not the 260 bytes of the original platform,
+// which would silently refuse a folder deep in a tree.
+inline constexpr size_t kPathBufferSize = 4096;
 
 // A native path as the widgets show it, and a text from the widgets as a path.
 QString PathToText(const std::string& path);

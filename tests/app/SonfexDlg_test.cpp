@@ -128,13 +128,15 @@ TEST_F(MainWindowTest, OptionsAsStored) {
         std::string expectedFolder;
         int expectedAuto, expectedDel;
     };
-    const std::string longest(259, 'f');  // with its terminating zero: 260 bytes
+    const std::string deep = "/" + std::string(300, 'd') + "/";  // deeper than the 260 bytes of old
+    const std::string longest(4095, 'f');                       // with its terminating zero: 4096 bytes
     const Case cases[] = {
         {"first run", {}, {}, {}, "", 1, 1},
         {"auto off, delete absent", {}, 0, {}, "", 0, 1},
         {"both off with a folder", QString("/音乐/flash/"), 0, 0, "/音乐/flash/", 0, 0},
-        {"folder of 259 bytes", QString::fromStdString(longest), {}, {}, longest, 1, 1},
-        {"folder over 260 bytes", QString::fromStdString(longest + "g"), {}, {}, "", 1, 1},
+        {"folder of 302 bytes", QString::fromStdString(deep), {}, {}, deep, 1, 1},
+        {"folder of 4095 bytes", QString::fromStdString(longest), {}, {}, longest, 1, 1},
+        {"folder over the path limit", QString::fromStdString(longest + "g"), {}, {}, "", 1, 1},
         {"unreadable numbers", {}, QString("yes"), QString(""), "", 1, 1},
     };
     for (const Case& c : cases) {

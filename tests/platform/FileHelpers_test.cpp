@@ -80,7 +80,8 @@ TEST(ChooseFileDialog, CancelGivesFalseAndNoPaths) {
 }
 
 TEST(BrowseForFolderDialog, ResultEndsInSeparatorAndMustFitThePathBuffer) {
-    const std::string deep = "/" + std::string(257, 'd');  // 258 bytes, 259 with the separator
+    const std::string deep = "/" + std::string(4093, 'd');  // 4094 bytes, 4095 with the separator
+    const std::string old = "/" + std::string(300, 'd');    // too deep for the 260 bytes of old
     struct Case {
         std::string initial;
         QString answer;  // empty: the user cancels
@@ -94,7 +95,8 @@ TEST(BrowseForFolderDialog, ResultEndsInSeparatorAndMustFitThePathBuffer) {
         {"/", "/", true, "/", "/"},
         {"/music/", "", false, "", "/music"},
         {"", QString::fromStdString(deep), true, deep + "/", ""},
-        {"", QString::fromStdString(deep + "x"), false, "", ""},  // 260 bytes with the separator
+        {"", QString::fromStdString(deep + "x"), false, "", ""},  // 4096 bytes with the separator
+        {"", QString::fromStdString(old), true, old + "/", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
