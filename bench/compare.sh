@@ -12,22 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
-build=${BUILD_DIR:-build}
-
-scripts/install-deps.sh --bench
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONFEX_CORE_ONLY=ON >/dev/null
-elif ! grep -q '^SONFEX_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S . -B "$build" -DSONFEX_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target sonfex-cli sonfex-benchgen -j2 >/dev/null
-build=$(cd "$build" && pwd)
-cli=$build/cli/sonfex-cli
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonfex-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-echo "Writing the test files into $work ..."
-"$build/bench/sonfex-benchgen" "$work"
+. bench/prepare.sh compare
 movie=$work/adpcm.swf
 cws=$work/adpcm-cws.swf
 zws=$work/adpcm-zws.swf

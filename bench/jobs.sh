@@ -8,23 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
-build=${BUILD_DIR:-build}
 cores=$(nproc)
 
-scripts/install-deps.sh --bench
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONFEX_CORE_ONLY=ON >/dev/null
-elif ! grep -q '^SONFEX_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S . -B "$build" -DSONFEX_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target sonfex-cli sonfex-benchgen -j2 >/dev/null
-build=$(cd "$build" && pwd)
-cli=$build/cli/sonfex-cli
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sonfex-jobs-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-echo "Writing the test files into $work ..."
-"$build/bench/sonfex-benchgen" "$work"
+. bench/prepare.sh jobs
 
 median() { awk -F, -v row="$2" 'NR == row + 1 { print $4 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
