@@ -12,6 +12,7 @@
 #include "app/Resource.h"
 #include "controls/AboutDlg.h"
 #include "res/Resources.h"
+#include "platform/AppTitle.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
 
@@ -172,7 +173,7 @@ bool CSonfexDlg::OnInitDialog() {
     // A window of its own on the taskbar, drawn without the system's caption and border.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setWindowIcon(m_icon);
-    setWindowTitle(QStringLiteral("Sonfex"));
+    setWindowTitle(AppTitle());
     m_background = LoadBitmapResource(IDB_BACKGROUND);
     CreateMenus();
     CreateAccelerators();

@@ -17,6 +17,7 @@
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
+#include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -26,8 +27,6 @@
 #include "swf/PosixFiles.h"
 
 namespace {
-
-const QString kCaption = QStringLiteral("Sonfex");
 
 // The folder part of a path, without its trailing separator ("/" for the root).
 std::string FolderOf(const std::string& path) {
@@ -113,7 +112,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     };
     RunJob(progress, job);
     if (!failures.isEmpty())
-        ShowMessage(this, QStringLiteral("下面的文件载入失败。\n\n%1").arg(failures), kCaption, MessageIcon::Warning);
+        ShowMessage(this, QStringLiteral("下面的文件载入失败。\n\n%1").arg(failures), AppTitle(), MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnRemove() {
@@ -181,12 +180,12 @@ void CSonfexDlg::OnSaveAs() {
     // Copying a file onto itself (by its own name or through a link) changes nothing.
     if (target == source || IsSameFile(target, source)) return;
     if (!CopyFileReplacing(source, target))
-        ShowMessage(this, QStringLiteral("复制文件失败。"), kCaption, MessageIcon::Warning);
+        ShowMessage(this, QStringLiteral("复制文件失败。"), AppTitle(), MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    if (ShowMessage(this, QStringLiteral("你确定删除选定的文件？"), kCaption, MessageIcon::Question,
+    if (ShowMessage(this, QStringLiteral("你确定删除选定的文件？"), AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;

@@ -4,6 +4,7 @@
 
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
+#include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/UserDialogs.h"
@@ -89,6 +90,6 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     };
     RunJob(nullptr, job);
     if (!lost.isEmpty())
-        ShowMessage(this, QStringLiteral("下面的声音没有完整保存。\n\n%1").arg(lost), QStringLiteral("Sonfex"),
+        ShowMessage(this, QStringLiteral("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
                     MessageIcon::Warning);
 }

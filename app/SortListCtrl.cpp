@@ -6,6 +6,7 @@
 
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ constexpr int kPathRole = Qt::UserRole + 1;
 // to 259 bytes, never inside a character.
 constexpr int kSortKeyBytes = 259;
 
-QString CutSortKey(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= kSortKeyBytes) return text;
-    int end = kSortKeyBytes;
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-    return QString::fromUtf8(utf8.left(end));
-}
+QString CutSortKey(const QString& text) { return QString::fromStdString(CutUtf8(text.toUtf8(), kSortKeyBytes)); }
 
 // A row of the list with the cell it owns; the cell goes with the row.
 class SortRow : public QTreeWidgetItem {

@@ -1,18 +1,18 @@
 #include "audio/MergeDlg.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include <QFile>
 #include <QShowEvent>
 
 #include "app/SoundRowTexts.h"
 #include "platform/DialogTemplate.h"
+#include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+#include "swf/PosixFiles.h"
 
 namespace {
 
@@ -29,11 +29,9 @@ constexpr ColumnSpec kColumns[] = {
 };
 constexpr int kPathColumn = 6;
 
-const QString kCaption = QStringLiteral("Sonfex");
-
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(result.error));
+    const QString reason = QString::fromLocal8Bit(SystemText(result.error));
     QString text = QStringLiteral("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
     if (!result.failedInput.empty())
         return text + QStringLiteral("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
@@ -160,10 +158,14 @@ void CMergeDlg::SwapRows(int a, int b) {
     if (first == nullptr || second == nullptr || a == b) return;
 
     for (int column = 0; column < m_list.columnCount(); ++column) {
+        if (column == kPathColumn) continue;
         const QString text = m_list.GetItemText(a, column);
         m_list.SetItemText(a, column, m_list.GetItemText(b, column));
         m_list.SetItemText(b, column, text);
     }
+    const std::string path = m_list.GetItemPath(a, kPathColumn);
+    m_list.SetItemPath(a, kPathColumn, m_list.GetItemPath(b, kPathColumn));
+    m_list.SetItemPath(b, kPathColumn, path);
     void* data = m_list.GetRowData(a);
     m_list.SetRowData(a, m_list.GetRowData(b));
     m_list.SetRowData(b, data);
@@ -180,10 +182,7 @@ void CMergeDlg::SwapRows(int a, int b) {
         selection->setCurrentIndex(m_list.model()->index(a, 0), QItemSelectionModel::NoUpdate);
 }
 
-std::string CMergeDlg::RowPath(int row) const {
-    if (const auto* record = static_cast<const SoundFileInfo*>(m_list.GetRowData(row))) return record->path;
-    return QFile::encodeName(m_list.GetItemText(row, kPathColumn)).toStdString();
-}
+std::string CMergeDlg::RowPath(int row) const { return m_list.GetItemPath(row, kPathColumn); }
 
 Mp3JoinResult CMergeDlg::MergeMp3Files(const std::string& outputPath) {
     std::vector<std::string> inputs;
@@ -207,7 +206,7 @@ void CMergeDlg::OnMerge() {
     const bool listed = std::any_of(records.begin(), records.end(),
                                     [&output](const SoundFileInfo& record) { return record.path == output; });
     if (listed) {
-        ShowMessage(this, QStringLiteral("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), kCaption,
+        ShowMessage(this, QStringLiteral("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), AppTitle(),
                     MessageIcon::Warning);
         return;
     }
@@ -218,12 +217,12 @@ void CMergeDlg::OnMerge() {
         result = MergeMp3Files(output);
     }
     if (!result.ok) {
-        ShowMessage(this, JoinFailureText(output, result), kCaption, MessageIcon::Warning);
+        ShowMessage(this, JoinFailureText(output, result), AppTitle(), MessageIcon::Warning);
         return;
     }
     const QString question = QStringLiteral("成功合并 %1 mp3 文件到 '%2'。\n\n你想打开它吗？")
                                  .arg(QString::number(result.joined), fileName);
-    if (ShowMessage(this, question, kCaption, MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
+    if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
         CWaitCursor wait;
         ShellExecute(QStringLiteral("open"), output);
     }

@@ -8,6 +8,7 @@
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
 #include "audio/WavToMp3.h"
+#include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -107,7 +108,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     RunJob(nullptr, job);
 
     if (!failures.isEmpty())
-        ShowMessage(this, QStringLiteral("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), QStringLiteral("Sonfex"),
+        ShowMessage(this, QStringLiteral("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
                     MessageIcon::Warning);
     return failures.isEmpty();
 }

@@ -233,6 +233,6 @@ QString CLinkStatic::OpenErrorText(int code) {
 }
 
 void CLinkStatic::ShowOpenError(int code) {
-    ShowMessage(window(), QStringLiteral("不能打开超链接：\n\n") + OpenErrorText(code), QString::fromUtf8(kAppTitle),
+    ShowMessage(window(), QStringLiteral("不能打开超链接：\n\n") + OpenErrorText(code), AppTitle(),
                 MessageIcon::Warning);
 }

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "platform/Shell.h"
+#include "platform/Utf8Text.h"
 #include "res/Resources.h"
 
 namespace {
@@ -21,13 +22,6 @@ constexpr int kMaxTipWidth = 400;
 // The icon size a resource gives when the caller asks for none: the
 // desktop's standard icon, or the one nearest to it.
 constexpr int kStandardIconSize = 32;
-
-std::string CutToBytes(const QByteArray& utf8, size_t limit) {
-    if (static_cast<size_t>(utf8.size()) <= limit) return utf8.toStdString();
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(utf8[static_cast<qsizetype>(end)]) & 0xC0) == 0x80) --end;
-    return std::string(utf8.constData(), end);
-}
 
 // One pixel wide: top and left in one colour, bottom and right in the other.
 void Draw3dRect(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight) {
@@ -265,7 +259,7 @@ void CSkinButton::SetTipText(const QString& text, bool activate) {
 }
 
 int CSkinButton::SetLinkAddress(const QString& address) {
-    m_linkAddress = CutToBytes(address.toUtf8(), kLinkAddressBytes);
+    m_linkAddress = CutUtf8(address.toUtf8(), kLinkAddressBytes);
     return kSkinButtonOk;
 }
 

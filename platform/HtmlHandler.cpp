@@ -1,7 +1,6 @@
 #include "platform/HtmlHandler.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -15,8 +14,6 @@ IHtmlHandler* installedHandler = nullptr;
 
 constexpr int kQueryFailed = 2;
 constexpr int kQueryTimeoutMs = 5000;
-
-QString FromNative(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 // The file of a desktop entry id; "vendor-app.desktop" may also live in a
 // subfolder "vendor/app.desktop".
@@ -56,20 +53,7 @@ int DesktopHtmlHandler::QueryOpenCommand(std::string& command) {
 
 int DesktopHtmlHandler::StartDetached(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0].empty()) return kShellFileNotFound;
-    const QString name = FromNative(arguments[0]);
-    QString program;
-    if (name.contains('/')) {
-        const QFileInfo info(name);
-        if (!info.exists()) return kShellFileNotFound;
-        if (!info.isFile() || !info.isExecutable()) return kShellAccessDenied;
-        program = info.absoluteFilePath();
-    } else {
-        program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty()) return kShellFileNotFound;
-    }
-    QStringList rest;
-    for (size_t i = 1; i < arguments.size(); ++i) rest << FromNative(arguments[i]);
-    return QProcess::startDetached(program, rest) ? kShellSuccess : kShellAccessDenied;
+    return StartProgram(arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()));
 }
 
 IHtmlHandler& HtmlHandler() {

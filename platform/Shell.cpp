@@ -25,19 +25,29 @@ int DesktopShell::Execute(const QString& verb, const std::string& file, const st
     if (IsAddress(name))
         return QDesktopServices::openUrl(QUrl(name)) ? kShellSuccess : kShellNoAssociation;
 
-    if (!name.contains('/') && !QFileInfo::exists(name)) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty()) return kShellFileNotFound;
-        QStringList arguments;
-        for (const std::string& parameter : parameters)
-            arguments << QFile::decodeName(QByteArray::fromStdString(parameter));
-        return QProcess::startDetached(program, arguments) ? kShellSuccess : kShellAccessDenied;
-    }
+    if (!name.contains('/') && !QFileInfo::exists(name)) return StartProgram(file, parameters);
 
     // Documents and folders are never run as programs, whatever their mode.
     if (!QFileInfo::exists(name)) return kShellFileNotFound;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
     return QDesktopServices::openUrl(url) ? kShellSuccess : kShellNoAssociation;
+}
+
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(program));
+    QString found;
+    if (name.contains('/')) {
+        const QFileInfo info(name);
+        if (!info.exists()) return kShellFileNotFound;
+        if (!info.isFile() || !info.isExecutable()) return kShellAccessDenied;
+        found = info.absoluteFilePath();
+    } else {
+        found = QStandardPaths::findExecutable(name);
+        if (found.isEmpty()) return kShellFileNotFound;
+    }
+    QStringList list;
+    for (const std::string& argument : arguments) list << QFile::decodeName(QByteArray::fromStdString(argument));
+    return QProcess::startDetached(found, list) ? kShellSuccess : kShellAccessDenied;
 }
 
 IShell& Shell() {

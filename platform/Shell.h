@@ -38,5 +38,10 @@ IShell& Shell();
 // Installs a shell (null restores the desktop). The caller keeps ownership.
 void SetShell(IShell* shell);
 
+// Starts a program detached with its argument list, never through a command
+// shell: program is a path to an executable, or a bare name looked up on
+// PATH. Results as above (2: not found, 5: not executable or not started).
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
+
 // Shorthand for Shell().Execute.
 int ShellExecute(const QString& verb, const std::string& file, const std::vector<std::string>& parameters = {});

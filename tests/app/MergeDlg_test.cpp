@@ -484,6 +484,7 @@ TEST_F(MergeDlgTest, MoveUpAndDown) {
             const auto* record = static_cast<const SoundFileInfo*>(dlg.m_list.GetRowData(row));
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(QString::fromStdString(record->path), dlg.m_list.GetItemText(row, 6));
+            EXPECT_EQ(record->path, dlg.m_list.GetItemPath(row, 6));  // and the path's bytes with it
         }
         if (!c.selectedAfter.empty() && c.selectedAfter != c.selected) {
             EXPECT_EQ(dlg.m_list.currentIndex().row(), c.selectedAfter.back());  // the focus moves along
