@@ -2,7 +2,7 @@
 // and the Options dialog.
 #include "app/OptionsDlg.h"
 #include "app/SonfexDlg.h"
-#include "audio/MergeDlg.h"
+#include "app/MergeDlg.h"
 
 // The merge works on a copy of the records of the movie the MP3 list shows;
 // nothing is written back.

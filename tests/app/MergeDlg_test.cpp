@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/MergeDlg.h"
+#include "app/MergeDlg.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/ScriptedDialogs.h"

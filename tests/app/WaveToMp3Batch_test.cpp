@@ -14,7 +14,7 @@
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
-#include "audio/MergeDlg.h"
+#include "app/MergeDlg.h"
 #include "platform/Messages.h"
 
 using apptest::ColumnTexts;

@@ -82,8 +82,11 @@ TEST(SkinImages, ToolbarIconsByCommand) {
         SCOPED_TRACE(command);
         const QIcon icon = ToolbarIcon(command);
         ASSERT_FALSE(icon.isNull());
-        const QImage image = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(image, strip.copy(index * 16, 0, 16, 16));
+        // Pixmaps hold premultiplied pixels: compare both in that form, so that
+        // faint pixels rounded by the premultiplication still compare equal.
+        const QImage image =
+            icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(image, strip.copy(index * 16, 0, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     for (const int command : {0, 1005, 32771, 32779}) EXPECT_TRUE(ToolbarIcon(command).isNull()) << command;
 }

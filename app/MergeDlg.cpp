@@ -1,4 +1,4 @@
-#include "audio/MergeDlg.h"
+#include "app/MergeDlg.h"
 
 #include <algorithm>
 
