@@ -99,13 +99,15 @@ CProgressDlg* ShowProgress(QWidget* owner, const QString& text) {
 }
 
 int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job) {
+    // Disabling the window takes the keyboard focus from its control; it goes back afterwards.
+    const QPointer<QWidget> focused(owner->focusWidget());
     owner->setEnabled(false);
     if (progress == nullptr) {
         progress = new CProgressDlg(owner);
         progress->Show();
     }
-    // The window deletes itself when it closes; nothing here touches it after that.
-    QPointer<CProgressDlg> window(progress);
+    // The window deletes itself once closed; nothing here touches it after that.
+    const QPointer<CProgressDlg> window(progress);
     progress->m_progress.SetRange32(0, job.count);
     progress->m_progress.SetStep(1);
     progress->m_progress.SetPos(0);
@@ -130,8 +132,9 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         if (!window || progress->m_cancelled == 1) break;
     }
 
-    if (window) PostCloseRequest(window);
+    if (window) window->PostClose();
     owner->setEnabled(true);
+    if (focused && focused->isEnabled() && focused->window() == owner) focused->setFocus(Qt::OtherFocusReason);
     return ran;
 }
 
