@@ -17,6 +17,8 @@ constexpr double kScreenShare = 0.85;
 // The box's own frame around the client area, which Qt learns only once
 // the window is shown; the title bar of common window managers fits in it.
 constexpr int kFrameAllowance = 40;
+// Room between the text and the scroll bar beside it.
+constexpr int kTextGap = 6;
 
 QStyle::StandardPixmap IconPixmap(MessageIcon icon) {
     switch (icon) {
@@ -67,7 +69,7 @@ MessageBoxDialog::MessageBoxDialog(QWidget* owner, const QString& text, const QS
     m_text.setTextFormat(Qt::PlainText);  // a path with "<" in it is no markup
     m_text.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text.setContentsMargins(0, 0, 0, 0);
+    m_text.setContentsMargins(0, 0, kTextGap, 0);  // clear of a scroll bar
     m_textArea.setWidget(&m_text);
     m_textArea.setWidgetResizable(true);
     m_textArea.setFrameShape(QFrame::NoFrame);
