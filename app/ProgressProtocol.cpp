@@ -99,8 +99,6 @@ CProgressDlg* ShowProgress(QWidget* owner, const QString& text) {
 }
 
 int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job) {
-    // Disabling the window takes the keyboard focus from its control; it goes back afterwards.
-    const QPointer<QWidget> focused(owner->focusWidget());
     owner->setEnabled(false);
     if (progress == nullptr) {
         progress = new CProgressDlg(owner);
@@ -134,7 +132,6 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
 
     if (window) window->PostClose();
     owner->setEnabled(true);
-    if (focused && focused->isEnabled() && focused->window() == owner) focused->setFocus(Qt::OtherFocusReason);
     return ran;
 }
 

@@ -69,8 +69,7 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     if (m_busy) return;
     PumpMessages();
     CWaitCursor wait;
-    setEnabled(false);
-    m_busy = true;
+    BeginBusy();
     // The search lets events through: the window may be closed meanwhile.
     const QPointer<CProgressDlg> progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
     std::vector<std::string> paths;

@@ -373,6 +373,26 @@ TEST_F(CommandsTest, EnterOnAFocusedButtonRunsItsCommand) {
     }
 }
 
+// A batch disables the window, which takes the focus from its button; the
+// focus, with its keyboard look, is back on that button once the batch ends.
+TEST_F(CommandsTest, AfterABatchTheFocusIsBackOnTheButtonThatStartedIt) {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_EQ(mkdir(File("folder").c_str(), 0755), 0);
+    WriteMovie(File("folder/a.swf"), 1);
+    dialogs.AnswerFolder(QString::fromStdString(File("folder")));
+    for (CSkinButton* button : {&dlg->m_addFolderButton, &dlg->m_convertAllButton}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        Settle();
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_TRUE(button->hasFocus());
+        EXPECT_TRUE(button->HasKeyboardFocus());
+    }
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 声音"}));  // both batches ran
+}
+
 TEST_F(CommandsTest, SaveAsCopiesTheSoundAndNeverOntoItself) {
     ConvertedMovie("a.swf", 1);
     SelectRows(dlg->m_mp3List, {0});

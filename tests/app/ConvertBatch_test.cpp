@@ -54,7 +54,8 @@ protected:
 // greys its Cancel button, the second movie completes, the rest stay as they were.
 TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestAsTheyWere) {
     const std::pair<const char*, std::function<void(CProgressDlg&)>> cancels[] = {
-        {"the Cancel button", [](CProgressDlg& progress) { QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton); }},
+        {"the Cancel button",
+         [](CProgressDlg& progress) { QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton); }},
         {"close()", [](CProgressDlg& progress) { progress.close(); }},
         {"the window system's close", [](CProgressDlg& progress) { progress.windowHandle()->close(); }},
     };

@@ -5,9 +5,6 @@
 // reported, as the conversion tests show).
 #include <signal.h>
 
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "support/Bytes.h"
@@ -17,20 +14,9 @@ namespace {
 
 TEST(SonfexStart, WithoutAUsableDisplayItSaysSoInOneLineAndExitsWithOne) {
     testsupport::TempDir dir;
-    for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays()) {
-        SCOPED_TRACE(display.name);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir.Path()};
-        env.insert(env.end(), display.environment.begin(), display.environment.end());
-        const testsupport::ProgramEnd end =
-            testsupport::WaitForProgram(testsupport::StartProgram(SONFEX_PROGRAM, env, dir.File("err")));
-        ASSERT_TRUE(end.exited) << "it must exit, not abort: signal " << end.status << "\n" << end.err;
-        EXPECT_EQ(end.status, 1);
-        if (display.noneNamed)
-            EXPECT_EQ(end.err, "sonfex: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
-        else
-            EXPECT_EQ(end.err.rfind("sonfex: cannot show the window: ", 0), 0u) << end.err;
-        EXPECT_EQ(end.err.find('\n'), end.err.size() - 1) << end.err;  // one line
-    }
+    for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays())
+        EXPECT_EQ(testsupport::StartWithoutDisplayProblem(SONFEX_PROGRAM, "sonfex", display, dir.Path()), "")
+            << display.name;
 }
 
 TEST(SonfexStart, AFileSizeLimitCannotEndIt) {

@@ -23,7 +23,8 @@ namespace {
 QString LongReport() {
     QString text = QStringLiteral("下面的声音没有完整保存。\n\n");
     for (int i = 1; i <= 121; ++i)
-        text += QStringLiteral("/home/user/movies/intro_%1.wav\n    无法写入：File too large\n").arg(i, 3, 10, QChar('0'));
+        text += QStringLiteral("/home/user/movies/intro_%1.wav\n    无法写入：File too large\n")
+                    .arg(i, 3, 10, QChar('0'));
     return text;
 }
 

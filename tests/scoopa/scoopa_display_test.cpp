@@ -4,9 +4,6 @@
 // write past a file-size limit cannot end it.
 #include <signal.h>
 
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "support/Bytes.h"
@@ -16,20 +13,9 @@ namespace {
 
 TEST(ScoopaStart, WithoutAUsableDisplayItSaysSoInOneLineAndExitsWithOne) {
     testsupport::TempDir dir;
-    for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays()) {
-        SCOPED_TRACE(display.name);
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir.Path()};
-        env.insert(env.end(), display.environment.begin(), display.environment.end());
-        const testsupport::ProgramEnd end =
-            testsupport::WaitForProgram(testsupport::StartProgram(SCOOPA_PROGRAM, env, dir.File("err")));
-        ASSERT_TRUE(end.exited) << "it must exit, not abort: signal " << end.status << "\n" << end.err;
-        EXPECT_EQ(end.status, 1);
-        if (display.noneNamed)
-            EXPECT_EQ(end.err, "scoopa: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
-        else
-            EXPECT_EQ(end.err.rfind("scoopa: cannot show the window: ", 0), 0u) << end.err;
-        EXPECT_EQ(end.err.find('\n'), end.err.size() - 1) << end.err;  // one line
-    }
+    for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays())
+        EXPECT_EQ(testsupport::StartWithoutDisplayProblem(SCOOPA_PROGRAM, "scoopa", display, dir.Path()), "")
+            << display.name;
 }
 
 TEST(ScoopaStart, AFileSizeLimitCannotEndIt) {

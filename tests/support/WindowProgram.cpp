@@ -95,6 +95,21 @@ const std::vector<UnusableDisplay>& UnusableDisplays() {
     return displays;
 }
 
+std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
+                                       const UnusableDisplay& display, const std::string& home) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home};
+    env.insert(env.end(), display.environment.begin(), display.environment.end());
+    const ProgramEnd end = WaitForProgram(StartProgram(program, env, home + "/err"));
+    if (!end.exited) return "ended by signal " + std::to_string(end.status) + ": " + end.err;
+    if (end.status != 1) return "exit status " + std::to_string(end.status) + ": " + end.err;
+    const std::string expected = display.noneNamed
+                                     ? name + ": no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n"
+                                     : name + ": cannot show the window: ";
+    if (end.err.rfind(expected, 0) != 0) return "not the line expected: " + end.err;
+    if (end.err.find('\n') != end.err.size() - 1) return "not one line: " + end.err;
+    return {};
+}
+
 bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal) {
     if (started.pid <= 0) return false;
     const unsigned long long bit = 1ull << (signal - 1);

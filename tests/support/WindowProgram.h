@@ -41,6 +41,16 @@ struct UnusableDisplay {
 };
 const std::vector<UnusableDisplay>& UnusableDisplays();
 
+// Starts the program (named name in its messages) without a usable display,
+// in a session whose home is home. It must exit with status 1, never by a
+// signal (an abort and its core file), after one line on stderr: with no
+// display named, "<name>: no display to show the window on (set DISPLAY or
+// WAYLAND_DISPLAY)"; with one that does not answer, a line beginning
+// "<name>: cannot show the window: ". Returns what went wrong, empty when
+// nothing did.
+std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
+                                       const UnusableDisplay& display, const std::string& home);
+
 // True once the running program ignores signal, looked at in /proc until it does
 // or 60 s have passed. The program is then killed and reaped.
 bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal);
