@@ -167,11 +167,13 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         SCOPED_TRACE(fromWindowSystem ? "window system" : "close()");
         dlg->OnCommand(IDC_REMOVE_ALL);
         bool closed = false;
+        QString shownWhenClosed;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             auto* progress = dlg->findChild<CProgressDlg*>();
             if (progress == nullptr || !progress->isVisible() || closed) return;
             closed = true;
+            shownWhenClosed = progress->m_text.text();
             if (fromWindowSystem)
                 progress->windowHandle()->close();
             else
@@ -183,6 +185,7 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         Settle();
 
         ASSERT_TRUE(closed);
+        EXPECT_EQ(shownWhenClosed, QStringLiteral("搜索 Swf 文件..."));
         std::vector<std::string> found;
         FindSwfFiles(tree, found);
         QStringList expected;
