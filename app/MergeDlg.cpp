@@ -202,9 +202,12 @@ void CMergeDlg::OnMerge() {
     const std::string output = chosen.front();
     const QString fileName = PathToText(GetFileName(output));
 
-    // No listed file, shown or removed, MP3 or WAV, may be overwritten by the result.
-    const bool listed = std::any_of(records.begin(), records.end(),
-                                    [&output](const SoundFileInfo& record) { return record.path == output; });
+    // No listed file, shown or removed, MP3 or WAV, may be overwritten by the
+    // result, whatever name reaches it (a linked folder, "..", a hard link).
+    const bool listed =
+        std::any_of(records.begin(), records.end(), [&output](const SoundFileInfo& record) {
+            return record.path == output || IsSameFile(record.path, output);
+        });
     if (listed) {
         ShowMessage(this, QStringLiteral("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), AppTitle(),
                     MessageIcon::Warning);
@@ -220,8 +223,12 @@ void CMergeDlg::OnMerge() {
         ShowMessage(this, JoinFailureText(output, result), AppTitle(), MessageIcon::Warning);
         return;
     }
-    const QString question = QStringLiteral("成功合并 %1 mp3 文件到 '%2'。\n\n你想打开它吗？")
-                                 .arg(QString::number(result.joined), fileName);
+    // The files left out are named before the question.
+    QString skipped;
+    for (const std::string& path : result.skipped) skipped += PathToText(path) + '\n';
+    if (!skipped.isEmpty()) skipped = QStringLiteral("下面的文件无法读取，没有合并：\n") + skipped + '\n';
+    const QString question = QStringLiteral("成功合并 %1 mp3 文件到 '%2'。\n\n%3你想打开它吗？")
+                                 .arg(QString::number(result.joined), fileName, skipped);
     if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
         CWaitCursor wait;
         ShellExecute(QStringLiteral("open"), output);

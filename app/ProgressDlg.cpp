@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
 
 CProgressCtrl::CProgressCtrl(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
@@ -32,7 +33,7 @@ CProgressDlg::CProgressDlg(QWidget* owner)
     // Enter never presses Cancel: only a click or the space bar on it does.
     m_cancelButton.setAutoDefault(false);
     m_cancelButton.setDefault(false);
-    connect(&m_cancelButton, &QPushButton::clicked, this, &CProgressDlg::OnCancelPressed);
+    connect(&m_cancelButton, &QPushButton::clicked, this, &CProgressDlg::Cancel);
 }
 
 void CProgressDlg::Show() {
@@ -40,17 +41,40 @@ void CProgressDlg::Show() {
     show();
 }
 
-void CProgressDlg::OnInitDialog() {
+void CProgressDlg::Cancel() {
+    m_cancelled = 1;
+    m_text.setText(QStringLiteral("正在取消..."));
+    m_cancelButton.setEnabled(false);
+}
+
+void CProgressDlg::ResetCancel() {
     m_cancelled = 0;
+    m_cancelButton.setEnabled(true);
+}
+
+void CProgressDlg::PostClose() {
+    m_closeRequested = true;
+    PostCloseRequest(this);
+}
+
+void CProgressDlg::OnInitDialog() {
+    ResetCancel();
     if (QWidget* owner = parentWidget()) {
         const QRect ownerFrame = owner->frameGeometry();
         move(ownerFrame.center() - QPoint(width() / 2, height() / 2));
     }
 }
 
-// The posted close request ends the window; it deletes itself afterwards.
-// The owner takes the keyboard back, as it had it before the operation.
+// The operation's close request ends the window; it deletes itself
+// afterwards. The owner takes the keyboard back, as it had it before the
+// operation. A close request from anyone else only cancels: the operation
+// still uses the window until its unit in hand is done.
 void CProgressDlg::closeEvent(QCloseEvent* event) {
+    if (!m_closeRequested) {
+        event->ignore();
+        if (m_cancelled == 0) Cancel();
+        return;
+    }
     const bool active = isActiveWindow();
     QDialog::done(QDialog::Rejected);
     event->accept();

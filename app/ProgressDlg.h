@@ -27,8 +27,11 @@ private:
 };
 
 // The modeless progress window of the long operations: one line of text, a
-// bar and Cancel. Cancel only raises m_cancelled; the operation looks at it
-// between its units and closes the window itself, which then deletes itself.
+// bar and Cancel. Cancel raises m_cancelled and says so at once; the
+// operation looks at the flag between its units and closes the window itself
+// (PostClose), which then deletes itself. Any other close request (the
+// window manager's close, Alt+F4) is a Cancel: the window stays until the
+// operation ends.
 class CProgressDlg : public QDialog {
     Q_OBJECT
 
@@ -40,6 +43,17 @@ public:
 
     // Shows the window centred over its owner, with m_cancelled cleared.
     void Show();
+
+    // What the Cancel button does: m_cancelled is raised, the text says
+    // "正在取消..." and the button is greyed until the operation ends.
+    void Cancel();
+    // Takes the window back to before a Cancel, for a new stage of the
+    // operation that the user may cancel again.
+    void ResetCancel();
+
+    // The operation's close request, delivered by the event loop; the window
+    // then closes and deletes itself.
+    void PostClose();
 
     // Enter and Esc do nothing.
     void accept() override {}
@@ -56,5 +70,6 @@ protected:
 
 private:
     void OnInitDialog();
-    void OnCancelPressed() { m_cancelled = 1; }
+
+    bool m_closeRequested = false;  // by the operation: a close event then really closes
 };

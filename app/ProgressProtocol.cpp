@@ -104,8 +104,8 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         progress = new CProgressDlg(owner);
         progress->Show();
     }
-    // The window deletes itself when it closes; nothing here touches it after that.
-    QPointer<CProgressDlg> window(progress);
+    // The window deletes itself once closed; nothing here touches it after that.
+    const QPointer<CProgressDlg> window(progress);
     progress->m_progress.SetRange32(0, job.count);
     progress->m_progress.SetStep(1);
     progress->m_progress.SetPos(0);
@@ -130,7 +130,7 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         if (!window || progress->m_cancelled == 1) break;
     }
 
-    if (window) PostCloseRequest(window);
+    if (window) window->PostClose();
     owner->setEnabled(true);
     return ran;
 }

@@ -29,7 +29,9 @@ struct ProgressJob {
 int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job);
 
 // Creates and shows a progress window over owner with text, then dispatches
-// pending events. The window closes itself once a job has run.
+// pending events. The window closes itself once a job has run. It deletes
+// itself when closed: a caller that lets events be handled before handing
+// it to RunProgressJob keeps it in a QPointer.
 CProgressDlg* ShowProgress(QWidget* owner, const QString& text);
 
 // Runs task on the worker thread and handles the user-interface thread's

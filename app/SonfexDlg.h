@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 
 #include "app/ConvertOptions.h"
 #include "app/SortListCtrl.h"
@@ -157,7 +158,11 @@ private:
     void SetSkin();
     void CentreOnScreen();
     void OnAbout();
-    // Runs a long operation under the progress protocol (see ProgressProtocol.h).
+    // Disables the window for a long operation (nothing else starts meanwhile).
+    void BeginBusy();
+    // Runs a long operation under the progress protocol (see ProgressProtocol.h),
+    // after BeginBusy unless the caller began it; the window is enabled again
+    // afterwards and the keyboard focus goes back where it was.
     int RunJob(CProgressDlg* progress, const ProgressJob& job);
     void OnSwfItemChanged();
     void OnListSorted();
@@ -166,4 +171,5 @@ private:
 
     std::map<int, Command> m_commands;
     bool m_busy = false;  // a batch is running: a close request waits for its end
+    QPointer<QWidget> m_focusBeforeBusy;  // the control that had the focus when the batch began
 };

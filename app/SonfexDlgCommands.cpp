@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/ProgressDlg.h"
@@ -61,23 +62,27 @@ void CSonfexDlg::OnAddFolder() {
 
 // Dropped files and folders (and those named on the command line): every
 // movie of the folders' trees and every file named like a movie, in the
-// order given; anything else is left out without a word.
+// order given; anything else is left out without a word. A Cancel during the
+// search ends it once the item in hand is searched; the movies found by then
+// are still added, under a Cancel of their own.
 void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     if (m_busy) return;
     PumpMessages();
     CWaitCursor wait;
-    setEnabled(false);
-    m_busy = true;
-    CProgressDlg* progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
+    BeginBusy();
+    // The search lets events through: the window may be closed meanwhile.
+    const QPointer<CProgressDlg> progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
     std::vector<std::string> paths;
-    RunResponsively([&dropped, &paths] {
-        for (const std::string& path : dropped) {
+    for (const std::string& path : dropped) {
+        RunResponsively([&path, &paths] {
             if (IsFolder(path))
                 FindSwfFiles(path, paths);
             else if (IsMovieName(path))
                 paths.push_back(path);
-        }
-    });
+        });
+        if (progress == nullptr || progress->m_cancelled == 1) break;
+    }
+    if (progress != nullptr) progress->ResetCancel();
     AddSwfFiles(paths, progress);
 }
 

@@ -25,10 +25,21 @@ QString LostSoundText(const UnwrittenSound& sound) {
 
 }  // namespace
 
-int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
+void CSonfexDlg::BeginBusy() {
+    if (m_busy) return;
+    // Disabling the window takes the keyboard focus from its control: it goes back at the end.
+    m_focusBeforeBusy = focusWidget();
+    setEnabled(false);
     m_busy = true;
+}
+
+int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
+    BeginBusy();
     const int ran = RunProgressJob(this, progress, job);
     m_busy = false;
+    if (m_focusBeforeBusy != nullptr && m_focusBeforeBusy->isEnabled())
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeBusy = nullptr;
     return ran;
 }
 
@@ -57,7 +68,7 @@ void CSonfexDlg::OnConvertAll() {
 // the batch began. The MP3 list shows the new files of the movie selected
 // then. Sounds that could not be saved are reported once, at the end.
 void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
-    setEnabled(false);
+    BeginBusy();
     m_waveCount = 0;
     m_mp3List.DeleteAllRows();
     PumpMessages();

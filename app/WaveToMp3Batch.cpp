@@ -1,6 +1,7 @@
 // The MP3 list's WAV-to-MP3 commands: the selected WAV rows or all of them
 // are encoded to MP3 under the progress protocol, each row and its record
-// then naming the MP3 file.
+// then naming the MP3 file. A row whose MP3 name is taken, or whose file
+// does not encode, stays WAV and is reported with the reason.
 #include <unistd.h>
 
 #include "app/ProgressProtocol.h"
@@ -12,6 +13,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+#include "swf/PosixFiles.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ std::string Mp3PathOf(const std::string& wavPath) {
     const size_t dot = wavPath.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
     return wavPath.substr(0, dot) + ".mp3";
+}
+
+// One entry of the failure report: the WAV file and, indented below it, why.
+QString FailureText(const std::string& wavPath, const QString& why) {
+    return PathToText(wavPath) + QStringLiteral("\n    ") + why + '\n';
 }
 
 }  // namespace
@@ -52,7 +59,9 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     struct Conversion {
         std::string wavPath;
         std::string mp3Path;
+        bool taken = false;  // something already stands at the MP3 name
         bool encoded = false;
+        std::string reason;  // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
     };
@@ -67,15 +76,24 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     ProgressJob job;
     job.textFormat = QStringLiteral("转换 wave 为 mp3 中 %d 共 %d...");
     job.count = static_cast<int>(rows.size());
+    // A file at the MP3 name (the user's own, say) is never replaced: the row
+    // fails and stays WAV.
     job.work = [&conversions](int i) {
         Conversion& c = conversions[i];
-        c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate);
+        c.taken = !NameIsFree(c.mp3Path);
+        if (!c.taken)
+            c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting);
     };
     job.done = [&](int i) {
         const Conversion& c = conversions[i];
         const int row = rows[i];
+        if (c.taken) {
+            const QString name = PathToText(GetFileName(c.mp3Path));
+            failures += FailureText(c.wavPath, QStringLiteral("'%1' 已存在，没有替换").arg(name));
+            return;
+        }
         if (!c.encoded) {
-            failures += PathToText(c.wavPath) + '\n';
+            failures += FailureText(c.wavPath, QString::fromLocal8Bit(c.reason));
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

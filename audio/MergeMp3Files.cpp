@@ -41,7 +41,10 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out) {
     }
     for (const std::string& input : inputs) {
         const int in = OpenRegularFile(input, nullptr);  // a FIFO would block; a folder is no MP3 file
-        if (in < 0) continue;  // gone or locked since it was listed
+        if (in < 0) {  // gone or locked since it was listed
+            result.skipped.push_back(input);
+            continue;
+        }
         const CopyOutcome outcome = CopyToEnd(in, out, buffer.get());
         const int error = errno;
         close(in);

@@ -15,6 +15,7 @@ struct Mp3JoinResult {
     int joined = 0;           // input files copied into the output
     int error = 0;            // errno of the failure; 0 on success
     std::string failedInput;  // the input whose read failed; empty when the output failed
+    std::vector<std::string> skipped;  // inputs that could not be opened, in the order given
 };
 
 // Writes the concatenation of the input files, in the order given, to

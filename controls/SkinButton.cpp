@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -320,6 +321,33 @@ void CSkinButton::leaveEvent(QEvent* event) {
 // double click gives two clicks.
 void CSkinButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
+// The edge that shows the focus is for keyboard users: a focus that came
+// from a click shows nothing. Focus given back (the window activated again,
+// a batch over) keeps the look it had.
+void CSkinButton::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: m_keyboardFocus = true; break;
+    case Qt::MouseFocusReason: m_keyboardFocus = false; break;
+    default: break;
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+// Enter and keypad Enter press the focused push button once (a key held down
+// does not repeat the command). Space is the base class's.
+void CSkinButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && !m_checkMode) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void CSkinButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     CancelHover();
@@ -429,14 +457,15 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     m_pressed = isDown() || (m_checkMode && m_checked);
     m_focused = hasFocus();
-    m_disabled = !isEnabled();
+    // Disabled by itself; isEnabled() is also false while only the parent is.
+    m_disabled = testAttribute(Qt::WA_ForceDisabled);
     const QRect item = rect();
 
     if (m_parentBackground)
         PaintParentBackground(painter);
     else
         PaintFace(painter, item);
-    if (m_showEdge && (m_pressed || m_hovering)) PaintEdge(painter, item);
+    if (m_showEdge && (m_pressed || m_hovering || (m_focused && m_keyboardFocus))) PaintEdge(painter, item);
 
     QRect captionRect = item;
     if (!m_icons[0].image.isNull()) DrawIcon(painter, item, captionRect);

@@ -37,16 +37,20 @@ enum SkinButtonColor : int {
 
 // A flat push button that draws an icon or a bitmap (one colour keyed out)
 // over its own face or over a copy of its parent's background. It shows a
-// raised edge while the mouse is over it and a sunken one while pressed, and
-// offers a caption in state colours, a tooltip, a cursor of its own, an
-// address opened on a click, and a check-box mode.
+// raised edge while the mouse is over it or while it has a focus that came
+// from the keyboard, and a sunken one while pressed. It offers a caption in
+// state colours, a tooltip, a cursor of its own, an address opened on a
+// click, and a check-box mode. It is drawn disabled only when it was disabled
+// itself: a disabled parent (the window during a batch) leaves its look alone.
 class CSkinButton : public QAbstractButton {
     Q_OBJECT
 
 public:
     // How the button works, fixed at construction: a push button, the
-    // dialog's default push button (Enter still never presses it), or a check
-    // box that stays down while checked.
+    // dialog's default push button, or a check box that stays down while
+    // checked. Enter and keypad Enter press a push button that has the focus
+    // (as the focused push button is the default one); they never press a
+    // button without the focus, nor a check box.
     enum class Style { PushButton, DefaultPushButton, CheckBox };
 
     explicit CSkinButton(QWidget* parent = nullptr, Style style = Style::PushButton);
@@ -103,6 +107,7 @@ public:
     bool IsChecked() const { return m_checked; }
 
     bool IsHovering() const { return m_hovering; }
+    bool HasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
     bool IsDefault() const { return m_default; }
     bool IsCheckMode() const { return m_checkMode; }
 
@@ -130,7 +135,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -154,7 +161,8 @@ protected:
     bool m_parentBackground = false;
     bool m_pressed = false;   // taken at each paint
     bool m_focused = false;   // taken at each paint
-    bool m_disabled = false;  // taken at each paint
+    bool m_disabled = false;  // taken at each paint: the button itself is disabled
+    bool m_keyboardFocus = false;  // the focus last came from the keyboard (Tab, a shortcut)
     bool m_default = false;
     bool m_checkMode = false;
     bool m_showEdge = true;

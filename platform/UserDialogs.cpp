@@ -3,32 +3,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
-#include <QMessageBox>
+
+#include "platform/MessageBoxDialog.h"
 
 namespace {
 
 IUserDialogs* installedDialogs = nullptr;
-
-QMessageBox::Icon ToQtIcon(MessageIcon icon) {
-    switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QMessageBox::StandardButtons ToQtButtons(MessageButtons buttons) {
-    switch (buttons) {
-    case MessageButtons::Ok: return QMessageBox::Ok;
-    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    }
-    return QMessageBox::Ok;
-}
 
 // While the user answers a dialog, the pointer is the normal one, also when a
 // command shows the wait cursor around it.
@@ -54,15 +34,9 @@ QString QtNameFilter(const FileFilter& filter) {
 int QtUserDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
                               MessageButtons buttons) {
     NormalCursor cursor;
-    QMessageBox box(ToQtIcon(icon), caption, text, ToQtButtons(buttons), owner);
-    switch (box.exec()) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: break;
-    }
-    // Closing the box is its cancel answer, or no when it has no cancel button.
-    return buttons == MessageButtons::YesNo ? IDNO : IDCANCEL;
+    MessageBoxDialog box(owner, text, caption, icon, buttons);
+    box.exec();
+    return box.Answer();
 }
 
 bool QtUserDialogs::ChooseFiles(QWidget* owner, const FileDialogRequest& request, QStringList& chosen) {

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
@@ -13,7 +14,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "scoopa: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
+    // A write past a file-size limit fails with EFBIG and is reported like a
+    // full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    DisplayStartGuard displayGuard("scoopa");
     QApplication application(argc, argv);
+    displayGuard.End();
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
     // The tool speaks Chinese: the buttons of its dialogs too.
     QTranslator qtTexts;

@@ -9,9 +9,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "AppTestSupport.h"
+#include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
@@ -146,6 +149,51 @@ TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
           QString::fromStdString(File("readme.txt"))});
     EXPECT_EQ(MovieNames(), QStringList({"deep.swf", "LOUD.SWF"}));
     EXPECT_TRUE(dialogs.History().empty());  // the text file is left out without a word
+}
+
+// A close request on the search window (its close button, Alt+F4) is a
+// Cancel: the search of the item in hand ends, the movies it found are
+// listed, and the items dropped after it are not searched.
+TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) {
+    const std::string tree = File("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    // Enough folders that the search takes a while and the window is closed during it.
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(mkdir((tree + "/" + std::to_string(i)).c_str(), 0755), 0);
+    WriteMovie(tree + "/first.swf", 0);
+    WriteMovie(tree + "/2999/last.swf", 0);
+    WriteMovie(File("after.swf"), 0);
+
+    for (const bool fromWindowSystem : {false, true}) {
+        SCOPED_TRACE(fromWindowSystem ? "window system" : "close()");
+        dlg->OnCommand(IDC_REMOVE_ALL);
+        bool closed = false;
+        QString shownWhenClosed;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* progress = dlg->findChild<CProgressDlg*>();
+            if (progress == nullptr || !progress->isVisible() || closed) return;
+            closed = true;
+            shownWhenClosed = progress->m_text.text();
+            if (fromWindowSystem)
+                progress->windowHandle()->close();
+            else
+                progress->close();
+        });
+        closer.start(0);
+        dlg->OnDropFiles({tree, File("after.swf")});
+        closer.stop();
+        Settle();
+
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(shownWhenClosed, QStringLiteral("搜索 Swf 文件..."));
+        std::vector<std::string> found;
+        FindSwfFiles(tree, found);
+        QStringList expected;
+        for (const std::string& path : found) expected << QString::fromStdString(path);
+        EXPECT_EQ(ColumnTexts(dlg->m_swfList, 8), expected);
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+    }
 }
 
 TEST_F(CommandsTest, MoviesNamedOnTheCommandLineAreAddedAsADropOfThem) {
@@ -303,6 +351,49 @@ TEST_F(CommandsTest, EnterInEitherListRunsNoCommand) {
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 1);
     EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 1);
     EXPECT_TRUE(dlg->isVisible());
+}
+
+// Enter and keypad Enter on an image button that has the focus run its command.
+TEST_F(CommandsTest, EnterOnAFocusedButtonRunsItsCommand) {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    std::string module;
+    ASSERT_TRUE(GetModuleFolder(module));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        const size_t asked = dialogs.History().size();
+        const size_t opened = shell.Requests().size();
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        for (CSkinButton* button : {&dlg->m_addFilesButton, &dlg->m_addFolderButton, &dlg->m_helpButton}) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, key, modifiers);
+        }
+        ASSERT_EQ(dialogs.History().size(), asked + 2);  // both cancelled
+        EXPECT_EQ(dialogs.History()[asked].kind, ScriptedDialogs::Kind::Files);
+        EXPECT_EQ(dialogs.History()[asked + 1].kind, ScriptedDialogs::Kind::Folder);
+        ASSERT_EQ(shell.Requests().size(), opened + 1);
+        EXPECT_EQ(shell.Requests()[opened].file, module + "Help.htm");
+    }
+}
+
+// A batch disables the window, which takes the focus from its button; the
+// focus, with its keyboard look, is back on that button once the batch ends.
+TEST_F(CommandsTest, AfterABatchTheFocusIsBackOnTheButtonThatStartedIt) {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_EQ(mkdir(File("folder").c_str(), 0755), 0);
+    WriteMovie(File("folder/a.swf"), 1);
+    dialogs.AnswerFolder(QString::fromStdString(File("folder")));
+    for (CSkinButton* button : {&dlg->m_addFolderButton, &dlg->m_convertAllButton}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        Settle();
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_TRUE(button->hasFocus());
+        EXPECT_TRUE(button->HasKeyboardFocus());
+    }
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 声音"}));  // both batches ran
 }
 
 TEST_F(CommandsTest, SaveAsCopiesTheSoundAndNeverOntoItself) {

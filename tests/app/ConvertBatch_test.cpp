@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "AppTestSupport.h"
 #include "app/ProgressDlg.h"
@@ -45,35 +49,77 @@ protected:
     bool Exists(const std::string& name) const { return PathExists(File(name)); }
 };
 
+// Cancel, and any close request on the progress window (which counts as
+// Cancel), during the second of five movies: the window says so at once and
+// greys its Cancel button, the second movie completes, the rest stay as they were.
 TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestAsTheyWere) {
-    AddMovies({1, 1, 1, 1, 1});
-    dlg->OnCommand(IDC_CONVERT_ALL);
-    ASSERT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(5, "1 声音"));
-    for (int movie = 1; movie <= 5; ++movie) Rewrite(movie, 2);
+    const std::pair<const char*, std::function<void(CProgressDlg&)>> cancels[] = {
+        {"the Cancel button",
+         [](CProgressDlg& progress) { QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton); }},
+        {"close()", [](CProgressDlg& progress) { progress.close(); }},
+        {"the window system's close", [](CProgressDlg& progress) { progress.windowHandle()->close(); }},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        SCOPED_TRACE(how);
+        dlg->OnCommand(IDC_REMOVE_ALL);
+        for (const std::string& name : dir.List()) std::remove(File(name).c_str());
+        AddMovies({1, 1, 1, 1, 1});
+        dlg->OnCommand(IDC_CONVERT_ALL);
+        ASSERT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(5, "1 声音"));
+        for (int movie = 1; movie <= 5; ++movie) Rewrite(movie, 2);
 
-    QStringList texts;
-    bool ownerDisabled = false;
-    SetProgressObserver([&](CProgressDlg& progress, int unit) {
-        texts << progress.m_text.text();
-        ownerDisabled = ownerDisabled || !dlg->isEnabled();
-        // Cancel is pressed while the second movie is being converted.
-        if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
+        QStringList texts;
+        bool ownerDisabled = false;
+        bool seenAtOnce = false;
+        SetProgressObserver([&](CProgressDlg& progress, int unit) {
+            texts << progress.m_text.text();
+            ownerDisabled = ownerDisabled || !dlg->isEnabled();
+            if (unit != 2) return;
+            cancel(progress);
+            seenAtOnce = progress.m_cancelled == 1 && progress.isVisible() &&
+                         progress.m_text.text() == QStringLiteral("正在取消...") &&
+                         !progress.m_cancelButton.isEnabled();
+        });
+        dlg->OnCommand(IDC_CONVERT_ALL);
+        SetProgressObserver(nullptr);
+        Settle();
+
+        EXPECT_EQ(texts, QStringList({"转换 Swf 文件中 1 共 5...", "转换 Swf 文件中 2 共 5..."}));
+        EXPECT_TRUE(seenAtOnce);
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音", "1 声音"}));
+        for (const char* name :
+             {"movie1_002.wav", "movie2_002.wav", "movie3_001.wav", "movie4_001.wav", "movie5_001.wav"})
+            EXPECT_TRUE(Exists(name)) << name;
+        for (const char* name : {"movie3_002.wav", "movie4_002.wav", "movie5_002.wav"})
+            EXPECT_FALSE(Exists(name)) << name;
+        EXPECT_EQ(dlg->m_items[2]->sounds.size(), 1u);
+        EXPECT_EQ(dlg->m_items[1]->sounds.size(), 2u);
+        // The progress window is gone (it deletes itself once the batch closes it).
+        EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+    }
+}
+
+// The window is disabled during a batch, yet every image button and caption
+// button looks exactly as it does at rest.
+TEST_F(ConvertBatchTest, TheButtonsLookDuringABatchAsAtRest) {
+    AddMovies({1, 1});
+    const QList<CSkinButton*> buttons = dlg->findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 12);
+    std::map<CSkinButton*, QImage> atRest;
+    for (CSkinButton* button : buttons) atRest[button] = button->grab().toImage();
+    int looked = 0;
+    SetProgressObserver([&](CProgressDlg&, int) {
+        ASSERT_FALSE(dlg->isEnabled());
+        for (CSkinButton* button : buttons) {
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->grab().toImage(), atRest[button]) << button->objectName().toStdString();
+        }
+        ++looked;
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
-    PumpMessages();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    EXPECT_EQ(texts, QStringList({"转换 Swf 文件中 1 共 5...", "转换 Swf 文件中 2 共 5..."}));
-    EXPECT_TRUE(ownerDisabled);
-    EXPECT_TRUE(dlg->isEnabled());
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音", "1 声音"}));
-    for (const char* name : {"movie1_002.wav", "movie2_002.wav", "movie3_001.wav", "movie4_001.wav", "movie5_001.wav"})
-        EXPECT_TRUE(Exists(name)) << name;
-    for (const char* name : {"movie3_002.wav", "movie4_002.wav", "movie5_002.wav"}) EXPECT_FALSE(Exists(name)) << name;
-    EXPECT_EQ(dlg->m_items[2]->sounds.size(), 1u);
-    EXPECT_EQ(dlg->m_items[1]->sounds.size(), 2u);
-    // The progress window is gone (it deletes itself once closed).
-    EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+    EXPECT_EQ(looked, 2);
 }
 
 TEST_F(ConvertBatchTest, ConvertingAgainLeavesOnlyTheFilesOfTheLastRun) {
@@ -262,7 +308,7 @@ TEST(ProgressWindow, TemplateAndPlacementOverItsOwner) {
     QTest::mouseClick(&progress->m_cancelButton, Qt::LeftButton);
     EXPECT_EQ(progress->m_cancelled, 1);
     EXPECT_TRUE(progress->isVisible());  // Cancel only flags; the owner closes it
-    PostCloseRequest(progress);
+    progress->PostClose();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PumpMessages();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 // The merge dialog: its template, its rows, ordering them, and joining the
 // listed files into one, on real files in a temporary folder.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -343,7 +344,9 @@ TEST_F(MergeDlgTest, NoOpensNothingAndCancelWritesNothing) {
     EXPECT_EQ(dialogs.UnusedAnswers(), 0u);
 }
 
-TEST_F(MergeDlgTest, ADeletedFileIsSkippedAndNotCounted) {
+// A listed file that cannot be read (deleted since, or not readable) is
+// left out: the question counts the files joined and names those left out.
+TEST_F(MergeDlgTest, ADeletedFileIsSkippedNotCountedAndNamed) {
     const Bytes first = Filler(3000, 1), third = Filler(5000, 3);
     AddMp3("a.mp3", first);
     const std::string gone = AddMp3("b.mp3", Filler(4000, 2));
@@ -355,7 +358,11 @@ TEST_F(MergeDlgTest, ADeletedFileIsSkippedAndNotCounted) {
     Press(CMergeDlg::IDC_MERGE);
     EXPECT_EQ(ReadFile(dir.File("out.mp3")), Joined({first, third}));
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QStringLiteral("成功合并 2 mp3 文件到 'out.mp3'。\n\n你想打开它吗？"));
+    EXPECT_EQ(dialogs.History()[1].text,
+              QString::fromStdString("成功合并 2 mp3 文件到 'out.mp3'。\n\n下面的文件无法读取，没有合并：\n" + gone +
+                                     "\n\n你想打开它吗？"));
+    EXPECT_EQ(dialogs.History()[1].icon, MessageIcon::Information);
+    EXPECT_EQ(dialogs.History()[1].buttons, MessageButtons::YesNo);
 }
 
 TEST_F(MergeDlgTest, TheOutputMayNotNameAListedFile) {
@@ -368,11 +375,22 @@ TEST_F(MergeDlgTest, TheOutputMayNotNameAListedFile) {
     Press(CMergeDlg::IDC_REMOVE);  // b.mp3 is no longer shown, but still listed
     ASSERT_EQ(FileNames(), QStringLiteral("a.mp3 c.mp3"));
 
-    for (const std::string& path : {a, wav, b}) {
-        SCOPED_TRACE(path);
+    // The same files through other spellings: a linked folder, "..", "//".
+    ASSERT_EQ(symlink(dir.Path().c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+    const std::pair<std::string, std::string> outputs[] = {
+        {a, a},
+        {wav, wav},
+        {b, b},
+        {dir.File("link/a.mp3"), a},
+        {dir.File("sub/../b.mp3"), b},
+        {dir.Path() + "//a.wav", wav},
+    };
+    for (const auto& [output, path] : outputs) {
+        SCOPED_TRACE(output);
         const Bytes before = ReadFile(path);
         const size_t shown = dialogs.History().size();
-        dialogs.AnswerFiles({QString::fromStdString(path)});
+        dialogs.AnswerFiles({QString::fromStdString(output)});
         Press(CMergeDlg::IDC_MERGE);
         ASSERT_EQ(dialogs.History().size(), shown + 2);
         const ScriptedDialogs::Shown& refusal = dialogs.History().back();

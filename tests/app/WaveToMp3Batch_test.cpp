@@ -15,6 +15,7 @@
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
 #include "app/MergeDlg.h"
+#include "audio/WavToMp3.h"
 #include "platform/Messages.h"
 
 using apptest::ColumnTexts;
@@ -64,6 +65,11 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
     FiveWaveRows();
     testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
     ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
+    // The report gives the encoder's own reasons.
+    std::string notWave, missing;
+    ASSERT_FALSE(EncodeWavToMp3(File("m_002.wav"), File("x.mp3"), nullptr, nullptr, &notWave));
+    ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
+    ASSERT_FALSE(notWave.empty() || missing.empty());
     QStringList texts;
     SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
 
@@ -88,10 +94,39 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
     EXPECT_EQ(record.sampleCount, 2000u);
 
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text, QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" +
-                                                                 File("m_002.wav") + "\n" + File("m_004.wav") + "\n"));
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_002.wav") + "\n    " + notWave +
+                                     "\n" + File("m_004.wav") + "\n    " + missing + "\n"));
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+}
+
+// The user's own m_001.mp3 stands beside the movie; its first sound becomes
+// m_001.wav. Converting that row replaces nothing: the row fails with the
+// reason, and the WAV file, its row and the user's file stay as they were.
+TEST_F(WaveToMp3Test, AFileAtTheMp3NameIsNeverReplaced) {
+    const testsupport::Bytes users = {'m', 'i', 'n', 'e'};
+    testsupport::WriteFile(File("m_001.mp3"), users);
+    FiveWaveRows();
+    ASSERT_EQ(dlg->m_mp3List.GetItemText(0, 1), QStringLiteral("m_001.wav"));
+    // A link at the name counts as taken too, even one that leads nowhere.
+    ASSERT_EQ(symlink("nowhere", File("m_002.mp3").c_str()), 0);
+
+    SelectRows(dlg->m_mp3List, {0, 1, 2});
+    dlg->OnCommand(ID_WAVES_TO_MP3);
+
+    EXPECT_EQ(testsupport::ReadFile(File("m_001.mp3")), users);
+    EXPECT_TRUE(PathExists(File("m_001.wav")));
+    EXPECT_TRUE(PathExists(File("m_002.wav")));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"wave", "wave", "mp3", "wave", "wave"}));
+    EXPECT_EQ(dlg->m_items[0]->sounds[0].path, File("m_001.wav"));
+    EXPECT_EQ(dlg->m_items[0]->sounds[0].isMp3, 0);
+    EXPECT_EQ(dlg->m_waveCount, 4);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_001.wav") +
+                                     "\n    'm_001.mp3' 已存在，没有替换\n" + File("m_002.wav") +
+                                     "\n    'm_002.mp3' 已存在，没有替换\n"));
 }
 
 TEST_F(WaveToMp3Test, CancelDuringTheSecondFileFinishesItAndStops) {

@@ -523,21 +523,97 @@ TEST_F(SkinButtonTest, DisablingAFocusedButtonMovesTheFocusToTheNextTabStopOrThe
     EXPECT_EQ(QApplication::focusWidget(), &after);
 }
 
-TEST(SkinButtonKeys, EnterNeverPressesTheButtonAndSpaceDoes) {
+// Enter, keypad Enter and Space press the focused push button; Enter presses
+// no button without the focus (not even the default one) and no check box.
+TEST(SkinButtonKeys, EnterAndSpacePressTheFocusedPushButtonOnly) {
     QDialog dialog;
     CSkinButton button(&dialog, CSkinButton::Style::DefaultPushButton);
+    CSkinButton check(&dialog, CSkinButton::Style::CheckBox);
+    QLineEdit edit(&dialog);
     EXPECT_TRUE(button.IsDefault());
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    button.setFocus();
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
-    QTest::keyClick(&button, Qt::Key_Return);
-    QTest::keyClick(&button, Qt::Key_Enter);
-    EXPECT_EQ(clicks.count(), 0);
+    QSignalSpy checkClicks(&check, &QAbstractButton::clicked);
+
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks, checkClicks;
+    };
+    const Press presses[] = {
+        {&button, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        {&button, Qt::Key_Enter, Qt::KeypadModifier, 2, 0},
+        {&button, Qt::Key_Space, Qt::NoModifier, 3, 0},
+        {&button, Qt::Key_Return, Qt::ControlModifier, 3, 0},
+        {&edit, Qt::Key_Return, Qt::NoModifier, 3, 0},
+        {&check, Qt::Key_Return, Qt::NoModifier, 3, 0},
+        {&check, Qt::Key_Space, Qt::NoModifier, 3, 1},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.key);
+        press.target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(press.target, press.key, press.modifiers);
+        EXPECT_EQ(clicks.count(), press.clicks);
+        EXPECT_EQ(checkClicks.count(), press.checkClicks);
+    }
     EXPECT_TRUE(dialog.isVisible());
-    QTest::keyClick(&button, Qt::Key_Space);
-    EXPECT_EQ(clicks.count(), 1);
+
+    // A key held down presses the button once.
+    button.setFocus(Qt::TabFocusReason);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&button, &repeat);
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+// A focus that came from the keyboard shows the raised edge of the hover
+// look; a focus from a click shows nothing.
+TEST_F(SkinButtonTest, KeyboardFocusShowsTheRaisedEdge) {
+    button->UseParentBackground(false);
+    QLineEdit before(&window);
+    before.setGeometry(200, 100, 50, 20);
+    QWidget::setTabOrder(&before, button.get());
+    Activate();
+    const QRgb background = window.At(kPlace.topLeft()) & 0xffffff;
+    const QRgb highlight = button->palette().color(QPalette::Light).rgb() & 0xffffff;
+    const QRgb shadow = button->palette().color(QPalette::Dark).rgb() & 0xffffff;
+
+    before.setFocus();
+    QTest::keyClick(&before, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(button->HasKeyboardFocus());
+    EXPECT_EQ(GrabPixel(0, 0), highlight);
+    EXPECT_EQ(GrabPixel(109, 34), shadow);
+
+    before.setFocus();
+    EXPECT_EQ(GrabPixel(0, 0), background);
+    QTest::mouseClick(button.get(), Qt::LeftButton, {}, QPoint(50, 17));
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->HasKeyboardFocus());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button.get(), &leave);
+    EXPECT_EQ(GrabPixel(0, 0), background);
+}
+
+// The disabled look is for a button disabled itself; a button whose window
+// is disabled (during a batch) looks exactly as at rest.
+TEST_F(SkinButtonTest, ADisabledParentLeavesTheLookAlone) {
+    button->LoadBitmaps(IDB_ADD_FILES, kBlack);
+    button->UseParentBackground(false);
+    Show();
+    const QImage atRest = Grab();
+    window.setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(Grab(), atRest);
+    window.setEnabled(true);
+    button->setEnabled(false);
+    EXPECT_NE(Grab(), atRest);
+    window.setEnabled(false);
+    window.setEnabled(true);
+    EXPECT_FALSE(button->isEnabled());  // still disabled by itself
+    EXPECT_NE(Grab(), atRest);
 }
 
 TEST_F(SkinButtonTest, TooltipTextAndActivation) {

@@ -58,6 +58,7 @@ TEST_F(JoinTest, WhatCannotBeOpenedAsAFileIsSkipped) {
     const Mp3JoinResult result = JoinMp3Files(inputs, dir.File("out.mp3"));
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.joined, 2);
+    EXPECT_EQ(result.skipped, std::vector<std::string>(inputs.begin() + 1, inputs.end() - 1));
     Bytes expected = a;
     testsupport::Append(expected, b);
     EXPECT_EQ(ReadFile(dir.File("out.mp3")), expected);

@@ -1,43 +1,28 @@
-// scoopa started where no display is: one line on the error output, exit 1,
-// no crash.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#include <vector>
+// scoopa started as a user's session would: where no display is, or where
+// the display named does not answer, it says so in one line on the error
+// output and exits with 1, without a crash or a core file. Where it runs, a
+// write past a file-size limit cannot end it.
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include "support/Bytes.h"
+#include "support/WindowProgram.h"
 
 namespace {
 
-TEST(ScoopaStart, WithoutADisplayItSaysSoAndExitsWithOne) {
+TEST(ScoopaStart, WithoutAUsableDisplayItSaysSoInOneLineAndExitsWithOne) {
     testsupport::TempDir dir;
-    const std::string errPath = dir.File("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
-    std::string path = "PATH=/usr/bin:/bin";
-    std::string home = "HOME=" + dir.Path();
-    std::vector<char*> env = {path.data(), home.data(), nullptr};
-    std::string program = SCOOPA_PROGRAM;
-    std::vector<char*> argv = {program.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const testsupport::Bytes err = testsupport::ReadFile(errPath);
-    EXPECT_EQ(std::string(err.begin(), err.end()),
-              "scoopa: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
+    for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays())
+        EXPECT_EQ(testsupport::StartWithoutDisplayProblem(SCOOPA_PROGRAM, "scoopa", display, dir.Path()), "")
+            << display.name;
+}
+
+TEST(ScoopaStart, AFileSizeLimitCannotEndIt) {
+    testsupport::TempDir dir;
+    const testsupport::StartedProgram started = testsupport::StartProgram(
+        SCOOPA_PROGRAM, {"PATH=/usr/bin:/bin", "HOME=" + dir.Path(), "QT_QPA_PLATFORM=offscreen"}, dir.File("err"));
+    EXPECT_TRUE(testsupport::IgnoresSignalOnceStarted(started, SIGXFSZ));
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "support/WindowProgram.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/Bytes.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+// Reaps the program within the deadline; kills it past that.
+int Reap(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+// The mask of ignored signals in /proc/<pid>/status; 0 when it cannot be read.
+unsigned long long IgnoredSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+}  // namespace
+
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
+                            const std::string& errPath) {
+    StartedProgram started;
+    started.errPath = errPath;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    std::vector<char*> argv = {path.data(), nullptr};
+    if (posix_spawn(&started.pid, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+        started.pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+ProgramEnd WaitForProgram(const StartedProgram& started) {
+    ProgramEnd end;
+    if (started.pid <= 0) return end;
+    const int status = Reap(started.pid);
+    end.exited = WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    const Bytes err = ReadFile(started.errPath);
+    end.err.assign(err.begin(), err.end());
+    return end;
+}
+
+const std::vector<UnusableDisplay>& UnusableDisplays() {
+    static const std::vector<UnusableDisplay> displays = {
+        {"none", {}, true},
+        {"an X server that is not there", {"DISPLAY=:97"}, false},
+        {"Wayland without Qt's plugin", {"WAYLAND_DISPLAY=sonfex-test-none"}, false},
+    };
+    return displays;
+}
+
+std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
+                                       const UnusableDisplay& display, const std::string& home) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home};
+    env.insert(env.end(), display.environment.begin(), display.environment.end());
+    const ProgramEnd end = WaitForProgram(StartProgram(program, env, home + "/err"));
+    if (!end.exited) return "ended by signal " + std::to_string(end.status) + ": " + end.err;
+    if (end.status != 1) return "exit status " + std::to_string(end.status) + ": " + end.err;
+    const std::string expected = display.noneNamed
+                                     ? name + ": no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n"
+                                     : name + ": cannot show the window: ";
+    if (end.err.rfind(expected, 0) != 0) return "not the line expected: " + end.err;
+    if (end.err.find('\n') != end.err.size() - 1) return "not one line: " + end.err;
+    return {};
+}
+
+bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal) {
+    if (started.pid <= 0) return false;
+    const unsigned long long bit = 1ull << (signal - 1);
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    bool ignored = false;
+    while (!ignored && std::chrono::steady_clock::now() < until) {
+        ignored = (IgnoredSignals(started.pid) & bit) != 0;
+        int status = 0;
+        if (!ignored && waitpid(started.pid, &status, WNOHANG) == started.pid) return false;  // it ended
+        if (!ignored) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(started.pid, SIGKILL);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    return ignored;
+}
+
+}  // namespace testsupport

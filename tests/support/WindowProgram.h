@@ -1,0 +1,58 @@
+#pragma once
+// Starting a window program (sonfex, scoopa) as a user's session would:
+// with exactly the environment given, stdin and stdout on /dev/null.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A program that was started; stderr goes to errPath.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string errPath;
+};
+
+// Starts program with no arguments and only the environment given ("NAME=value").
+// Every signal has its default action in the program, whatever this process ignores.
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
+                            const std::string& errPath);
+
+// How a program ended.
+struct ProgramEnd {
+    bool exited = false;  // false: ended by a signal (or still running at the deadline)
+    int status = -1;      // exit status, or the signal
+    std::string err;      // everything it wrote to stderr
+};
+
+// Waits for the program to end by itself (killing it after 60 s, which fails as a crash would).
+ProgramEnd WaitForProgram(const StartedProgram& started);
+
+// How a session can leave a window program without a usable display: none
+// named, an X server that is not there (":97"), a Wayland display without
+// Qt's Wayland plugin. Each with the environment entries that say so (no
+// QT_QPA_PLATFORM), and whether no display is named at all.
+struct UnusableDisplay {
+    const char* name;
+    std::vector<std::string> environment;
+    bool noneNamed;
+};
+const std::vector<UnusableDisplay>& UnusableDisplays();
+
+// Starts the program (named name in its messages) without a usable display,
+// in a session whose home is home. It must exit with status 1, never by a
+// signal (an abort and its core file), after one line on stderr: with no
+// display named, "<name>: no display to show the window on (set DISPLAY or
+// WAYLAND_DISPLAY)"; with one that does not answer, a line beginning
+// "<name>: cannot show the window: ". Returns what went wrong, empty when
+// nothing did.
+std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
+                                       const UnusableDisplay& display, const std::string& home);
+
+// True once the running program ignores signal, looked at in /proc until it does
+// or 60 s have passed. The program is then killed and reaped.
+bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal);
+
+}  // namespace testsupport
