@@ -38,6 +38,15 @@ std::string FolderOf(const std::string& path) {
 
 bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
 
+// The warning about folders the search could not list, or nothing.
+QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
+    if (unlisted.empty()) return {};
+    QString text = QStringLiteral("下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n");
+    for (const UnlistedFolder& folder : unlisted)
+        text += PathToText(folder.path) + QStringLiteral("\n    ") + QString::fromLocal8Bit(folder.reason) + '\n';
+    return text;
+}
+
 }  // namespace
 
 void CSonfexDlg::OnAddFiles() {
@@ -73,10 +82,11 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     // The search lets events through: the window may be closed meanwhile.
     const QPointer<CProgressDlg> progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
     std::vector<std::string> paths;
+    std::vector<UnlistedFolder> unlisted;
     for (const std::string& path : dropped) {
-        RunResponsively([&path, &paths] {
+        RunResponsively([&path, &paths, &unlisted] {
             if (IsFolder(path))
-                FindSwfFiles(path, paths);
+                FindSwfFiles(path, paths, &unlisted);
             else if (IsMovieName(path))
                 paths.push_back(path);
         });
@@ -84,6 +94,9 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     }
     if (progress != nullptr) progress->ResetCancel();
     AddSwfFiles(paths, progress);
+    // Told once the batch is over, as its own failures are.
+    if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())
+        ShowMessage(this, warning, AppTitle(), MessageIcon::Warning);
 }
 
 void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {

@@ -32,7 +32,7 @@ CopyOutcome CopyToEnd(int in, int out, char* buffer) {
 }
 
 // Copies every input that can be opened into out and flushes it to disk.
-Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out) {
+Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool failOnUnopened) {
     Mp3JoinResult result;
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kMergeChunkSize]);
     if (!buffer) {
@@ -40,7 +40,15 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out) {
         return result;
     }
     for (const std::string& input : inputs) {
-        const int in = OpenRegularFile(input, nullptr);  // a FIFO would block; a folder is no MP3 file
+        std::string reason;
+        errno = 0;
+        const int in = OpenRegularFile(input, &reason);  // a FIFO would block; a folder is no MP3 file
+        if (in < 0 && failOnUnopened) {
+            result.error = errno != 0 ? errno : EINVAL;  // no system error: not a regular file
+            result.failedInput = input;
+            result.inputReason = reason;
+            return result;
+        }
         if (in < 0) {  // gone or locked since it was listed
             result.skipped.push_back(input);
             continue;
@@ -50,7 +58,10 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out) {
         close(in);
         if (outcome != CopyOutcome::Done) {
             result.error = error;
-            if (outcome == CopyOutcome::ReadFailed) result.failedInput = input;
+            if (outcome == CopyOutcome::ReadFailed) {
+                result.failedInput = input;
+                result.inputReason = "cannot read: " + SystemText(error);
+            }
             return result;
         }
         ++result.joined;
@@ -66,7 +77,8 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out) {
 
 }  // namespace
 
-Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::string& outputPath) {
+Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::string& outputPath,
+                           const Mp3JoinOptions& options) {
     Mp3JoinResult result;
     if (outputPath.empty() || outputPath.back() == '/') {
         result.error = EISDIR;
@@ -75,7 +87,8 @@ Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::st
 
     // A file the user protected against writing is not replaced behind its back.
     struct stat existing {};
-    const bool replacing = lstat(outputPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool replacing =
+        options.replaceOutput && lstat(outputPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (replacing && faccessat(AT_FDCWD, outputPath.c_str(), W_OK, AT_EACCESS) != 0) {
         result.error = errno;
         return result;
@@ -91,12 +104,12 @@ Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::st
     // Not every file system keeps modes; the copy does not depend on them.
     if (replacing) (void)fchmod(out, existing.st_mode & 07777);
 
-    result = WriteJoined(inputs, out);
+    result = WriteJoined(inputs, out, options.failOnUnopenedInput);
     if (close(out) != 0 && result.ok) {
         result.ok = false;
         result.error = errno;
     }
-    if (result.ok && !PublishFile(temporary, outputPath, true, &error)) {
+    if (result.ok && !PublishFile(temporary, outputPath, options.replaceOutput, &error)) {
         result.ok = false;
         result.error = error;
     }

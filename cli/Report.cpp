@@ -63,4 +63,9 @@ void ExtractReport::Refused(const std::string& movie, const std::string& reason)
     ReportError(movie, reason);
 }
 
+void ExtractReport::Unlisted(const UnlistedFolder& folder) const {
+    if (json_) PrintJson({{"type", "unlisted"}, {"folder", folder.path}, {"reason", folder.reason}});
+    ReportError(folder.path, folder.reason);
+}
+
 }  // namespace cli

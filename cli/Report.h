@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "swf/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
 namespace cli {
@@ -18,7 +19,7 @@ std::string Escape(const std::string& field);
 // "sonfex-cli: PATH: REASON" on stderr, both escaped.
 void ReportError(const std::string& path, const std::string& reason);
 
-// The lines of one movie's extraction, on stdout.
+// The lines of an extraction, on stdout: the folder search's and each movie's.
 class ExtractReport {
 public:
     explicit ExtractReport(bool json) : json_(json) {}
@@ -26,6 +27,8 @@ public:
     void Sound(const std::string& movie, const SoundFileInfo& record) const;
     void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
     void Refused(const std::string& movie, const std::string& reason) const;
+    // A folder the search could not list: the movies in it are missing.
+    void Unlisted(const UnlistedFolder& folder) const;
 
 private:
     bool json_;

@@ -1,5 +1,5 @@
-// sonfex-cli: the sound extraction, the movie probe and the MP3 encoder from a
-// terminal or a script. Output lines are tab-separated, one per record; tab,
+// sonfex-cli: the sound extraction, the movie probe, the MP3 encoder and the
+// MP3 join from a terminal or a script. Output lines are tab-separated, one per record; tab,
 // newline and backslash in a field are written as \t, \n and \\. With
 // --json, extract writes JSON Lines instead.
 
@@ -17,8 +17,10 @@
 
 #include "audio/WavToMp3.h"
 #include "cli/ExtractJobs.h"
+#include "cli/MergeCommand.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
+#include "cli/WhatStands.h"
 #include "swf/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
@@ -28,12 +30,14 @@ const char kUsage[] =
     "usage: sonfex-cli extract [--mp3] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
+    "       sonfex-cli merge OUT.mp3 IN.mp3...\n"
     "       sonfex-cli --help\n"
     "\n"
     "extract  write every sound of each movie beside it; one line per file:\n"
     "         path, mp3|wave, channels, bits per sample, sample rate, sample frames\n"
     "         A folder stands for every .swf file in its tree, in the order of the\n"
-    "         main window's folder search.\n"
+    "         main window's folder search; a folder that cannot be listed gets an\n"
+    "         error line (and fails the run).\n"
     "         --mp3      encode the WAV files to MP3 (an existing .mp3 is never\n"
     "                    replaced: the sound then stays WAV and is reported)\n"
     "         --jobs N   extract N movies at a time (default: the number of cores);\n"
@@ -44,17 +48,22 @@ const char kUsage[] =
     "         --json     JSON Lines: one object per sound written ({\"type\":\"sound\",\n"
     "                    \"movie\", \"path\", \"format\", \"channels\", \"bitsPerSample\",\n"
     "                    \"sampleRate\", \"sampleFrames\"}), per sound not written\n"
-    "                    ({\"type\":\"unwritten\", \"movie\", \"path\", \"reason\"}) and per\n"
-    "                    refused movie ({\"type\":\"refused\", \"movie\", \"reason\"})\n"
+    "                    ({\"type\":\"unwritten\", \"movie\", \"path\", \"reason\"}), per\n"
+    "                    refused movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
+    "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
     "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
     "         the frame count and the sample rate\n"
+    "merge    join MP3 files end to end into OUT, a new file (an existing one is\n"
+    "         never replaced), all or nothing: a missing or unreadable input fails\n"
+    "         the merge; prints the joined files, one per line\n"
     "\n"
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
     "(escaped the same way) and the reason. Every sound that could not be written\n"
     "gets such a line. On a terminal, stderr shows the movies done and the sounds\n"
-    "written. Exit status: 0 all well, 1 a movie or a sound failed, 2 usage.\n";
+    "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
+    "failed, 2 usage.\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "sonfex-cli: %s\n%s", message.c_str(), kUsage);
@@ -85,16 +94,22 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
     return true;
 }
 
-// The movies the arguments name: files as given, folders searched.
-std::vector<std::string> MoviesOf(const std::vector<std::string>& paths) {
+// The movies the arguments name: files as given, folders searched. Folders
+// the search could not list are reported; failed tells that there were some.
+std::vector<std::string> MoviesOf(const std::vector<std::string>& paths, const cli::ExtractReport& report,
+                                  bool& failed) {
     std::vector<std::string> movies;
     for (const std::string& path : paths) {
-        if (IsFolder(path)) {
-            FindSwfFiles(path, movies);
-        } else {
+        if (!IsFolder(path)) {
             movies.push_back(path);
+            continue;
         }
+        std::vector<UnlistedFolder> unlisted;
+        FindSwfFiles(path, movies, &unlisted);
+        for (const UnlistedFolder& folder : unlisted) report.Unlisted(folder);
+        if (!unlisted.empty()) failed = true;
     }
+    std::fflush(stdout);
     return movies;
 }
 
@@ -138,17 +153,19 @@ int Extract(const std::vector<std::string>& args) {
         std::error_code error;
         std::filesystem::create_directories(options.outputFolder, error);
         if (!IsFolder(options.outputFolder)) {
-            cli::ReportError(options.outputFolder, "cannot use it as the output folder: " +
-                                                       (error ? error.message() : std::string("not a folder")));
+            // "File exists" would not say which file, nor that it is a link.
+            std::string why = cli::WhatBlocksFolder(options.outputFolder);
+            if (why.empty()) why = error ? error.message() : std::string("not a folder");
+            cli::ReportError(options.outputFolder, "cannot use it as the output folder: " + why);
             return 1;
         }
     }
 
-    const std::vector<std::string> movies =
-        MoviesOf(std::vector<std::string>(args.begin() + static_cast<long>(first), args.end()));
-    cli::Progress progress(movies.size());
     const cli::ExtractReport report(json);
     bool failed = false;
+    const std::vector<std::string> movies =
+        MoviesOf(std::vector<std::string>(args.begin() + static_cast<long>(first), args.end()), report, failed);
+    cli::Progress progress(movies.size());
     size_t lastDone = 0, lastSounds = 0;
     cli::ExtractAll(
         movies, options,
@@ -209,6 +226,16 @@ int Encode(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Merge(std::vector<std::string> args) {
+    if (!args.empty() && args[0] == "--") {
+        args.erase(args.begin());
+    } else if (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
+        return UsageError("unknown option " + args[0]);
+    }
+    if (args.size() < 2) return UsageError("merge needs the output file and at least one MP3 file");
+    return cli::MergeMp3(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
 int Run(int argc, char** argv) {
     if (argc < 2) return UsageError("no command given");
     const std::string command = argv[1];
@@ -220,6 +247,7 @@ int Run(int argc, char** argv) {
     if (command == "extract") return Extract(args);
     if (command == "probe") return Probe(args);
     if (command == "encode") return Encode(args);
+    if (command == "merge") return Merge(args);
     return UsageError("unknown command " + command);
 }
 

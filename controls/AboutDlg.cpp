@@ -77,7 +77,9 @@ QString CAboutDlg::HomePageAddress() { return Setting(kHomePageKey, kDefaultHome
 QString CAboutDlg::SupportMailAddress() { return Setting(kSupportMailKey, kDefaultSupportMail); }
 
 QString CAboutDlg::SupportMailTarget() {
-    const QString address = SupportMailAddress();
-    if (address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) return address;
-    return QStringLiteral("mailto:") + address;
+    const QString scheme = QStringLiteral("mailto:");
+    QString address = SupportMailAddress();
+    // A scheme in any letter case is the scheme: never a second one in front.
+    if (address.startsWith(scheme, Qt::CaseInsensitive)) address.remove(0, scheme.size());
+    return scheme + address;
 }

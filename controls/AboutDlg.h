@@ -38,7 +38,8 @@ public:
     // The addresses the links open, from the settings or their defaults.
     static QString HomePageAddress();
     static QString SupportMailAddress();
-    // "mailto:" and the support address (an address already in that form stays).
+    // "mailto:" and the support address (a scheme the setting already has, in
+    // any letter case, is not repeated).
     static QString SupportMailTarget();
 
     CLinkStatic m_supportLink;

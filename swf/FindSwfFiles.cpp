@@ -1,78 +1,153 @@
 #include "swf/FindSwfFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <memory>
+#include <cerrno>
 #include <set>
 #include <strings.h>
 #include <utility>
 
-namespace {
+#include "swf/PosixFiles.h"
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
+namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-std::string Join(const std::string& folder, const char* name) {
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+std::string Join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
 
-bool IsFolderPath(const std::string& path, FolderId* id = nullptr) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if (id != nullptr) *id = {info.st_dev, info.st_ino};
-    return true;
+bool HasSwfExtension(const std::string& name) {
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".swf") == 0;
 }
 
-bool HasSwfExtension(const char* name) {
-    const size_t length = std::char_traits<char>::length(name);
-    return length >= 4 && strcasecmp(name + length - 4, ".swf") == 0;
-}
+enum class Kind { Folder, Other, Unknown };
 
-// The names of a folder's entries in the order the file system gives them,
-// "." and ".." left out.
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    DirPtr dir(opendir(folder.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+struct Entry {
+    std::string name;
+    Kind kind;
+    int error;  // why the kind is Unknown
+};
+
+// What an entry is, links followed as the path search followed them: the
+// type the folder gives, asked of the file system only for links and file
+// systems that do not tell. A link to nothing (or to itself) is no folder.
+Entry Classify(int folderFd, const dirent& raw) {
+    Entry entry{raw.d_name, Kind::Other, 0};
+    if (raw.d_type == DT_DIR) {
+        entry.kind = Kind::Folder;
+    } else if (raw.d_type == DT_LNK || raw.d_type == DT_UNKNOWN) {
+        struct stat info {};
+        if (fstatat(folderFd, raw.d_name, &info, 0) == 0) {
+            entry.kind = S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
+        } else if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) {
+            entry.kind = Kind::Unknown;
+            entry.error = errno;
+        }
     }
-    return names;
+    return entry;
 }
 
-void Collect(const std::string& folder, std::vector<std::string>& folders, std::set<FolderId>& seen) {
-    FolderId id;
-    // A link back up the tree would otherwise be followed forever.
-    if (IsFolderPath(folder, &id) && !seen.insert(id).second) return;
-    folders.push_back(folder);
-    for (const std::string& name : EntriesOf(folder)) {
-        const std::string path = Join(folder, name.c_str());
-        if (IsFolderPath(path)) Collect(path, folders, seen);
+class Search {
+public:
+    Search(std::vector<std::string>* folders, std::vector<std::string>* movies, std::vector<UnlistedFolder>* unlisted)
+        : folders_(folders), movies_(movies), unlisted_(unlisted) {}
+
+    void Root(const std::string& root) {
+        const int fd = open(root.c_str(), kFolderFlags);
+        if (fd < 0) {
+            const int error = errno;
+            struct stat info {};
+            Unopened(root, error, stat(root.c_str(), &info) == 0 ? &info : nullptr);
+            return;
+        }
+        Visit(fd, root);
     }
-}
+
+private:
+    // Searches the folder open at fd (which it closes), reached as path: its
+    // movies first, then each subfolder in turn.
+    void Visit(int fd, const std::string& path) {
+        struct stat info {};
+        // A link back up the tree would otherwise be followed forever.
+        if (fstat(fd, &info) == 0 && !seen_.insert({info.st_dev, info.st_ino}).second) {
+            close(fd);
+            return;
+        }
+        if (folders_ != nullptr) folders_->push_back(path);
+        DIR* dir = fdopendir(fd);
+        if (dir == nullptr) {
+            Report(path, "cannot open the folder: " + SystemText(errno));
+            close(fd);
+            return;
+        }
+        std::vector<Entry> entries;
+        for (;;) {
+            errno = 0;
+            const dirent* raw = readdir(dir);
+            if (raw == nullptr) {
+                if (errno != 0) Report(path, "cannot read the folder: " + SystemText(errno));
+                break;
+            }
+            const std::string name = raw->d_name;
+            if (name != "." && name != "..") entries.push_back(Classify(dirfd(dir), *raw));
+        }
+        for (const Entry& entry : entries) {
+            if (entry.kind == Kind::Folder) continue;
+            if (HasSwfExtension(entry.name)) {
+                // Not looked at is not left out: opening it tells what it is.
+                if (movies_ != nullptr) movies_->push_back(Join(path, entry.name));
+            } else if (entry.kind == Kind::Unknown) {
+                Report(Join(path, entry.name), "cannot look at it: " + SystemText(entry.error));
+            }
+        }
+        for (const Entry& entry : entries) {
+            if (entry.kind != Kind::Folder) continue;
+            const std::string childPath = Join(path, entry.name);
+            const int child = openat(dirfd(dir), entry.name.c_str(), kFolderFlags);
+            if (child >= 0) {
+                Visit(child, childPath);
+                continue;
+            }
+            const int error = errno;
+            struct stat childInfo {};
+            const bool known = fstatat(dirfd(dir), entry.name.c_str(), &childInfo, 0) == 0;
+            Unopened(childPath, error, known ? &childInfo : nullptr);
+        }
+        closedir(dir);
+    }
+
+    // A folder that would not open: listed among the folders and reported,
+    // once however many links lead to it.
+    void Unopened(const std::string& path, int error, const struct stat* info) {
+        if (info != nullptr && !seen_.insert({info->st_dev, info->st_ino}).second) return;
+        if (folders_ != nullptr) folders_->push_back(path);
+        Report(path, "cannot open the folder: " + SystemText(error));
+    }
+
+    void Report(const std::string& path, const std::string& reason) {
+        if (unlisted_ != nullptr) unlisted_->push_back({path, reason});
+    }
+
+    std::vector<std::string>* folders_;
+    std::vector<std::string>* movies_;
+    std::vector<UnlistedFolder>* unlisted_;
+    std::set<FolderId> seen_;
+};
 
 }  // namespace
 
-void CollectFolders(const std::string& folder, std::vector<std::string>& folders) {
-    std::set<FolderId> seen;
-    Collect(folder, folders, seen);
+void CollectFolders(const std::string& folder, std::vector<std::string>& folders,
+                    std::vector<UnlistedFolder>* unlisted) {
+    Search(&folders, nullptr, unlisted).Root(folder);
 }
 
-void FindSwfFiles(const std::string& root, std::vector<std::string>& paths) {
-    std::vector<std::string> folders;
-    CollectFolders(root, folders);
-    for (const std::string& folder : folders) {
-        for (const std::string& name : EntriesOf(folder)) {
-            if (!HasSwfExtension(name.c_str())) continue;
-            const std::string path = Join(folder, name.c_str());
-            if (!IsFolderPath(path)) paths.push_back(path);
-        }
-    }
+void FindSwfFiles(const std::string& root, std::vector<std::string>& paths, std::vector<UnlistedFolder>* unlisted) {
+    Search(nullptr, &paths, unlisted).Root(root);
 }

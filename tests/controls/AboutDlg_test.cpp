@@ -92,8 +92,11 @@ TEST_F(AboutDlgTest, AddressesComeFromTheSettings) {
     EXPECT_EQ(dlg.m_homeLink.Target(), QStringLiteral("https://mirror.example.net/sonfex/"));
     EXPECT_EQ(dlg.m_supportLink.Target(), QStringLiteral("mailto:help@example.net"));
 
-    QSettings("Quillmark", "Sonfex").setValue("About/SupportMail", "mailto:desk@example.net");
-    EXPECT_EQ(CAboutDlg::SupportMailTarget(), QStringLiteral("mailto:desk@example.net"));
+    // A setting that has the scheme already, in any letter case, gives one.
+    for (const char* setting : {"mailto:desk@example.net", "MAILTO:desk@example.net", "Mailto:desk@example.net"}) {
+        QSettings("Quillmark", "Sonfex").setValue("About/SupportMail", setting);
+        EXPECT_EQ(CAboutDlg::SupportMailTarget(), QStringLiteral("mailto:desk@example.net")) << setting;
+    }
     QSettings("Quillmark", "Sonfex").setValue("About/HomePage", "  ");
     EXPECT_EQ(CAboutDlg::HomePageAddress(), QStringLiteral("https://sonfex.example.org/"));
 }

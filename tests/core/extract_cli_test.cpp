@@ -1,87 +1,25 @@
 // sonfex-cli run as a program: its output lines, its exit status and its
 // progress display. Arguments go straight to the program, no shell between.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "cli_run.h"
 #include "extract_fixture.h"
 #include "support/WavWriter.h"
 #include "swf/FindSwfFiles.h"
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
-
 using namespace testsupport;
 
 namespace extracttest {
 namespace {
-
-const char kCli[] = SONFEX_BINARY_DIR "/cli/sonfex-cli";
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with stdout and stderr into files of dir, or stderr onto
-// errFd when one is given.
-CliRun RunCli(const TempDir& dir, std::vector<std::string> args, int errFd = -1) {
-    args.insert(args.begin(), kCli);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = dir.File("cli.out");
-    const std::string errPath = dir.File("cli.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    CliRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, kCli, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = ReadFile(outPath);
-    run.out.assign(out.begin(), out.end());
-    if (errFd < 0) {
-        const Bytes err = ReadFile(errPath);
-        run.err.assign(err.begin(), err.end());
-    }
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
-}
-
-// A movie with a stream (001, 8 frames of 16-bit mono 22050 Hz) and an MP3
-// event sound (002, stereo 44100 Hz, 1152 frames).
-SwfWriter TwoSoundMovie() {
-    SwfWriter movie;
-    movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate22k, true, false), 4))
-        .Tag(kTagSoundStreamBlock, Pattern(8, 1))
-        .Tag(kTagDefineSound, DefineMp3SoundBody(1, SoundFlags(kFormatMp3, kRate44k, true, true), 1152, 0, Pattern(9)))
-        .Tag(kTagSoundStreamBlock, Pattern(8, 2))
-        .End();
-    return movie;
-}
 
 TEST(Cli, ExtractListsRecordsInProducedOrder) {
     TempDir dir;
@@ -198,7 +136,8 @@ TEST(Cli, BadUsageExits2WithUsage) {
         {"extract", "--jobs", "0", "a.swf"}, {"extract", "--jobs=x", "a.swf"}, {"extract", "--jobs", "-1", "a.swf"},
         {"extract", "--jobs=2000", "a.swf"}, {"extract", "--jobs"}, {"extract", "--out"},
         {"extract", "--out=", "a.swf"}, {"extract", "--json"},
-        {"probe"}, {"encode", "a.wav"}, {"encode", "a.wav", "b.mp3", "c"},
+        {"probe"}, {"encode", "a.wav"}, {"encode", "a.wav", "b.mp3", "c"}, {"extract", "-x.swf"},
+        {"merge"}, {"merge", "out.mp3"}, {"merge", "--", "out.mp3"}, {"merge", "-f", "out.mp3", "a.mp3"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -207,10 +146,13 @@ TEST(Cli, BadUsageExits2WithUsage) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(kUsageLine), std::string::npos);
     }
-    const CliRun help = RunCli(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find(kUsageLine), std::string::npos);
-    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--help", "-h"}) {
+        const CliRun help = RunCli(dir, {option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find(kUsageLine), std::string::npos);
+        EXPECT_NE(help.out.find("sonfex-cli merge OUT.mp3 IN.mp3..."), std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
 }
 
 // What the program wrote to the terminal: a marker written after it ended
@@ -237,7 +179,7 @@ TEST(Cli, ProgressLineOnlyOnATerminalWithSeveralMovies) {
 
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const CliRun run = RunCli(dir, {"extract", dir.File("a.swf"), dir.File("b.swf")}, slave);
+    const CliRun run = RunCli(dir, {"extract", dir.File("a.swf"), dir.File("b.swf")}, StderrOn(slave));
     const std::string shown = DrainTerminal(master, slave);
     close(slave);
     close(master);
@@ -249,17 +191,10 @@ TEST(Cli, ProgressLineOnlyOnATerminalWithSeveralMovies) {
     // Not a terminal, or a single movie: nothing but results.
     EXPECT_EQ(RunCli(dir, {"extract", dir.File("a.swf"), dir.File("b.swf")}).err, "");
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    RunCli(dir, {"probe", dir.File("a.swf")}, slave);
+    RunCli(dir, {"probe", dir.File("a.swf")}, StderrOn(slave));
     EXPECT_EQ(DrainTerminal(master, slave), "");
     close(slave);
     close(master);
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The lines of a run with the folder prefix taken out, so that runs into
@@ -311,7 +246,7 @@ TEST(CliBulk, FoldersInSearchOrderIntoOneOutputFolder) {
         expected += base + (shifted ? "_002" : "_001") + ".wav\twave\t1\t16\t22050\t8\n";
     }
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(ListFolder(out.File("sounds")).size(), 8u);
+    EXPECT_EQ(ListOf(out.File("sounds")).size(), 8u);
     // Nothing was written beside the movies.
     EXPECT_EQ(tree.root.List(), (std::vector<std::string>{"a.swf", "notes.txt", "sub"}));
 }
@@ -325,7 +260,7 @@ TEST(CliBulk, SameNamesConvertedIntoOneFolderAllBecomeMp3) {
     const CliRun run = RunCli(out, {"extract", "--mp3", "--jobs", "1", "--out", out.File("sounds"), tree.root.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ListFolder(out.File("sounds")), (std::vector<std::string>{"B_001.mp3", "B_002.mp3", "a_001.mp3", "a_002.mp3",
+    EXPECT_EQ(ListOf(out.File("sounds")), (std::vector<std::string>{"B_001.mp3", "B_002.mp3", "a_001.mp3", "a_002.mp3",
                                                                       "a_003.mp3", "a_004.mp3", "c_001.mp3", "c_002.mp3"}));
 }
 
@@ -354,8 +289,8 @@ TEST(CliBulk, JobsChangeNothingButTheSpeed) {
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 24);
     EXPECT_EQ(WithoutPrefix(four.out, out.File("four")), WithoutPrefix(one.out, out.File("one")));
     EXPECT_EQ(four.err, one.err);
-    const std::vector<std::string> names = ListFolder(out.File("one"));
-    ASSERT_EQ(ListFolder(out.File("four")), names);
+    const std::vector<std::string> names = ListOf(out.File("one"));
+    ASSERT_EQ(ListOf(out.File("four")), names);
     for (const std::string& name : names) {
         EXPECT_EQ(ReadFile(out.File("four/" + name)), ReadFile(out.File("one/" + name))) << name;
     }
@@ -375,11 +310,7 @@ TEST(CliBulk, JsonLinesParse) {
     const CliRun run = RunCli(dir, {"extract", "--json", "--mp3", dir.File(odd + ".swf"), dir.File("bad.swf"), longStem + ".swf"});
     EXPECT_EQ(run.status, 1);
 
-    std::vector<nlohmann::json> lines;
-    size_t start = 0;
-    for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(nlohmann::json::parse(run.out.substr(start, end - start)));
-    }
+    const std::vector<nlohmann::json> lines = JsonLines(run.out);
     const std::vector<nlohmann::json> expected = {
         {{"type", "sound"}, {"movie", dir.File(odd + ".swf")}, {"path", dir.File(odd + "_003.mp3")}, {"format", "mp3"},
          {"channels", 2}, {"bitsPerSample", 16}, {"sampleRate", 44100}, {"sampleFrames", 1152}},
@@ -407,16 +338,34 @@ TEST(CliBulk, ZwsMoviesExtractLikeCws) {
     EXPECT_EQ(WithoutPrefix(run.out.substr(half), dir.File("z_")), WithoutPrefix(run.out.substr(0, half), dir.File("c_")));
 }
 
-// An output folder that cannot be made ends the run before any movie.
+// An output folder that cannot be made ends the run before any movie, and
+// the message says what stands in the way.
 TEST(CliBulk, UnusableOutputFolderFails) {
     TempDir dir;
     TwoSoundMovie().WriteTo(dir.File("a.swf"));
     WriteFile(dir.File("file"), Pattern(3));
-    const CliRun run = RunCli(dir, {"extract", "--out", dir.File("file/sounds"), dir.File("a.swf")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "sonfex-cli: " + dir.File("file/sounds") + ": cannot use it as the output folder: Not a directory\n");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.swf", "file"}));
+    ASSERT_EQ(symlink("nowhere", dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("readonly").c_str(), 0555), 0);
+    struct Case {
+        std::string out;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.File("file/sounds"), dir.File("file") + " is a file"},
+        {dir.File("file"), "it is a file"},
+        {dir.File("dangling"), "it is a symbolic link to nowhere, which does not exist"},
+        {dir.File("dangling/sounds"), dir.File("dangling") + " is a symbolic link to nowhere, which does not exist"},
+        {dir.File("readonly/sounds"), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const CliRun run = RunCli(dir, {"extract", "--out", c.out, dir.File("a.swf")}, ModesBinding());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "sonfex-cli: " + c.out + ": cannot use it as the output folder: " + c.reason + "\n");
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.swf", "dangling", "file", "readonly"}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.File("readonly")));
+    }
 }
 
 }  // namespace

@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "support/Bytes.h"
+#include "support/DeepFolders.h"
+#include "support/ModesBindRoot.h"
 #include "swf/FindSwfFiles.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+bool operator==(const UnlistedFolder& a, const UnlistedFolder& b) { return a.path == b.path && a.reason == b.reason; }
+void PrintTo(const UnlistedFolder& folder, std::ostream* out) { *out << folder.path << ": " << folder.reason; }
 
 namespace {
 
@@ -73,10 +78,99 @@ TEST(FindSwfFiles, ALinkBackUpTheTreeIsNotFollowedForever) {
     EXPECT_EQ(paths, std::vector<std::string>{root + "/sub/a.swf"});
 }
 
-TEST(FindSwfFiles, AMissingFolderGivesNothing) {
+TEST(FindSwfFiles, AMissingFolderIsReported) {
     std::vector<std::string> paths;
-    FindSwfFiles("/nonexistent/folder/of/movies", paths);
+    std::vector<UnlistedFolder> unlisted;
+    FindSwfFiles("/nonexistent/folder/of/movies", paths, &unlisted);
     EXPECT_TRUE(paths.empty());
+    EXPECT_EQ(unlisted, (std::vector<UnlistedFolder>{
+                            {"/nonexistent/folder/of/movies", "cannot open the folder: No such file or directory"}}));
+}
+
+// A folder the search cannot list is reported with the system's reason, at
+// the top and below; the rest of the tree is searched as usual. A folder that
+// can be listed but not entered gives its movies' names (their opening says
+// why they fail) and reports what it hides.
+TEST(FindSwfFiles, FoldersThatCannotBeListedAreReported) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string root = dir.File("root");
+    for (const char* folder : {"", "/locked", "/open", "/listonly", "/listonly/sub"}) MakeFolder(root + folder);
+    for (const char* file : {"/a.swf", "/locked/hidden.swf", "/open/b.swf", "/listonly/c.swf"}) WriteFile(root + file, {1});
+    ASSERT_EQ(symlink("sub", (root + "/listonly/link").c_str()), 0);
+    ASSERT_EQ(chmod((root + "/locked").c_str(), 0), 0);
+    ASSERT_EQ(chmod((root + "/listonly").c_str(), 0644), 0);
+
+    std::vector<std::string> paths, lockedPaths, folders;
+    std::vector<UnlistedFolder> unlisted, lockedUnlisted, folderUnlisted;
+    {
+        testsupport::AsNobody nobody;
+        ASSERT_TRUE(nobody.Ok());
+        FindSwfFiles(root, paths, &unlisted);
+        FindSwfFiles(root + "/locked", lockedPaths, &lockedUnlisted);
+        CollectFolders(root, folders, &folderUnlisted);
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{root + "/a.swf", root + "/listonly/c.swf", root + "/open/b.swf"}));
+    std::sort(unlisted.begin(), unlisted.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    const std::vector<UnlistedFolder> expected = {
+        {root + "/listonly/link", "cannot look at it: Permission denied"},
+        {root + "/listonly/sub", "cannot open the folder: Permission denied"},
+        {root + "/locked", "cannot open the folder: Permission denied"},
+    };
+    EXPECT_EQ(unlisted, expected);
+
+    EXPECT_TRUE(lockedPaths.empty());
+    EXPECT_EQ(lockedUnlisted, (std::vector<UnlistedFolder>{{root + "/locked", "cannot open the folder: Permission denied"}}));
+
+    // The folders that would not open are folders of the tree all the same.
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{root, root + "/listonly", root + "/listonly/sub", root + "/locked",
+                                                 root + "/open"}));
+    EXPECT_EQ(folderUnlisted.size(), 3u);
+}
+
+// Two links to one locked folder: it is reported once, like a folder reached
+// twice is searched once.
+TEST(FindSwfFiles, ALockedFolderReachedTwiceIsReportedOnce) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string root = dir.File("root");
+    MakeFolder(root);
+    MakeFolder(root + "/locked");
+    ASSERT_EQ(symlink("locked", (root + "/again").c_str()), 0);
+    ASSERT_EQ(chmod((root + "/locked").c_str(), 0), 0);
+    std::vector<std::string> paths;
+    std::vector<UnlistedFolder> unlisted;
+    {
+        testsupport::AsNobody nobody;
+        FindSwfFiles(root, paths, &unlisted);
+    }
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0].reason, "cannot open the folder: Permission denied");
+}
+
+// The search goes through folder descriptors: a tree whose paths grow past
+// the system's 4096-byte limit is searched to its bottom, in the usual
+// order, and the paths come back whole.
+TEST(FindSwfFiles, ATreeDeeperThanTheLongestPathIsSearchedToItsBottom) {
+    TempDir dir;
+    const testsupport::DeepFolders deep(dir.Path(), std::string(200, 'd'), 22);
+    deep.Put(1, "top.swf", {1});
+    deep.Put(20, "middle.swf", {1});
+    deep.Put(22, "bottom.swf", {1});
+    deep.Put(22, "notes.txt", {1});
+    ASSERT_GT(deep.PathOf(22).size(), 4096u);
+
+    std::vector<std::string> paths, folders;
+    std::vector<UnlistedFolder> unlisted;
+    FindSwfFiles(dir.Path(), paths, &unlisted);
+    CollectFolders(dir.Path(), folders);
+    EXPECT_TRUE(unlisted.empty());
+    EXPECT_EQ(paths, (std::vector<std::string>{deep.PathOf(1) + "/top.swf", deep.PathOf(20) + "/middle.swf",
+                                               deep.PathOf(22) + "/bottom.swf"}));
+    ASSERT_EQ(folders.size(), 23u);
+    for (int level = 0; level <= 22; ++level) EXPECT_EQ(folders[level], deep.PathOf(level));
 }
 
 }  // namespace

@@ -142,4 +142,51 @@ TEST_F(JoinTest, AnOutputThatCannotBeNamedFails) {
     EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "folder.mp3"}));
 }
 
+// For scripts: an input that cannot be opened fails the whole join with its
+// reason, and nothing is written.
+TEST_F(JoinTest, AnUnopenedInputCanFailTheJoin) {
+    ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);
+    struct Case {
+        std::string input;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.File("missing.mp3"), "cannot open: No such file or directory"},
+        {dir.File("fifo.mp3"), "not a regular file (a FIFO)"},
+    };
+    const std::string a = Write("a.mp3", Filler(10, 1));
+    Mp3JoinOptions options;
+    options.failOnUnopenedInput = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Mp3JoinResult result = JoinMp3Files({a, c.input}, dir.File("out.mp3"), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.joined, 0);
+        EXPECT_NE(result.error, 0);
+        EXPECT_EQ(result.failedInput, c.input);
+        EXPECT_EQ(result.inputReason, c.reason);
+        EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "fifo.mp3"}));
+    }
+}
+
+// Without replacing, whatever stands at the output's name stays as it is.
+TEST_F(JoinTest, AnOutputThatMustNotBeReplacedIsKept) {
+    const std::string a = Write("a.mp3", Filler(10, 1));
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string taken = Write("taken.mp3", old);
+    ASSERT_EQ(symlink("nowhere.mp3", dir.File("dangling.mp3").c_str()), 0);
+    Mp3JoinOptions options;
+    options.replaceOutput = false;
+    for (const std::string& output : {taken, dir.File("dangling.mp3")}) {
+        SCOPED_TRACE(output);
+        const Mp3JoinResult result = JoinMp3Files({a}, output, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, EEXIST);
+    }
+    EXPECT_EQ(ReadFile(taken), old);
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "dangling.mp3", "taken.mp3"}));
+    ASSERT_TRUE(JoinMp3Files({a}, dir.File("new.mp3"), options).ok);
+    EXPECT_EQ(ReadFile(dir.File("new.mp3")), Filler(10, 1));
+}
+
 }  // namespace

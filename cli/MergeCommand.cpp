@@ -1,0 +1,55 @@
+#include "cli/MergeCommand.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "audio/MergeMp3Files.h"
+#include "cli/Report.h"
+#include "cli/WhatStands.h"
+#include "swf/PosixFiles.h"
+
+namespace cli {
+
+namespace {
+
+// The input that is the file at output (by its identity: a link or a second
+// name of it counts), or null.
+const std::string* InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {};
+    if (stat(output.c_str(), &out) != 0) return nullptr;
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &input;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int MergeMp3(const std::string& output, const std::vector<std::string>& inputs) {
+    if (const std::string* input = InputAtOutput(output, inputs)) {
+        ReportError(output, "is one of the inputs (" + *input + "), not replaced");
+        return 1;
+    }
+    const std::string standing = WhatStandsAt(output);
+    if (!standing.empty()) {
+        ReportError(output, "already exists (" + standing + "), not replaced");
+        return 1;
+    }
+    Mp3JoinOptions options;
+    options.failOnUnopenedInput = true;  // a merge that drops a file is not what a script asked for
+    options.replaceOutput = false;
+    const Mp3JoinResult result = JoinMp3Files(inputs, output, options);
+    if (!result.ok) {
+        if (!result.failedInput.empty())
+            ReportError(result.failedInput, result.inputReason + "; nothing was merged into " + output);
+        else
+            ReportError(output, "cannot write the merged file: " + SystemText(result.error));
+        return 1;
+    }
+    for (const std::string& input : inputs) std::printf("%s\n", Escape(input).c_str());
+    return 0;
+}
+
+}  // namespace cli
