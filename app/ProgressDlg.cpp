@@ -45,6 +45,7 @@ void CProgressDlg::Cancel() {
     m_cancelled = 1;
     m_text.setText(QStringLiteral("正在取消..."));
     m_cancelButton.setEnabled(false);
+    emit Cancelled();
 }
 
 void CProgressDlg::ResetCancel() {

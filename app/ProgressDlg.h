@@ -64,6 +64,10 @@ public:
     CProgressCtrl m_progress;
     QPushButton m_cancelButton;
 
+signals:
+    // Raised by Cancel, for work that can stop part-way through its unit.
+    void Cancelled();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <strings.h>
 
@@ -72,8 +73,8 @@ void CSonfexDlg::OnAddFolder() {
 // Dropped files and folders (and those named on the command line): every
 // movie of the folders' trees and every file named like a movie, in the
 // order given; anything else is left out without a word. A Cancel during the
-// search ends it once the item in hand is searched; the movies found by then
-// are still added, under a Cancel of their own.
+// search ends it before the next folder; the movies found by then are still
+// added, under a Cancel of their own.
 void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     if (m_busy) return;
     PumpMessages();
@@ -81,17 +82,22 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     BeginBusy();
     // The search lets events through: the window may be closed meanwhile.
     const QPointer<CProgressDlg> progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
+    // The search runs on the worker: the Cancel reaches it through this flag.
+    std::atomic<bool> stop{false};
+    const QMetaObject::Connection stopOnCancel =
+        QObject::connect(progress, &CProgressDlg::Cancelled, [&stop] { stop = true; });
     std::vector<std::string> paths;
     std::vector<UnlistedFolder> unlisted;
     for (const std::string& path : dropped) {
-        RunResponsively([&path, &paths, &unlisted] {
+        RunResponsively([&path, &paths, &unlisted, &stop] {
             if (IsFolder(path))
-                FindSwfFiles(path, paths, &unlisted);
+                FindSwfFiles(path, paths, &unlisted, &stop);
             else if (IsMovieName(path))
                 paths.push_back(path);
         });
         if (progress == nullptr || progress->m_cancelled == 1) break;
     }
+    QObject::disconnect(stopOnCancel);
     if (progress != nullptr) progress->ResetCancel();
     AddSwfFiles(paths, progress);
     // Told once the batch is over, as its own failures are.

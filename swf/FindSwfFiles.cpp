@@ -56,8 +56,9 @@ Entry Classify(int folderFd, const dirent& raw) {
 
 class Search {
 public:
-    Search(std::vector<std::string>* folders, std::vector<std::string>* movies, std::vector<UnlistedFolder>* unlisted)
-        : folders_(folders), movies_(movies), unlisted_(unlisted) {}
+    Search(std::vector<std::string>* folders, std::vector<std::string>* movies, std::vector<UnlistedFolder>* unlisted,
+           const std::atomic<bool>* stop = nullptr)
+        : folders_(folders), movies_(movies), unlisted_(unlisted), stop_(stop) {}
 
     void Root(const std::string& root) {
         const int fd = open(root.c_str(), kFolderFlags);
@@ -74,6 +75,10 @@ private:
     // Searches the folder open at fd (which it closes), reached as path: its
     // movies first, then each subfolder in turn.
     void Visit(int fd, const std::string& path) {
+        if (Stopped()) {
+            close(fd);
+            return;
+        }
         struct stat info {};
         // A link back up the tree would otherwise be followed forever.
         if (fstat(fd, &info) == 0 && !seen_.insert({info.st_dev, info.st_ino}).second) {
@@ -108,6 +113,7 @@ private:
             }
         }
         for (const Entry& entry : entries) {
+            if (Stopped()) break;
             if (entry.kind != Kind::Folder) continue;
             const std::string childPath = Join(path, entry.name);
             const int child = openat(dirfd(dir), entry.name.c_str(), kFolderFlags);
@@ -131,6 +137,8 @@ private:
         Report(path, "cannot open the folder: " + SystemText(error));
     }
 
+    bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
     void Report(const std::string& path, const std::string& reason) {
         if (unlisted_ != nullptr) unlisted_->push_back({path, reason});
     }
@@ -138,6 +146,7 @@ private:
     std::vector<std::string>* folders_;
     std::vector<std::string>* movies_;
     std::vector<UnlistedFolder>* unlisted_;
+    const std::atomic<bool>* stop_;
     std::set<FolderId> seen_;
 };
 
@@ -148,6 +157,7 @@ void CollectFolders(const std::string& folder, std::vector<std::string>& folders
     Search(&folders, nullptr, unlisted).Root(folder);
 }
 
-void FindSwfFiles(const std::string& root, std::vector<std::string>& paths, std::vector<UnlistedFolder>* unlisted) {
-    Search(nullptr, &paths, unlisted).Root(root);
+void FindSwfFiles(const std::string& root, std::vector<std::string>& paths, std::vector<UnlistedFolder>* unlisted,
+                  const std::atomic<bool>* stop) {
+    Search(nullptr, &paths, unlisted, stop).Root(root);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ void CollectFolders(const std::string& folder, std::vector<std::string>& folders
 // letter case) and that is not a folder, folder by folder in the order of
 // CollectFolders(root) and, within a folder, in the order the file system
 // reports them. Every folder that could not be listed (root included) goes to
-// unlisted when given, in the order the search met it.
+// unlisted when given, in the order the search met it. Once stop (when given)
+// is raised, from any thread, the search ends before the next folder: paths
+// then holds what was found so far.
 void FindSwfFiles(const std::string& root, std::vector<std::string>& paths,
-                  std::vector<UnlistedFolder>* unlisted = nullptr);
+                  std::vector<UnlistedFolder>* unlisted = nullptr, const std::atomic<bool>* stop = nullptr);

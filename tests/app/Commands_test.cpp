@@ -152,7 +152,7 @@ TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
 }
 
 // A close request on the search window (its close button, Alt+F4) is a
-// Cancel: the search of the item in hand ends, the movies it found are
+// Cancel: the search ends before its next folder, the movies it found are
 // listed, and the items dropped after it are not searched.
 TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) {
     const std::string tree = File("tree");
@@ -186,11 +186,15 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
 
         ASSERT_TRUE(closed);
         EXPECT_EQ(shownWhenClosed, QStringLiteral("搜索 Swf 文件..."));
+        // What the search found before the Cancel: the start of a whole
+        // search's list, and nothing of the items dropped after the tree.
         std::vector<std::string> found;
         FindSwfFiles(tree, found);
-        QStringList expected;
-        for (const std::string& path : found) expected << QString::fromStdString(path);
-        EXPECT_EQ(ColumnTexts(dlg->m_swfList, 8), expected);
+        QStringList whole;
+        for (const std::string& path : found) whole << QString::fromStdString(path);
+        const QStringList listed = ColumnTexts(dlg->m_swfList, 8);
+        EXPECT_EQ(listed, whole.mid(0, listed.size()));
+        EXPECT_FALSE(listed.contains(QString::fromStdString(File("after.swf"))));
         EXPECT_TRUE(dlg->isEnabled());
         EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,25 @@ TEST(FindSwfFiles, ALinkBackUpTheTreeIsNotFollowedForever) {
     std::vector<std::string> paths;
     FindSwfFiles(root, paths);
     EXPECT_EQ(paths, std::vector<std::string>{root + "/sub/a.swf"});
+}
+
+TEST(FindSwfFiles, ARaisedStopEndsTheSearchBeforeTheNextFolder) {
+    TempDir dir;
+    const std::string root = dir.File("root");
+    MakeFolder(root);
+    MakeFolder(root + "/sub");
+    WriteFile(root + "/a.swf", {1});
+    WriteFile(root + "/sub/b.swf", {1});
+
+    std::atomic<bool> stop{false};
+    std::vector<std::string> paths;
+    FindSwfFiles(root, paths, nullptr, &stop);
+    EXPECT_EQ(paths.size(), 2u);
+
+    stop = true;
+    paths.clear();
+    FindSwfFiles(root, paths, nullptr, &stop);
+    EXPECT_TRUE(paths.empty());
 }
 
 TEST(FindSwfFiles, AMissingFolderIsReported) {
