@@ -149,7 +149,7 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
     swf.ConvertWavsToMp3();
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
     EXPECT_EQ(swf.Produced()[0].isMp3, 0);
-    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".mp3"), "not converted to MP3, kept as WAV: something already stands at that name"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
 }
