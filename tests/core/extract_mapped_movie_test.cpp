@@ -70,10 +70,12 @@ TEST_F(MappedMovie, WholeMovieAndReadMovieAreExtracted) {
     EXPECT_EQ(WavSamples(ReadFile(dir.File("small_001.wav"))), Pattern(5000, 3));
 }
 
-// A fault outside any mapped movie still ends the program as it would have.
+// A fault outside any mapped movie still ends the program as it would have
+// (by the signal, or through the handler that was there before, such as a
+// sanitizer's).
 TEST(MappedMovieGuard, OtherFaultsStillEndTheProgram) {
     AllowMappedMovies();
-    EXPECT_EXIT(raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_DEATH(raise(SIGBUS), "");
 }
 
 }  // namespace
