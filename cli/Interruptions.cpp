@@ -17,9 +17,18 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-[[noreturn]] void EndRun(int status) {
+// Removes the temporary files, then ends the program by the signal itself,
+// so that a shell or a script running it sees it was interrupted (and stops
+// a loop on Ctrl-C, for one); its status in the shell is 128 + the number.
+[[noreturn]] void EndRun(int number) {
     AbandonTemporaryFiles();
-    _exit(status);
+    std::signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+    _exit(128 + number);
 }
 
 }  // namespace
@@ -39,14 +48,14 @@ void HandleInterruptions() {
     std::thread([ending] {
         for (;;) {
             int number = 0;
-            if (sigwait(&ending, &number) == 0) EndRun(128 + number);
+            if (sigwait(&ending, &number) == 0) EndRun(number);
         }
     }).detach();
 }
 
 void FlushResults() {
     if (std::fflush(stdout) == 0 || errno != EPIPE) return;
-    EndRun(128 + SIGPIPE);
+    EndRun(SIGPIPE);
 }
 
 }  // namespace cli

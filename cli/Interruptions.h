@@ -3,14 +3,13 @@
 // How sonfex-cli ends when it is interrupted, so that no partial file is ever
 // left under a real name (every output is written under a hidden temporary
 // name until it is whole):
-//   - SIGINT, SIGTERM and SIGHUP remove the temporary files and end the
-//     program with 128 + the signal's number (130, 143, 129);
+//   - SIGINT, SIGTERM and SIGHUP remove the temporary files and then end the
+//     program by that signal (status 130, 143, 129 in a shell);
 //   - a file-size limit (RLIMIT_FSIZE) makes a write fail with EFBIG, which is
 //     reported like a full disk, instead of ending the program (SIGXFSZ);
 //   - a reader that goes away (a closed pipe on stdout) ends the run at the
 //     next results written: the temporary files are removed and the program
-//     ends with 141, the status of a program ended by SIGPIPE, without a
-//     message.
+//     ends by SIGPIPE (status 141), without a message.
 // After SIGKILL only hidden ".sonfex-*.tmp" files can remain.
 
 namespace cli {

@@ -46,12 +46,18 @@ pid_t Start(std::vector<std::string> args, int outFd, const std::string& errPath
     return pid;
 }
 
-// The exit status, or 128 + the signal that ended the program.
-int Wait(pid_t pid) {
+// How the program ended: "exit N", or "signal N" (a caught signal ends it
+// by that same signal, once the temporary files are gone, so that a shell
+// or a script sees it was interrupted).
+std::string Wait(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, 0) != pid) return "lost";
+    return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WTERMSIG(status));
 }
+
+std::string Exit(int code) { return "exit " + std::to_string(code); }
+std::string KilledBy(int number) { return "signal " + std::to_string(number); }
 
 std::string Text(const std::string& path) {
     const Bytes bytes = ReadFile(path);
@@ -136,7 +142,6 @@ std::map<std::string, Bytes> StreamMovies(const TempDir& dir, int count, std::ve
 struct SignalCase {
     const char* name;
     int signal;
-    int status;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -153,7 +158,7 @@ TEST_P(SignalDuringExtraction, RemovesTemporariesAndLeavesOnlyWholeFiles) {
     close(devNull);
     ASSERT_TRUE(WaitForWriting());
     kill(pid, GetParam().signal);
-    EXPECT_EQ(Wait(pid), GetParam().status);
+    EXPECT_EQ(Wait(pid), KilledBy(GetParam().signal));
 
     const int temporaries = CheckWrittenFiles(whole);
     if (GetParam().signal == SIGKILL) {
@@ -165,12 +170,11 @@ TEST_P(SignalDuringExtraction, RemovesTemporariesAndLeavesOnlyWholeFiles) {
     EXPECT_LT(Written().size(), whole.size());
 }
 
-const SignalCase kCaught[] = {{"Interrupt", SIGINT, 130}, {"Terminate", SIGTERM, 143}, {"HangUp", SIGHUP, 129}};
+const SignalCase kCaught[] = {{"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP}};
 std::string SignalName(const testing::TestParamInfo<SignalCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Caught, SignalDuringExtraction, testing::ValuesIn(kCaught), SignalName);
-INSTANTIATE_TEST_SUITE_P(Uncaught, SignalDuringExtraction, testing::Values(SignalCase{"Kill", SIGKILL, 128 + SIGKILL}),
-                         SignalName);
+INSTANTIATE_TEST_SUITE_P(Uncaught, SignalDuringExtraction, testing::Values(SignalCase{"Kill", SIGKILL}), SignalName);
 
 using SignalDuringMp3Pass = SignalDuringExtraction;
 
@@ -189,7 +193,7 @@ TEST_P(SignalDuringMp3Pass, KeepsTheWav) {
     close(devNull);
     ASSERT_TRUE(WaitForWriting("a_001.wav"));
     kill(pid, GetParam().signal);
-    EXPECT_EQ(Wait(pid), GetParam().status);
+    EXPECT_EQ(Wait(pid), KilledBy(GetParam().signal));
     EXPECT_EQ(CheckWrittenFiles({{"a_001.wav", BuildWav(spec)}}), 0);
     EXPECT_EQ(Written(), std::vector<std::string>{"a_001.wav"});
 }
@@ -197,7 +201,7 @@ TEST_P(SignalDuringMp3Pass, KeepsTheWav) {
 INSTANTIATE_TEST_SUITE_P(Caught, SignalDuringMp3Pass, testing::ValuesIn(kCaught), SignalName);
 
 // A reader that has gone: the run stops at the next results it writes,
-// quietly, with the status of a program ended by SIGPIPE.
+// quietly, by SIGPIPE.
 TEST_F(CliInterrupted, ClosedPipeStopsTheRun) {
     std::vector<std::string> movies;
     const std::map<std::string, Bytes> whole = StreamMovies(in, 40, movies);
@@ -208,7 +212,7 @@ TEST_F(CliInterrupted, ClosedPipeStopsTheRun) {
     const pid_t pid = Start(args, pipeFds[1], errPath);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    EXPECT_EQ(Wait(pid), 128 + SIGPIPE);
+    EXPECT_EQ(Wait(pid), KilledBy(SIGPIPE));
     EXPECT_EQ(Text(errPath), "");
     EXPECT_EQ(CheckWrittenFiles(whole), 0);
     EXPECT_LT(Written().size(), whole.size());
@@ -231,7 +235,7 @@ TEST_F(CliInterrupted, FileSizeLimitIsReportedAndTheRunGoesOn) {
     const pid_t pid = Start(args, outFd, errPath, 1000000);
     close(outFd);
 
-    EXPECT_EQ(Wait(pid), 1);
+    EXPECT_EQ(Wait(pid), Exit(1));
     EXPECT_EQ(Text(errPath), "sonfex-cli: " + out.File("m00_001.wav") + ": File too large\n");
     EXPECT_EQ(Text(outPath), out.File("small_001.wav") + "\twave\t1\t8\t5512\t1000\n");
     WavSpec wav;
@@ -247,7 +251,7 @@ TEST_F(CliInterrupted, FileSizeLimitDuringEncoding) {
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(samples)).End().WriteTo(in.File("a.swf"));
     const int devNull = open("/dev/null", O_WRONLY);
-    EXPECT_EQ(Wait(Start({"extract", "--mp3", "--out", out.Path(), in.File("a.swf")}, devNull, errPath, 150)), 1);
+    EXPECT_EQ(Wait(Start({"extract", "--mp3", "--out", out.Path(), in.File("a.swf")}, devNull, errPath, 150)), Exit(1));
     EXPECT_EQ(Text(errPath), "sonfex-cli: " + out.File("a_001.wav") +
                                  ": not converted to MP3, kept as WAV: a_001.mp3: File too large\n");
     EXPECT_EQ(Written(), std::vector<std::string>{"a_001.wav"});
@@ -255,7 +259,7 @@ TEST_F(CliInterrupted, FileSizeLimitDuringEncoding) {
     WavSpec wav;
     wav.samples = SinePcm16(44100, 2, 44100);
     WriteFile(in.File("in.wav"), BuildWav(wav));
-    EXPECT_EQ(Wait(Start({"encode", in.File("in.wav"), out.File("out.mp3")}, devNull, errPath, 1000)), 1);
+    EXPECT_EQ(Wait(Start({"encode", in.File("in.wav"), out.File("out.mp3")}, devNull, errPath, 1000)), Exit(1));
     close(devNull);
     EXPECT_EQ(Text(errPath), "sonfex-cli: " + in.File("in.wav") + ": cannot encode to " + out.File("out.mp3") +
                                  ": File too large\n");
