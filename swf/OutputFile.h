@@ -16,7 +16,6 @@
 
 class COutputFile;
 
-
 // Where outputs gather their small writes. It holds the bytes of one output
 // at a time: an output that takes it over first has the bytes of the one
 // before written to that one's file. Allocated on first use.
@@ -76,8 +75,8 @@ public:
 
 private:
     size_t Pending() const { return buffer_ && buffer_->owner == this ? buffer_->used : 0; }
-    // Makes this output the buffer's owner; false when it cannot be (the
-    // previous owner's bytes could not be written, or no memory).
+    // Makes this output the buffer's owner; false when there is no buffer
+    // or no memory for it (then the writes go straight to the file).
     bool TakeBuffer();
     bool WriteOut(const uint8_t* extra, size_t count);
     bool Fail(int error);

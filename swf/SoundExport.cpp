@@ -246,8 +246,8 @@ bool CSwfFile::FinishOutput(SoundOutput& output) {
 
 // Gives the finished file its name. Should something have taken the name
 // meanwhile (another program), the file takes the next free number, as a
-// name taken before the file was made would.
-// The name stays held when this fails.
+// name taken before the file was made would. The name stays held when this
+// fails.
 bool CSwfFile::PublishOutput(SoundOutput& output, SoundFileInfo& info) {
     for (;;) {
         int error = 0;
