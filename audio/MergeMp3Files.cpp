@@ -114,7 +114,7 @@ Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::st
         result.error = error;
     }
     if (!result.ok) {
-        unlink(temporary.c_str());  // ours alone: created above with O_EXCL
+        DiscardTemporary(temporary);
         result.joined = 0;
     }
     return result;

@@ -16,6 +16,11 @@ namespace {
 
 constexpr size_t kRawBufferBytes = kMaxFramesPerBlock * 2 * 4;  // stereo, 32-bit
 constexpr int kMp3BufferBytes = 16384;
+constexpr uint32_t kPcmFormatBytes = 16;  // format tag to bits per sample
+// Sample rates of real recordings: telephone and voice recorders go down to
+// a few kHz, studio converters up to 768 kHz.
+constexpr uint32_t kLowestSampleRate = 1000;
+constexpr uint32_t kHighestSampleRate = 768000;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -29,7 +34,7 @@ using LamePtr = std::unique_ptr<lame_global_flags, LameCloser>;
 
 bool ReadExact(FILE* file, uint8_t* out, size_t size) { return std::fread(out, 1, size, file) == size; }
 
-bool Skip(FILE* file, uint32_t size) { return std::fseek(file, static_cast<long>(size), SEEK_CUR) == 0; }
+bool Skip(FILE* file, uint64_t size) { return std::fseek(file, static_cast<long>(size), SEEK_CUR) == 0; }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -112,7 +117,7 @@ struct TemporaryFile {
     FILE* file = nullptr;
     ~TemporaryFile() {
         if (file) std::fclose(file);
-        if (!path.empty()) unlink(path.c_str());
+        if (!path.empty()) DiscardTemporary(path);
     }
 };
 
@@ -261,17 +266,24 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::s
     if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
     if (!IsId(chunk, "fmt ")) return refuse("the first chunk is " + ChunkName(chunk) + ", not \"fmt \"");
     const uint32_t formatSize = U32(chunk + 4);
-    uint8_t body[16];
+    if (formatSize < kPcmFormatBytes) {
+        return refuse("a format chunk of " + std::to_string(formatSize) + " bytes (PCM needs 16)");
+    }
+    uint8_t body[kPcmFormatBytes];
     if (!ReadExact(file, body, sizeof body)) return refuse("the WAV header is cut short");
     if (U16(body) != 1) {
         return refuse("sample format " + std::to_string(U16(body)) + " is not integer PCM (format 1)");
     }
-    // A format chunk declared shorter than 16 bytes is not rewound: 16 were read.
-    if (formatSize > 16 && !Skip(file, formatSize - 16)) return refuse("the WAV header is cut short");
+    // The rest of a longer format chunk (an 18-byte one's cbSize) is skipped,
+    // and so is the pad byte that follows a chunk of odd size.
+    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse("the WAV header is cut short");
 
     if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
-    if (IsId(chunk, "fact") && (!Skip(file, U32(chunk + 4)) || !ReadExact(file, chunk, sizeof chunk))) {
-        return refuse("the WAV header is cut short");
+    if (IsId(chunk, "fact")) {
+        const uint32_t factSize = U32(chunk + 4);
+        if (!Skip(file, uint64_t{factSize} + (factSize & 1)) || !ReadExact(file, chunk, sizeof chunk)) {
+            return refuse("the WAV header is cut short");
+        }
     }
     if (!IsId(chunk, "data")) {
         return refuse("a " + ChunkName(chunk) + " chunk stands before \"data\", which this reader does not take");
@@ -285,6 +297,13 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::s
     read.dataLeft = read.dataSize;
     if (read.bitsPerSample == 0 || read.bitsPerSample > 32) {
         return refuse(std::to_string(read.bitsPerSample) + " bits per sample (1 to 32 are taken)");
+    }
+    // The encoder takes any rate, and would make 44.1 kHz of a rate of 0 or a
+    // fraction of a second of a rate in the billions.
+    if (read.sampleRate < kLowestSampleRate || read.sampleRate > kHighestSampleRate) {
+        return refuse("a sample rate of " + std::to_string(read.sampleRate) + " Hz (" +
+                      std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) +
+                      " Hz are taken)");
     }
     // Samples narrower than a whole number of bytes are stored left-justified
     // in the next whole byte count, so that is what one sample occupies.

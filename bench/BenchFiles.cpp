@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include <lame/lame.h>
 
 #include "BenchMovies.h"
 #include "BenchSignal.h"
@@ -46,6 +49,35 @@ Bytes Mp3OfSong() {
         throw std::runtime_error("EncodeWavToMp3 failed on " + SongWav().path);
     }
     return testsupport::ReadFile(mp3);
+}
+
+// Constant-bit-rate MP3 of 16-bit stereo samples at the given rate, through
+// the LAME library (as the lame command would with -b).
+Bytes EncodeMp3(const std::vector<int16_t>& stereo, int kbps) {
+    lame_global_flags* gfp = lame_init();
+    if (!gfp) throw std::runtime_error("lame_init failed");
+    lame_set_num_channels(gfp, 2);
+    lame_set_in_samplerate(gfp, static_cast<int>(kSampleRate));
+    lame_set_brate(gfp, kbps);
+    if (lame_init_params(gfp) < 0) {
+        lame_close(gfp);
+        throw std::runtime_error("lame_init_params failed");
+    }
+    Bytes out;
+    std::vector<unsigned char> buffer(1 << 20);
+    const size_t frames = stereo.size() / 2;
+    constexpr size_t kChunk = 1 << 16;
+    for (size_t at = 0; at < frames; at += kChunk) {
+        const int n = static_cast<int>(std::min(kChunk, frames - at));
+        const int bytes = lame_encode_buffer_interleaved(gfp, const_cast<short*>(stereo.data() + 2 * at), n,
+                                                         buffer.data(), static_cast<int>(buffer.size()));
+        if (bytes < 0) break;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
+    }
+    const int bytes = lame_encode_flush(gfp, buffer.data(), static_cast<int>(buffer.size()));
+    if (bytes > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
+    lame_close(gfp);
+    return out;
 }
 
 }  // namespace
@@ -88,6 +120,10 @@ const BenchFile& MovieFile(Movie movie) {
         file = Store(ScratchPath("mp3.swf"), Mp3StreamMovie(mp3, kMovieSeconds / kWavSeconds).Build(false), 0);
         break;
     }
+    case Movie::Mp3FramePerBlock:
+        file = Store(ScratchPath("mp3-stream.swf"),
+                     Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false), 0);
+        break;
     }
     return cache.emplace(movie, file).first->second;
 }
@@ -99,6 +135,17 @@ void WriteComparisonFiles(const std::string& dir) {
     testsupport::WriteFile(dir + "/adpcm-zws.swf", movie.Build(testsupport::Compression::Lzma));
     testsupport::WriteFile(dir + "/adpcm-event.swf", AdpcmEventMovie(Music(kMovieSeconds), 4).Build(false));
     testsupport::WriteFile(dir + "/song.wav", Wav16(Music(kWavSeconds), 2, kSampleRate));
+}
+
+void WriteStreamFiles(const std::string& dir) {
+    testsupport::WriteFile(dir + "/mp3-stream.swf",
+                           Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false));
+    testsupport::WriteFile(dir + "/pcm-stream.swf", PcmStreamMovie(Music(kMovieSeconds)).Build(false));
+}
+
+void WriteSmallMovies(const std::string& dir) {
+    testsupport::WriteFile(dir + "/empty-streams.swf", EmptyStreamsMovie(200000).Build(testsupport::Compression::Lzma));
+    testsupport::WriteFile(dir + "/tiny-blocks.swf", TinyBlocksMovie(4000000).Build(testsupport::Compression::Lzma));
 }
 
 void WriteJobFolders(const std::string& dir) {

@@ -7,7 +7,7 @@ namespace bench {
 
 // The files the benchmarks run on, made on first use with the project's
 // writers in one temporary folder that lives as long as the process.
-enum class Movie { Adpcm, AdpcmCompressed, AdpcmLzma, AdpcmEvent, Pcm16, Mp3 };
+enum class Movie { Adpcm, AdpcmCompressed, AdpcmLzma, AdpcmEvent, Pcm16, Mp3, Mp3FramePerBlock };
 
 inline constexpr uint32_t kMovieSeconds = 600;  // ten minutes
 inline constexpr uint32_t kWavSeconds = 60;
@@ -26,6 +26,17 @@ std::string ScratchPath(const std::string& name);
 // adpcm-zws.swf (the same ten-minute stream), adpcm-event.swf (the same ten
 // minutes as one event sound) and song.wav (one minute).
 void WriteComparisonFiles(const std::string& dir);
+
+// Writes the two stream movies that compare.sh times against dd and ffmpeg:
+// mp3-stream.swf (twenty minutes of 192 kbit/s MP3, one frame a block, as
+// ffmpeg's SWF muxer lays it out: the one-minute song twenty times) and
+// pcm-stream.swf (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
+void WriteStreamFiles(const std::string& dir);
+
+// Writes two LZMA-compressed movies that are small on disk and heavy in
+// tags: empty-streams.swf (200,000 stream heads, no block) and
+// tiny-blocks.swf (one stream of 4,000,000 one-byte blocks).
+void WriteSmallMovies(const std::string& dir);
 
 // Writes the folders that jobs.sh times into dir: jobs/ holds 40 movies of a
 // one-minute ADPCM stream, jobs-mp3/ 40 movies of a ten-second one (to be

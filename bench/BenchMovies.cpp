@@ -92,6 +92,52 @@ SwfWriter Mp3StreamMovie(const Bytes& mp3, uint32_t repeat) {
     return movie.End();
 }
 
+SwfWriter Mp3FramePerBlockMovie(const Bytes& mp3, uint32_t repeat) {
+    const std::vector<Mp3Frame> frames = SplitMp3Frames(mp3);
+    if (frames.empty()) throw std::runtime_error("no MP3 frames");
+    const size_t total = frames.size() * repeat;
+    if (total > 0xFFFF) throw std::length_error("too many frames for one movie");
+    const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatMp3, testsupport::kRate44k, true, true);
+    SwfWriter movie;
+    // 44100 / 1152 = 38.28 frames per second, 8.8 fixed point.
+    movie.FrameRate(72, 38).FrameCount(static_cast<uint16_t>(total));
+    movie.Tag(testsupport::kTagSoundStreamHead2,
+              testsupport::SoundStreamHeadBody(flags, static_cast<uint16_t>(frames.front().samples), true, 0));
+    Bytes tags;
+    for (size_t i = 0; i < total; ++i) {
+        const Mp3Frame& f = frames[i % frames.size()];
+        const Bytes data(mp3.begin() + f.offset, mp3.begin() + f.offset + f.size);
+        testsupport::Append(tags, testsupport::EncodeTag(testsupport::kTagSoundStreamBlock,
+                                            testsupport::Mp3StreamBlockBody(static_cast<uint16_t>(f.samples), 0, data)));
+        testsupport::Append(tags, testsupport::EncodeTag(testsupport::kTagShowFrame, {}));
+    }
+    return movie.Raw(tags).End();
+}
+
+SwfWriter EmptyStreamsMovie(uint32_t heads) {
+    const Bytes head = testsupport::EncodeTag(
+        testsupport::kTagSoundStreamHead,
+        testsupport::SoundStreamHeadBody(testsupport::SoundFlags(testsupport::kFormatRaw, testsupport::kRate44k, true, true),
+                                         kBlockFrames));
+    Bytes tags;
+    tags.reserve(size_t(heads) * head.size());
+    for (uint32_t i = 0; i < heads; ++i) testsupport::Append(tags, head);
+    SwfWriter movie;
+    return movie.Raw(tags).End();
+}
+
+SwfWriter TinyBlocksMovie(uint32_t blocks) {
+    const Bytes block = testsupport::EncodeTag(testsupport::kTagSoundStreamBlock, {0x80});
+    Bytes tags;
+    tags.reserve(size_t(blocks) * block.size());
+    for (uint32_t i = 0; i < blocks; ++i) testsupport::Append(tags, block);
+    SwfWriter movie;
+    movie.Tag(testsupport::kTagSoundStreamHead,
+              testsupport::SoundStreamHeadBody(
+                  testsupport::SoundFlags(testsupport::kFormatRaw, testsupport::kRate5k, false, false), 1));
+    return movie.Raw(tags).End();
+}
+
 Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate) {
     testsupport::WavSpec spec;
     spec.channels = channels;

@@ -22,6 +22,15 @@ testsupport::SwfWriter PcmStreamMovie(const std::vector<int16_t>& stereo);
 testsupport::SwfWriter AdpcmEventMovie(const std::vector<int16_t>& stereo, int codeSize);
 // An MP3 stream of the frames of `mp3` played `repeat` times back to back.
 testsupport::SwfWriter Mp3StreamMovie(const testsupport::Bytes& mp3, uint32_t repeat);
+// The same, laid out as ffmpeg's SWF muxer writes it: one MP3 frame in each
+// block and movie frame (about 38 frames per second at 44.1 kHz).
+testsupport::SwfWriter Mp3FramePerBlockMovie(const testsupport::Bytes& mp3, uint32_t repeat);
+
+// Movies that are small for what they ask of the extraction: `heads`
+// SoundStreamHead tags that open a 16-bit stereo PCM stream and get no
+// block, or one stream of 8-bit mono PCM cut into `blocks` one-byte blocks.
+testsupport::SwfWriter EmptyStreamsMovie(uint32_t heads);
+testsupport::SwfWriter TinyBlocksMovie(uint32_t blocks);
 
 // The ADPCM data of one block or event sound: code size field, then packets.
 testsupport::Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize);

@@ -1,10 +1,13 @@
-// Throughput of ExtractSounds on ten-minute movies: MB of movie and sample
-// frames per second, each run writing its files beside the movie.
+// Throughput of ExtractSounds on ten-minute movies (and a twenty-minute MP3
+// stream of one frame a block): MB of movie and sample frames per second,
+// each run writing its files beside the movie. Large uncompressed movies are
+// mapped, as sonfex-cli maps them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "BenchFiles.h"
+#include "swf/MovieImage.h"
 #include "swf/SwfFile.h"
 
 namespace {
@@ -14,6 +17,7 @@ void RemoveProduced(const CSwfFile& swf) {
 }
 
 void BM_ExtractSounds(benchmark::State& state, bench::Movie kind) {
+    AllowMappedMovies();
     const bench::BenchFile& movie = bench::MovieFile(kind);
     uint64_t frames = 0;
     for (auto _ : state) {
@@ -44,5 +48,8 @@ BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_stream_zws, bench::Movie::AdpcmLzma)
 BENCHMARK_CAPTURE(BM_ExtractSounds, adpcm_event, bench::Movie::AdpcmEvent)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractSounds, pcm16_stream, bench::Movie::Pcm16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractSounds, mp3_stream, bench::Movie::Mp3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractSounds, mp3_stream_frame_per_block, bench::Movie::Mp3FramePerBlock)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-10}
 cores=$(nproc)
 
-. bench/prepare.sh jobs
+. bench/prepare.sh jobs jobs
 
 median() { awk -F, -v row="$2" 'NR == row + 1 { print $4 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

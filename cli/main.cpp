@@ -17,6 +17,7 @@
 
 #include "audio/WavToMp3.h"
 #include "cli/ExtractJobs.h"
+#include "cli/Interruptions.h"
 #include "cli/MergeCommand.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -176,10 +177,10 @@ int Extract(const std::vector<std::string>& args) {
                 failed = true;
             }
             for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
-            std::fflush(stdout);
+            cli::FlushResults();
             for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
             if (!result.unwritten.empty()) failed = true;
-            std::fflush(stdout);
+            cli::FlushResults();
             if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);
         },
         [&](size_t done, size_t sounds) {
@@ -208,7 +209,7 @@ int Probe(const std::vector<std::string>& args) {
         }
         std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", cli::Escape(args[i]).c_str(),
                     info.version, info.width, info.height, info.frameRate, info.frameCount);
-        std::fflush(stdout);
+        cli::FlushResults();
     }
     return failed ? 1 : 0;
 }
@@ -254,7 +255,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::HandleInterruptions();
     int status = Run(argc, argv);
+    cli::FlushResults();
     // Results that never reached their reader are a failure of the run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "sonfex-cli: cannot write the results: %s\n", std::strerror(errno));

@@ -130,6 +130,13 @@ std::vector<std::pair<std::string, Bytes>> Wavs() {
     WavSpec fmt18 = tone;
     fmt18.fmtSize = 18;
     add("fmt18", fmt18);
+    // A 17-byte format chunk and its pad byte: the 18-byte one, its size field 17.
+    Bytes fmt17 = BuildWav(fmt18);
+    fmt17[16] = 17;
+    wavs.push_back({"fmt17-pad", fmt17});
+    WavSpec slowRate = tone;
+    slowRate.sampleRate = 1000;
+    add("rate-1000", slowRate);
     WavSpec trailing = tone;
     trailing.chunksAfterData = {{"LIST", Bytes(10, 'x')}};
     add("trailing", trailing);

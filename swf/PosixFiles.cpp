@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <unordered_set>
 
 std::string SystemText(int error) {
     char buffer[256];
@@ -28,6 +30,20 @@ const char* KindOf(mode_t mode) {
 }
 
 std::string NotRegular(mode_t mode) { return std::string("not a regular file (") + KindOf(mode) + ")"; }
+
+// The temporary files of this process and the names its outputs are to take.
+// A temporary file is made and listed, published and unlisted, under one
+// lock, so that AbandonTemporaryFiles never misses one.
+struct PendingFiles {
+    std::mutex mutex;
+    std::unordered_set<std::string> temporaries;
+    std::unordered_set<std::string> names;
+};
+
+PendingFiles& Pending() {
+    static PendingFiles* pending = new PendingFiles;  // never destroyed: used until the very end
+    return *pending;
+}
 
 }  // namespace
 
@@ -99,30 +115,45 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count, int* error) {
     return true;
 }
 
-void DiscardCreatedFile(int fd, const std::string& path) {
-    struct stat opened {}, named {};
-    if (fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino) {
+FileIdentity IdentityOf(int fd) {
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) return {};
+    return {static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)};
+}
+
+void RemoveIfSame(const std::string& path, const FileIdentity& identity) {
+    struct stat named {};
+    if (identity.inode != 0 && lstat(path.c_str(), &named) == 0 &&
+        static_cast<uint64_t>(named.st_dev) == identity.device && static_cast<uint64_t>(named.st_ino) == identity.inode) {
         unlink(path.c_str());
     }
+}
+
+void DiscardCreatedFile(int fd, const std::string& path) {
+    RemoveIfSame(path, IdentityOf(fd));
     close(fd);
 }
 
 int CreateTemporaryBeside(const std::string& target, std::string& temporary, int* error) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::random_device random;
+    thread_local std::random_device random;
+    PendingFiles& pending = Pending();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[48];
         std::snprintf(name, sizeof name, ".sonfex-%08x%08x.tmp", random(), random());
         temporary = folder + name;
+        std::lock_guard<std::mutex> lock(pending.mutex);
         const int fd = CreateExclusive(temporary, error);
+        if (fd >= 0) pending.temporaries.insert(temporary);
         if (fd >= 0 || *error != EEXIST) return fd;
     }
     return -1;
 }
 
-bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error) {
+namespace {
+
+bool Rename(const std::string& temporary, const std::string& target, bool replace, int* error) {
     if (replace) {
         if (rename(temporary.c_str(), target.c_str()) == 0) return true;
         *error = errno;
@@ -141,6 +172,48 @@ bool PublishFile(const std::string& temporary, const std::string& target, bool r
     }
     unlink(temporary.c_str());
     return true;
+}
+
+}  // namespace
+
+bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error) {
+    PendingFiles& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    if (!Rename(temporary, target, replace, error)) return false;
+    pending.temporaries.erase(temporary);
+    return true;
+}
+
+void DiscardTemporary(const std::string& temporary) {
+    PendingFiles& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    unlink(temporary.c_str());
+    pending.temporaries.erase(temporary);
+}
+
+void AbandonTemporaryFiles() {
+    PendingFiles& pending = Pending();
+    pending.mutex.lock();  // kept: nothing is made or published any more
+    for (const std::string& temporary : pending.temporaries) unlink(temporary.c_str());
+    pending.temporaries.clear();
+}
+
+bool ReserveName(const std::string& path) {
+    PendingFiles& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    return pending.names.insert(path).second;
+}
+
+bool NameIsReserved(const std::string& path) {
+    PendingFiles& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    return pending.names.count(path) != 0;
+}
+
+void ReleaseName(const std::string& path) {
+    PendingFiles& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.names.erase(path);
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
@@ -175,7 +248,7 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
             ok = false;
         }
         ok = ok && PublishFile(temporary, to, true, &error);
-        if (!ok) unlink(temporary.c_str());
+        if (!ok) DiscardTemporary(temporary);
     }
     close(in);
     if (!ok && reason) *reason = SystemText(error);

@@ -30,13 +30,27 @@ int CreateExclusive(const std::string& path, int* error, unsigned mode = 0666);
 // error receives errno.
 bool WriteAll(int fd, const uint8_t* bytes, size_t count, int* error);
 
+// Which file a name stands for, so that a file of ours is only removed while
+// its name still stands for it.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+FileIdentity IdentityOf(int fd);
+
+// Removes the file at path if it is still the one identified.
+void RemoveIfSame(const std::string& path, const FileIdentity& identity);
+
 // Removes the file that fd was created as, unless something else has taken
 // its name since; then closes fd.
 void DiscardCreatedFile(int fd, const std::string& path);
 
-// Files that replace others all or nothing: the bytes go into a new file of
-// a fresh hidden name (".sonfex-....tmp") in the target's folder, which then
-// takes the target's name.
+// Files written all or nothing: the bytes go into a new file of a fresh
+// hidden name (".sonfex-....tmp") in the target's folder, which takes the
+// target's name only once it is whole. The process keeps a list of the
+// temporary files it has made and not yet published or discarded, so that a
+// program ended by a signal can remove them.
 
 // Creates that temporary file for target; its path goes to temporary.
 // Returns the descriptor, or -1 with errno in error.
@@ -46,6 +60,23 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary, int
 // file stands there is replaced in one step; without, nothing ever is, also
 // what appeared meanwhile (the call fails with EEXIST).
 bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error);
+
+// Removes a temporary file that is not to be published.
+void DiscardTemporary(const std::string& temporary);
+
+// Removes every temporary file of this process and keeps any new one from
+// being made or published, for a program about to end (on a signal, or a
+// closed output): the caller ends the process next. Other threads that then
+// try to make or publish a temporary file wait for that end.
+void AbandonTemporaryFiles();
+
+// Names this process is about to write: an output takes its name when it is
+// whole, and until then the name is held here so that no other extraction of
+// this process (another job writing into the same folder) chooses it.
+// ReserveName is false when the name is held already.
+bool ReserveName(const std::string& path);
+bool NameIsReserved(const std::string& path);
+void ReleaseName(const std::string& path);
 
 // Copies the regular file from to to, replacing what stands at to only once
 // the copy is complete. On failure nothing at to has changed, no partial file

@@ -1,12 +1,14 @@
 // Sound export of CSwfFile: the files written beside the movie, their names,
 // the WAV layout and the produced list.
 //
-// Outputs take names where nothing stands and are created exclusively, so no
-// file, link or FIFO is ever replaced or followed. Every write is checked: a
-// file whose writing failed is removed, not listed, and reported among the
-// unwritten sounds with the system's reason.
+// Outputs take names where nothing stands. Each is written under a hidden
+// temporary name beside its own and takes that name only when whole, without
+// replacing anything, so no file, link or FIFO is ever replaced or followed
+// and no partial file ever stands under an output's name. Small writes are
+// gathered into large ones. Every write is checked: a file whose writing
+// failed is removed, not listed, and reported among the unwritten sounds with
+// the system's reason.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,18 +31,6 @@ constexpr uint32_t kDecodeChunkFrames = 16 * kAdpcmPacketFrames;
 
 const char kCutReason[] = "cut at the 4 GiB size limit of a WAV file";
 const char kNotConverted[] = "not converted to MP3, kept as WAV: ";
-
-bool WriteU32At(int fd, uint32_t value, off_t offset, int* error) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    for (;;) {
-        const ssize_t written = pwrite(fd, bytes, sizeof bytes, offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written == static_cast<ssize_t>(sizeof bytes)) return true;
-        *error = written < 0 ? errno : ENOSPC;
-        return false;
-    }
-}
 
 void PutU16(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -95,15 +85,15 @@ bool FileExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The next name where nothing stands. With the conversion to MP3 asked for,
-// a number is taken only when both its .wav and its .mp3 names are free: a
-// WAV output's conversion would otherwise find its name taken (a second
-// movie of the same name extracted into one folder), and an MP3 output could
-// take the name that another extraction's WAV file is to be converted to. A name
-// that cannot even be looked at (too long for the file system, a folder
-// missing) is returned as it is, so that its creation fails and is reported
-// with the system's reason.
-std::string CSwfFile::MakeOutputName(bool isMp3) {
+// The next name where nothing stands and that no other extraction of this
+// process is writing. With the conversion to MP3 asked for, a number is
+// taken only when both its .wav and its .mp3 names are free: a WAV output's
+// conversion would otherwise find its name taken (a second movie of the same
+// name extracted into one folder), and an MP3 output could take the name
+// that another extraction's WAV file is to be converted to. A name that
+// cannot even be looked at (too long for the file system, a folder missing)
+// is returned as it is, with the reason in error.
+std::string CSwfFile::MakeOutputName(bool isMp3, int* error) {
     const char* extension = isMp3 ? ".mp3" : ".wav";
     const char* otherExtension = isMp3 ? ".wav" : ".mp3";
     std::string name;
@@ -112,46 +102,53 @@ std::string CSwfFile::MakeOutputName(bool isMp3) {
         const int length = std::snprintf(nullptr, 0, "%s_%03d%s", stem.c_str(), number, extension);
         name.resize(static_cast<size_t>(length));
         std::snprintf(name.data(), name.size() + 1, "%s_%03d%s", stem.c_str(), number, extension);
-        int error = 0;
-        if (!NameIsFree(name, &error)) {
-            if (error == EEXIST) continue;
+        int lookError = 0;
+        if (NameIsReserved(name)) continue;
+        if (!NameIsFree(name, &lookError)) {
+            if (lookError == EEXIST) continue;
+            if (error) *error = lookError;
             return name;
         }
-        if (convertToMp3 && !NameIsFree(name.substr(0, name.size() - 4) + otherExtension, &error) && error == EEXIST) {
-            continue;
+        if (convertToMp3) {
+            const std::string other = name.substr(0, name.size() - 4) + otherExtension;
+            if (NameIsReserved(other) || (!NameIsFree(other, &lookError) && lookError == EEXIST)) continue;
         }
+        if (!ReserveName(name)) continue;
+        if (error) *error = 0;
         return name;
     }
 }
 
-// Names the next output (info.isMp3 chooses the extension), creates it and,
-// for a WAV file, writes its header. A name taken between the look and the
-// creation gives way to the next number. On failure the sound is reported.
-bool CSwfFile::CreateOutput(SoundOutput& output, SoundFileInfo& info) {
+// Names the next output (info.isMp3 chooses the extension) and describes it.
+// A name that cannot be used keeps its reason in output.failure, reported
+// when the file is to be made.
+bool CSwfFile::NameOutput(SoundOutput& output, SoundFileInfo& info) {
     output = SoundOutput{};
     output.isWav = info.isMp3 == 0;
     output.frameBytes = static_cast<uint32_t>(info.channels) * (info.bitsPerSample / 8u);
     if (output.frameBytes == 0) output.frameBytes = 1;
-    for (;;) {
-        info.path = MakeOutputName(info.isMp3 != 0);
+    int error = 0;
+    info.path = MakeOutputName(info.isMp3 != 0, &error);
+    if (error != 0) output.failure = SystemText(error);
+    return error == 0;
+}
+
+// Creates the hidden file of a named output and, for a WAV file, writes its
+// header. On failure the sound is reported, its name let go and its path
+// emptied.
+bool CSwfFile::CreateOutputFile(SoundOutput& output, SoundFileInfo& info, WriteBuffer& buffer) {
+    if (output.failure.empty()) {
         int error = 0;
-        output.fd = CreateExclusive(info.path, &error);
-        if (output.fd >= 0) break;
-        if (error == EEXIST) continue;
-        unwritten.push_back({info.path, SystemText(error)});
-        return false;
+        if (output.file.Create(info.path, &buffer, &error) && (!output.isWav || WriteWavHeader(output, info))) {
+            return true;
+        }
+        if (output.failure.empty()) output.failure = SystemText(error);
+        output.file.Discard();
+        ReleaseName(info.path);
     }
-    struct stat created;
-    if (fstat(output.fd, &created) == 0) {
-        output.device = static_cast<uint64_t>(created.st_dev);
-        output.inode = static_cast<uint64_t>(created.st_ino);
-    }
-    if (output.isWav && !WriteWavHeader(output, info)) {
-        RemoveOutput(output, info.path);
-        unwritten.push_back({info.path, output.failure});
-        return false;
-    }
-    return true;
+    unwritten.push_back({info.path, output.failure});
+    info.path.clear();
+    return false;
 }
 
 bool CSwfFile::WriteWavHeader(SoundOutput& output, const SoundFileInfo& info) {
@@ -171,28 +168,30 @@ bool CSwfFile::WriteWavHeader(SoundOutput& output, const SoundFileInfo& info) {
     header[38] = 't';
     header[39] = 'a';
     PutU32(header + 40, 4);
-    int error = 0;
-    if (WriteAll(output.fd, header, sizeof header, &error)) return true;
-    output.failure = SystemText(error);
+    if (output.file.Write(header, sizeof header)) return true;
+    output.failure = SystemText(output.file.Error());
     return false;
 }
 
-// Appends bytes to the output. A WAV output takes no more than its header
-// can describe, ending on a whole frame; the rest is dropped and the output
-// marked as cut. False once the output takes nothing more.
+// How many of count more sample bytes the output takes: a WAV output no more
+// than its header can describe, ending on a whole frame; the output is marked
+// as cut when that is fewer.
+size_t CSwfFile::TakeRoom(SoundOutput& output, size_t count) {
+    if (!output.isWav) return count;
+    const uint64_t limit = std::min(wavDataLimit, kMaxWavDataBytes) / output.frameBytes * output.frameBytes;
+    const uint64_t room = limit > output.dataBytes ? limit - output.dataBytes : 0;
+    if (count <= room) return count;
+    output.cut = true;
+    return static_cast<size_t>(room);
+}
+
+// Appends bytes to the output, up to its room. False once the output takes
+// nothing more (a write failed, or it is cut).
 bool CSwfFile::Append(SoundOutput& output, const uint8_t* bytes, size_t count) {
     if (!output.failure.empty() || output.cut) return false;
-    if (output.isWav) {
-        const uint64_t limit = std::min(wavDataLimit, kMaxWavDataBytes) / output.frameBytes * output.frameBytes;
-        const uint64_t room = limit > output.dataBytes ? limit - output.dataBytes : 0;
-        if (count > room) {
-            count = static_cast<size_t>(room);
-            output.cut = true;
-        }
-    }
-    int error = 0;
-    if (!WriteAll(output.fd, bytes, count, &error)) {
-        output.failure = SystemText(error);
+    count = TakeRoom(output, count);
+    if (!output.file.Write(bytes, count)) {
+        output.failure = SystemText(output.file.Error());
         return false;
     }
     output.dataBytes += count;
@@ -200,77 +199,101 @@ bool CSwfFile::Append(SoundOutput& output, const uint8_t* bytes, size_t count) {
 }
 
 // Decodes sampleFrames frames of ADPCM from the bit reader's position and
-// appends them, a bounded number of whole packets at a time.
+// appends them, a bounded number of whole packets at a time, decoded straight
+// into the output's buffer where it has room.
 bool CSwfFile::AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isStereo, bool is16Bit) {
     if (sampleFrames == 0) return true;
     const size_t frameBytes = (isStereo ? 2u : 1u) * (is16Bit ? 2u : 1u);
-    if (decodeBuffer.size() < kDecodeChunkFrames * 4) decodeBuffer.resize(kDecodeChunkFrames * 4);
     const uint32_t codeSize = ReadAdpcmCodeSize();
     for (uint32_t done = 0; done < sampleFrames;) {
+        if (!output.failure.empty() || output.cut) return false;
         const uint32_t frames = std::min(sampleFrames - done, kDecodeChunkFrames);
-        DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, decodeBuffer.data());
-        if (!Append(output, decodeBuffer.data(), frames * frameBytes)) return false;
+        const size_t bytes = frames * frameBytes;
+        if (uint8_t* at = output.file.Reserve(bytes)) {
+            DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, at);
+            const size_t kept = TakeRoom(output, bytes);
+            output.file.Commit(kept);
+            output.dataBytes += kept;
+            if (output.cut) return false;
+        } else {
+            if (decodeBuffer.size() < kDecodeChunkFrames * 4) decodeBuffer.resize(kDecodeChunkFrames * 4);
+            DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, decodeBuffer.data());
+            if (!Append(output, decodeBuffer.data(), bytes)) return false;
+        }
         done += frames;
     }
     return true;
 }
 
 // Completes the file: a WAV header gets the sizes of its real length. False
-// when that or the close failed (the reason goes to output.failure).
+// when that or a write or the close failed (the reason goes to
+// output.failure).
 bool CSwfFile::FinishOutput(SoundOutput& output) {
-    if (output.fd < 0) return false;
-    int error = 0;
     bool ok = true;
     if (output.isWav) {
-        struct stat info;
-        if (fstat(output.fd, &info) != 0) {
-            error = errno;
-            ok = false;
-        } else if (info.st_size >= static_cast<off_t>(kWavHeaderSize)) {
-            const uint64_t size = static_cast<uint64_t>(info.st_size);
-            const uint64_t largest = std::numeric_limits<uint32_t>::max();
-            ok = WriteU32At(output.fd, static_cast<uint32_t>(std::min(size - 8, largest)), 4, &error) &&
-                 WriteU32At(output.fd, static_cast<uint32_t>(std::min(size - kWavHeaderSize, largest)), 40, &error);
-        }
+        const uint64_t size = output.file.Size();
+        const uint64_t largest = std::numeric_limits<uint32_t>::max();
+        uint8_t field[4];
+        PutU32(field, static_cast<uint32_t>(std::min(size - 8, largest)));
+        ok = output.file.Patch(4, field, sizeof field);
+        PutU32(field, static_cast<uint32_t>(std::min(size - kWavHeaderSize, largest)));
+        ok = ok && output.file.Patch(40, field, sizeof field);
     }
-    if (close(output.fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    output.fd = -1;
-    if (!ok && output.failure.empty()) output.failure = SystemText(error);
+    ok = output.file.Close() && ok;
+    if (!ok && output.failure.empty()) output.failure = SystemText(output.file.Error());
     return ok;
 }
 
-// Removes an output file of this extraction, unless something else has
-// taken its name since.
-void CSwfFile::RemoveOutput(SoundOutput& output, const std::string& path) {
-    if (output.fd >= 0) close(output.fd);
-    output.fd = -1;
-    struct stat named;
-    if (lstat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == output.device &&
-        static_cast<uint64_t>(named.st_ino) == output.inode) {
-        unlink(path.c_str());
+// Gives the finished file its name. Should something have taken the name
+// meanwhile (another program), the file takes the next free number, as a
+// name taken before the file was made would. The name stays held when this
+// fails.
+bool CSwfFile::PublishOutput(SoundOutput& output, SoundFileInfo& info) {
+    for (;;) {
+        int error = 0;
+        if (output.file.Publish(info.path, &error)) {
+            ReleaseName(info.path);
+            return true;
+        }
+        if (error != EEXIST) {
+            output.failure = SystemText(error);
+            return false;
+        }
+        ReleaseName(info.path);
+        info.path = MakeOutputName(info.isMp3 != 0, &error);
+        if (error != 0) {
+            output.failure = SystemText(error);
+            return false;
+        }
     }
 }
 
-// Finishes a sound's file: listed when every write succeeded (a cut sound is
-// listed with the frames written, and reported as cut), removed and reported
-// otherwise. A stream that got no frames is removed without a report.
+// Finishes a sound's file: it takes its name and is listed when every write
+// succeeded (a cut sound is listed with the frames written, and reported as
+// cut); it is removed and reported otherwise. A stream that got no frames is
+// removed without a report, and one that got no block never had a file.
 bool CSwfFile::FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStream) {
     if (output.cut) info.sampleCount = static_cast<uint32_t>(output.dataBytes / output.frameBytes);
-    if (!output.failure.empty() || !FinishOutput(output)) {
-        RemoveOutput(output, info.path);
-        unwritten.push_back({info.path, output.failure});
-        return false;
-    }
-    if (isStream && info.sampleCount == 0) {
-        RemoveOutput(output, info.path);
+    const bool quiet = isStream && (!output.file.IsCreated() || (output.failure.empty() && info.sampleCount == 0));
+    if (quiet || !output.failure.empty() || !FinishOutput(output) || !PublishOutput(output, info)) {
+        output.file.Discard();
+        if (!quiet) unwritten.push_back({info.path, output.failure});
+        ReleaseName(info.path);
         return false;
     }
     produced.push_back(info);
+    producedFiles.push_back(output.file.Identity());
     if (output.cut) unwritten.push_back({info.path, kCutReason, UnwrittenSound::Kind::Cut});
     return true;
+}
+
+void CSwfFile::RemoveProduced() {
+    for (size_t i = 0; i < produced.size() && i < producedFiles.size(); ++i) {
+        RemoveIfSame(produced[i].path, producedFiles[i]);
+    }
+    produced.clear();
+    producedFiles.clear();
+    unwritten.clear();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
@@ -279,7 +302,8 @@ bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, u
     info.sampleCount = static_cast<uint32_t>(
         std::min<uint64_t>(sampleCount, PcmFramesHeld(length, info.channels, info.bitsPerSample)));
     SoundOutput output;
-    if (!CreateOutput(output, info)) return false;
+    NameOutput(output, info);
+    if (!CreateOutputFile(output, info, eventBuffer)) return false;
     Append(output, data.get() + pos, length);
     return FinishSound(output, info, false);
 }
@@ -290,7 +314,8 @@ bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo,
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sampleCount, held));
     info.sampleCount = frames;
     SoundOutput output;
-    if (!CreateOutput(output, info)) return false;
+    NameOutput(output, info);
+    if (!CreateOutputFile(output, info, eventBuffer)) return false;
     AppendAdpcm(output, frames, isStereo, is16Bit);
     return FinishSound(output, info, false);
 }
@@ -298,7 +323,8 @@ bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo,
 bool CSwfFile::ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
     SoundFileInfo info = DescribeSound(rateIndex, is16Bit, isStereo, sampleCount, true);
     SoundOutput output;
-    if (!CreateOutput(output, info)) return false;
+    NameOutput(output, info);
+    if (!CreateOutputFile(output, info, eventBuffer)) return false;
     Append(output, data.get() + pos, nextTagPos - pos);
     return FinishSound(output, info, false);
 }
@@ -311,7 +337,9 @@ bool CSwfFile::OpenStreamOutput() {
     info.bitsPerSample = stream.is16Bit ? 16 : 8;
     info.channels = stream.isStereo ? 2 : 1;
     info.isMp3 = stream.format == 2 ? 1 : 0;
-    if (!CreateOutput(stream.output, info)) info.path.clear();
+    // The file itself is made when the first block comes: a stream without
+    // blocks uses its number but costs no file.
+    NameOutput(stream.output, info);
     return stream.IsOpen();
 }
 
@@ -322,8 +350,9 @@ bool CSwfFile::OpenStreamOutput() {
 // Once the output has failed or is cut, blocks are passed over.
 void CSwfFile::WriteStreamBlock() {
     SoundOutput& output = stream.output;
-    if (!output.failure.empty() || output.cut) return;
     SoundFileInfo& info = stream.info;
+    if (!output.file.IsCreated() && !CreateOutputFile(output, info, streamBuffer)) return;
+    if (!output.failure.empty() || output.cut) return;
     const uint32_t end = nextTagPos;
     switch (stream.format) {
     case 2: {
@@ -372,7 +401,10 @@ void CSwfFile::ConvertWavsToMp3() {
         uint32_t rate = 0;
         std::string reason;
         if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting)) {
-            unwritten.push_back({mp3Path, kNotConverted + reason, UnwrittenSound::Kind::NotConverted});
+            // The sound is the WAV file that stays; the reason names the MP3 file it could not become.
+            const size_t slash = mp3Path.rfind('/');
+            const std::string mp3Name = slash == std::string::npos ? mp3Path : mp3Path.substr(slash + 1);
+            unwritten.push_back({record.path, kNotConverted + mp3Name + ": " + reason, UnwrittenSound::Kind::NotConverted});
             continue;
         }
         unlink(record.path.c_str());

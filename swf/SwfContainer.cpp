@@ -177,6 +177,13 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
         return false;
     }
 
+    // A large uncompressed movie is mapped where the program allows it: that
+    // saves copying it into a buffer of its own.
+    if (compression == Compression::None && !headerOnly && swf.data.Map(fd, imageSize)) {
+        swf.dataSize = imageSize;
+        swf.readEnd = static_cast<uint32_t>(imageSize);
+        return true;
+    }
     swf.data.reset(new (std::nothrow) uint8_t[imageSize]);
     if (!swf.data) {
         why = "not enough memory for its " + Bytes(imageSize);
@@ -267,6 +274,7 @@ void CSwfFile::Reset() {
     if (stream.IsOpen()) CloseStream();
     nextOutputNumber = 1;
     produced.clear();
+    producedFiles.clear();
     unwritten.clear();
     convertToMp3 = false;
     stream = StreamState{};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "swf/MovieImage.h"
+#include "swf/OutputFile.h"
 #include "swf/SoundFileInfo.h"
 
 // Result of the header-only probe of a movie.
@@ -25,17 +27,15 @@ struct SwfRect {
     int32_t yMax = 0;
 };
 
-// An output file being written: a WAV file stops at the last whole frame its
-// header can describe.
+// An output file being written, under a hidden temporary name until it is
+// whole: a WAV file stops at the last whole frame its header can describe.
 struct SoundOutput {
-    int fd = -1;
+    COutputFile file;         // not created yet for a stream that got no block
     bool isWav = false;
     uint32_t frameBytes = 1;  // WAV: bytes of one sample frame
     uint64_t dataBytes = 0;   // bytes written after the header
     bool cut = false;         // stopped at the WAV size limit
     std::string failure;      // why a write failed; empty while all went well
-    uint64_t device = 0;      // identity of the file created, so that only
-    uint64_t inode = 0;       // that file is ever removed again
 };
 
 // The sound stream of the timeline being walked, with its open output.
@@ -45,10 +45,12 @@ struct StreamState {
     uint32_t is16Bit = 0;     // StreamSoundSize bit
     uint32_t isStereo = 0;    // StreamSoundType bit
     uint32_t blockSampleCount = 0;
-    SoundOutput output;       // the open file, fd -1 when none
+    SoundOutput output;       // its file, created when the first block comes
     SoundFileInfo info;       // the file being written; sampleCount counts frames so far
 
-    bool IsOpen() const { return output.fd >= 0 && !info.path.empty(); }
+    // A stream is open once its output is named (path is the name it is to
+    // take), with or without a file yet.
+    bool IsOpen() const { return !info.path.empty(); }
 };
 
 // Sample rates indexed by the 2-bit rate field of a sound flags byte.
@@ -109,6 +111,10 @@ public:
     // Writes the sounds beside the movie, or into outputFolder when one is
     // given (named after the movie's file name without its extension).
     bool ExtractSounds(const std::string& path, bool convertToMp3, const std::string& outputFolder = {});
+    // The part of ExtractSounds after the Load: walks the movie just loaded
+    // and writes its sounds. False when the movie turned out not to be
+    // readable whole after all (a mapped movie that shrank meanwhile).
+    bool ExtractLoadedSounds(const std::string& outputFolder = {});
     const std::vector<SoundFileInfo>& Produced() const { return produced; }
     // The sounds of the last extraction that were not written, or cut.
     const std::vector<UnwrittenSound>& Unwritten() const { return unwritten; }
@@ -123,13 +129,17 @@ public:
     void OnDefineSprite();
 
     // --- export ---
-    std::string MakeOutputName(bool isMp3);
-    bool CreateOutput(SoundOutput& output, SoundFileInfo& info);
+    // The next free name, held for this extraction until ReleaseName; a name
+    // that cannot even be looked at is returned unheld, its errno in error.
+    std::string MakeOutputName(bool isMp3, int* error = nullptr);
+    bool NameOutput(SoundOutput& output, SoundFileInfo& info);
+    bool CreateOutputFile(SoundOutput& output, SoundFileInfo& info, WriteBuffer& buffer);
     bool WriteWavHeader(SoundOutput& output, const SoundFileInfo& info);
+    size_t TakeRoom(SoundOutput& output, size_t count);
     bool Append(SoundOutput& output, const uint8_t* bytes, size_t count);
     bool AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isStereo, bool is16Bit);
     bool FinishOutput(SoundOutput& output);
-    void RemoveOutput(SoundOutput& output, const std::string& path);
+    bool PublishOutput(SoundOutput& output, SoundFileInfo& info);
     bool FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStream);
     bool ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
@@ -138,6 +148,9 @@ public:
     void WriteStreamBlock();
     void CloseStream();
     void ConvertWavsToMp3();
+    // Removes every file the extraction has written so far (the movie could
+    // not be read whole after all) and clears what it reported.
+    void RemoveProduced();
 
     // --- container members ---
     int32_t width = 0;
@@ -145,7 +158,7 @@ public:
     int32_t frameRate = 0;
     int32_t frameCount = 0;
     uint16_t version = 0;
-    std::unique_ptr<uint8_t[]> data;  // the uncompressed image, or none
+    CMovieImage data;                 // the uncompressed image, or none
     size_t dataSize = 0;              // bytes held in data (fileLength, or 28 when probing)
     uint32_t fileLength = 0;
     uint32_t pos = 0;
@@ -158,6 +171,10 @@ public:
     std::string loadError;
 
     // --- tag walk members ---
+    // Where the current stream and the event sound being written gather
+    // their bytes (declared before every output, so that they outlive them).
+    WriteBuffer streamBuffer;
+    WriteBuffer eventBuffer;
     uint32_t nextTagPos = 0;
     std::list<StreamState> streamStack;  // pushed and popped at the front
     std::list<StreamState> spareStates;  // nodes kept for the next sprite's push
@@ -165,6 +182,7 @@ public:
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;
+    std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
     StreamState stream;
     bool convertToMp3 = false;

@@ -26,6 +26,10 @@ bool CSwfFile::ExtractSounds(const std::string& path, bool convert, const std::s
     Reset();
     convertToMp3 = convert;
     if (!Load(path, false)) return false;
+    return ExtractLoadedSounds(outputFolder);
+}
+
+bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
     if (!outputFolder.empty()) {
         // The outputs are named after the movie's file name in that folder.
         const size_t slash = stem.rfind('/');
@@ -34,8 +38,18 @@ bool CSwfFile::ExtractSounds(const std::string& path, bool convert, const std::s
     }
     WalkTags(false);
     if (stream.IsOpen()) CloseStream();
-    if (convertToMp3) ConvertWavsToMp3();
     std::vector<uint8_t>().swap(decodeBuffer);
+    streamBuffer.Release();
+    eventBuffer.Release();
+    if (data.Lost()) {
+        // The movie shrank while it was mapped: what was read of it cannot be
+        // trusted, as when it shrinks while it is read into memory.
+        RemoveProduced();
+        loadError = "the file shrank while it was read";
+        data.reset();
+        return false;
+    }
+    if (convertToMp3) ConvertWavsToMp3();
     return true;
 }
 

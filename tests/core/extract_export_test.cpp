@@ -300,7 +300,7 @@ TEST_F(ExportTest, FailedConversionKeepsWav) {
     ASSERT_TRUE(result.loaded) << result.loadError;
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(1, ".wav")});
     using Reports = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".mp3"), "not converted to MP3, kept as WAV: File too large"}}));
+    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: File too large"}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_001.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100));
 }

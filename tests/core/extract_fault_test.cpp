@@ -149,9 +149,30 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
     swf.ConvertWavsToMp3();
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
     EXPECT_EQ(swf.Produced()[0].isMp3, 0);
-    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".mp3"), "not converted to MP3, kept as WAV: something already stands at that name"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
+}
+
+// Something that takes an output's name while its file is written under its
+// temporary name (another program) is never replaced: the finished file
+// takes the next free number instead.
+TEST_F(ExtractTest, NameTakenWhileWritingGivesWayToTheNextNumber) {
+    swf.stem = dir.File("intro");
+    SoundFileInfo info;
+    info.channels = 1, info.bitsPerSample = 8, info.sampleRate = 5512, info.sampleCount = 4;
+    SoundOutput output;
+    ASSERT_TRUE(swf.NameOutput(output, info));
+    ASSERT_TRUE(swf.CreateOutputFile(output, info, swf.eventBuffer));
+    ASSERT_TRUE(swf.Append(output, Pattern(4).data(), 4));
+    const Bytes mine = {'m', 'i', 'n', 'e'};
+    WriteFile(Out(1, ".wav"), mine);
+
+    EXPECT_TRUE(swf.FinishSound(output, info, false));
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(2, ".wav")});
+    EXPECT_EQ(ReadFile(Out(1, ".wav")), mine);
+    EXPECT_EQ(WavSamples(ReadFile(Out(2, ".wav"))), Pattern(4));
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav"}));
 }
 
 // Without root: a read-only folder refuses every output, and says so. As
@@ -165,6 +186,24 @@ TEST_F(ExtractTest, UncreatableOutputsAreReportedWithTheSystemsReason) {
     EXPECT_TRUE(swf.Produced().empty());
     EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), "Not a directory"}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"plain"});
+}
+
+// A stream makes its file only when its first block comes: where no file
+// can be made, a stream without blocks loses nothing and is not reported
+// (its number is used all the same); one with blocks is reported once.
+TEST_F(ExtractTest, OnlyAStreamWithBlocksNeedsAFile) {
+    const Bytes head = SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate5k, false, false), 4);
+    SwfWriter movie;
+    movie.Tag(kTagSoundStreamHead, head)
+        .Tag(kTagSoundStreamHead, head)
+        .Tag(kTagSoundStreamBlock, Pattern(4, 1))
+        .Tag(kTagSoundStreamBlock, Pattern(4, 2))
+        .End()
+        .WriteTo(moviePath);
+    WriteFile(dir.File("plain"), Bytes{1});
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    EXPECT_TRUE(swf.Produced().empty());
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), "Not a directory"}}));
 }
 
 // A FIFO, a folder or a device given as the movie is refused at once, with

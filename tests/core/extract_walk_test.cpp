@@ -92,8 +92,9 @@ TEST_F(WalkTest, SpriteStreamIsListedAtSpriteEndAndMainStreamGoesOn) {
     EXPECT_EQ(swf.Produced()[1].sampleCount, 6u);
 }
 
-// Streams that get no frames: the file is made, then removed; its number
-// stays used. A head that opens nothing uses no number.
+// Streams that get no frames leave no file: a head without blocks makes none,
+// blocks of no frames have theirs removed. Their number stays used. A head
+// that opens nothing uses no number.
 struct EmptyStreamCase {
     const char* name;
     std::function<void(SwfWriter&)> stream;

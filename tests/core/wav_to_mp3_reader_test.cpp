@@ -101,14 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                        return s;
                    },
                    46, 1, 300},
-        // A format chunk declared too short still has 16 bytes read.
-        HeaderCase{"Format14",
-                   [] {
-                       WavSpec s = Spec(1, 8, Bytes(300));
-                       s.fmtSize = 14;
-                       return s;
-                   },
-                   44, 1, 300},
         HeaderCase{"Stereo24", [] { return Spec(2, 24, Bytes(600)); }, 44, 3, 100},
         HeaderCase{"Mono32", [] { return Spec(1, 32, Bytes(600)); }, 44, 4, 150},
         // Samples narrower than their bytes occupy the next whole byte count.

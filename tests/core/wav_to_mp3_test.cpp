@@ -40,7 +40,15 @@ struct Accepted {
     std::function<WavSpec()> spec;
     uint32_t frames;
     uint32_t outRate;
+    uint32_t formatSizeField = 0;  // written over the format chunk's size field when not 0
 };
+
+// The WAV file of spec with its format chunk's size field set to size (the
+// body written stays as long as spec.fmtSize says).
+Bytes WithFormatSizeField(Bytes wav, uint32_t size) {
+    for (int i = 0; i < 4; ++i) wav[16 + i] = static_cast<uint8_t>(size >> (8 * i));
+    return wav;
+}
 
 void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
 
@@ -48,11 +56,13 @@ class EncodeAccepted : public testing::TestWithParam<Accepted> {};
 
 TEST_P(EncodeAccepted, WritesMp3AndReportsFramesAndRate) {
     TempDir dir;
-    const Bytes wav = BuildWav(GetParam().spec());
+    Bytes wav = BuildWav(GetParam().spec());
+    if (GetParam().formatSizeField) wav = WithFormatSizeField(wav, GetParam().formatSizeField);
     WriteFile(dir.File("in.wav"), wav);
 
     uint32_t frames = kUntouched, rate = kUntouched;
-    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate));
+    std::string reason;
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason)) << reason;
     EXPECT_EQ(frames, GetParam().frames);
     EXPECT_EQ(rate, GetParam().outRate);
     EXPECT_TRUE(StartsWithFrameSync(ReadFile(dir.File("out.mp3"))));
@@ -77,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
                      return s;
                  },
                  3000, 44100},
+        // An odd-sized chunk is followed by a pad byte: 17 bytes of format, then the pad.
+        Accepted{"Format17BytesAndPad",
+                 [] {
+                     WavSpec s = Stereo16(3000);
+                     s.fmtSize = 18;
+                     return s;
+                 },
+                 3000, 44100, 17},
+        Accepted{"LowestRate",
+                 [] {
+                     WavSpec s = Stereo16(3000);
+                     s.sampleRate = 1000;
+                     return s;
+                 },
+                 3000, 8000},
+        Accepted{"HighestRate",
+                 [] {
+                     WavSpec s = Stereo16(30000);
+                     s.sampleRate = 768000;
+                     return s;
+                 },
+                 30000, 48000},
         Accepted{"Mono8Bit22050",
                  [] {
                      WavSpec s;
@@ -226,7 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ZeroBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 0; }); },
                 "0 bits per sample (1 to 32 are taken)"},
         Refused{"SixtyFourBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 64; }); },
-                "64 bits per sample (1 to 32 are taken)"}),
+                "64 bits per sample (1 to 32 are taken)"},
+        // Format chunks too short to hold a PCM format, whatever follows them.
+        Refused{"FormatChunkOf0Bytes", [] { return WithFormatSizeField(BuildWav(Stereo16(100)), 0); },
+                "a format chunk of 0 bytes (PCM needs 16)"},
+        Refused{"FormatChunkOf15Bytes", [] { return WithFormatSizeField(BuildWav(Stereo16(100)), 15); },
+                "a format chunk of 15 bytes (PCM needs 16)"},
+        // Rates the encoder would take and turn into nonsense.
+        Refused{"RateZero", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0; }); },
+                "a sample rate of 0 Hz (1000 to 768000 Hz are taken)"},
+        Refused{"RateAllOnes", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0xFFFFFFFF; }); },
+                "a sample rate of 4294967295 Hz (1000 to 768000 Hz are taken)"},
+        Refused{"RateLargestSigned", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0x7FFFFFFF; }); },
+                "a sample rate of 2147483647 Hz (1000 to 768000 Hz are taken)"},
+        Refused{"RateJustBelowTheLowest", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 999; }); },
+                "a sample rate of 999 Hz (1000 to 768000 Hz are taken)"},
+        Refused{"RateJustAboveTheHighest", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 768001; }); },
+                "a sample rate of 768001 Hz (1000 to 768000 Hz are taken)"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(EncodeWavToMp3, FailsWhenTheMp3CannotBeCreated) {

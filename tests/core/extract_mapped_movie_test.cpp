@@ -1,0 +1,82 @@
+// A large uncompressed movie is mapped rather than read. Should another
+// program cut the file short while it is mapped, the extraction must not end
+// with SIGBUS: the movie is refused as unreadable, and nothing written from
+// it stays, as when a movie shrinks while it is read.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "extract_fixture.h"
+#include "swf/MovieImage.h"
+
+using namespace testsupport;
+
+namespace extracttest {
+namespace {
+
+class MappedMovie : public ExtractTest {
+protected:
+    static void SetUpTestSuite() { AllowMappedMovies(); }
+
+    // A small event sound, a stream of about 3 MB, another event sound.
+    void WriteMovie() {
+        SwfWriter movie;
+        movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, 1)))
+            .Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate44k, true, true), 3675));
+        for (int i = 0; i < 200; ++i) movie.Tag(kTagSoundStreamBlock, Pattern(14700, static_cast<uint8_t>(i)));
+        movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, 2))).End().WriteTo(moviePath);
+        movieSize = ReadFile(moviePath).size();
+    }
+
+    size_t movieSize = 0;
+};
+
+// Cut to nothing, to half (the walk runs into pages past the new end), and
+// by one byte (inside the last page, whose tail then reads as zeros without
+// any fault).
+TEST_F(MappedMovie, CutShortAfterLoadingIsAReadError) {
+    WriteMovie();
+    for (const size_t kept : {size_t{0}, movieSize / 2, movieSize - 1}) {
+        SCOPED_TRACE(kept);
+        swf.Reset();
+        ASSERT_TRUE(swf.Load(moviePath, false));
+        ASSERT_TRUE(swf.data.IsMapped());
+        ASSERT_EQ(truncate(moviePath.c_str(), static_cast<off_t>(kept)), 0);
+
+        EXPECT_FALSE(swf.ExtractLoadedSounds());
+        EXPECT_EQ(swf.LoadError(), "the file shrank while it was read");
+        EXPECT_TRUE(swf.Produced().empty());
+        EXPECT_TRUE(swf.Unwritten().empty());
+        EXPECT_EQ(Outputs(), std::vector<std::string>{});
+        WriteMovie();
+    }
+}
+
+// The same movie left alone gives its three sounds; one that is read into
+// memory (too small to be mapped) is not affected by a cut after loading.
+TEST_F(MappedMovie, WholeMovieAndReadMovieAreExtracted) {
+    WriteMovie();
+    ASSERT_TRUE(swf.Load(moviePath, false));
+    ASSERT_TRUE(swf.ExtractLoadedSounds());
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav", "intro_003.wav"}));
+
+    CSwfFile small;
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(5000, 3))).End().WriteTo(dir.File("small.swf"));
+    ASSERT_TRUE(small.Load(dir.File("small.swf"), false));
+    EXPECT_FALSE(small.data.IsMapped());
+    ASSERT_EQ(truncate(dir.File("small.swf").c_str(), 0), 0);
+    ASSERT_TRUE(small.ExtractLoadedSounds());
+    EXPECT_EQ(WavSamples(ReadFile(dir.File("small_001.wav"))), Pattern(5000, 3));
+}
+
+// A fault outside any mapped movie still ends the program as it would have
+// (by the signal, or through the handler that was there before, such as a
+// sanitizer's).
+TEST(MappedMovieGuard, OtherFaultsStillEndTheProgram) {
+    AllowMappedMovies();
+    EXPECT_DEATH(raise(SIGBUS), "");
+}
+
+}  // namespace
+}  // namespace extracttest
