@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "extract_fixture.h"
+#include "support/ModesBindRoot.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -69,10 +70,18 @@ SwfWriter TwoSounds() {
 
 TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
     const FaultCase& c = GetParam();
-    if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TwoSounds().WriteTo(moviePath);
     c.setUp(dir);
-    const bool loaded = swf.ExtractSounds(moviePath, c.convert);
+    bool loaded = false;
+    {
+        // Root writes into read-only folders: such a case runs as nobody.
+        std::optional<testsupport::AsNobody> nobody;
+        if (c.needsNonRoot) {
+            nobody.emplace();
+            ASSERT_TRUE(nobody->Ok());
+        }
+        loaded = swf.ExtractSounds(moviePath, c.convert);
+    }
     chmod(dir.Path().c_str(), 0755);
     ASSERT_TRUE(loaded) << swf.LoadError();
 
