@@ -12,16 +12,6 @@ namespace cli {
 
 namespace {
 
-const char* KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return "a file";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "something that is not a file";
-}
-
 std::string LinkTarget(const std::string& path) {
     std::vector<char> buffer(4096);
     for (;;) {
@@ -37,9 +27,9 @@ std::string LinkTarget(const std::string& path) {
 std::string WhatStandsAt(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return {};
-    if (!S_ISLNK(info.st_mode)) return KindOf(info.st_mode);
+    if (!S_ISLNK(info.st_mode)) return FileKindText(info.st_mode);
     const std::string link = "a symbolic link to " + LinkTarget(path);
-    if (stat(path.c_str(), &info) == 0) return link + ", which is " + KindOf(info.st_mode);
+    if (stat(path.c_str(), &info) == 0) return link + ", which is " + FileKindText(info.st_mode);
     if (errno == ENOENT) return link + ", which does not exist";
     return link + ", which cannot be followed (" + SystemText(errno) + ")";
 }

@@ -18,18 +18,20 @@ std::string SystemText(int error) {
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-namespace {
-
-const char* KindOf(mode_t mode) {
+const char* FileKindText(unsigned mode) {
+    if (S_ISREG(mode)) return "a file";
     if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
+    return "something that is not a file";
 }
 
-std::string NotRegular(mode_t mode) { return std::string("not a regular file (") + KindOf(mode) + ")"; }
+namespace {
+
+std::string NotRegular(mode_t mode) { return std::string("not a regular file (") + FileKindText(mode) + ")"; }
 
 // The temporary files of this process and the names its outputs are to take.
 // A temporary file is made and listed, published and unlisted, under one

@@ -11,6 +11,9 @@
 // The system's text for an errno value ("No space left on device").
 std::string SystemText(int error);
 
+// What a file of this st_mode is, in words: "a file", "a folder", "a FIFO"...
+const char* FileKindText(unsigned mode);
+
 // Opens path for reading when it is a regular file. A FIFO, device or folder
 // is refused at once, without blocking on it. Returns the descriptor, or -1
 // with the reason ("cannot open: ...", "not a regular file (a FIFO)").
