@@ -4,6 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 #include "cli_run.h"
 #include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
@@ -89,6 +95,26 @@ TEST(CliSpeech, SpeechTakesItsNumberInTagOrder) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(other.List(), (std::vector<std::string>{"a.swf", "a_001.mp3", "a_002.mp3"}));
     EXPECT_EQ(run.out.substr(0, run.out.find('\t', run.out.find('\t') + 1)), other.File("a_001.mp3") + "\tmp3");
+}
+
+// Where libavcodec cannot be loaded, the speech sound is a sound that could
+// not be written: its stderr line says why, exit status 1, and the other
+// sounds are written as ever.
+TEST(CliSpeech, WithoutLibavcodecTheSpeechSoundIsReported) {
+    TempDir dir;
+    NellyThenMp3().WriteTo(dir.File("a.swf"));
+    mkdir(dir.File("lib").c_str(), 0755);
+    const std::string fake = dir.File("lib/libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
+    WriteFile(fake, Bytes{'n', 'o', 't', ' ', 'E', 'L', 'F'});
+    setenv("LD_LIBRARY_PATH", dir.File("lib").c_str(), 1);
+    const CliRun run = RunCli(dir, {"extract", "--speech", dir.File("a.swf")});
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dir.File("a_002.mp3") + "\tmp3\t2\t16\t44100\t1152\n");
+    const std::string line = "sonfex-cli: " + dir.File("a_001.wav") + ": cannot load libavcodec: " + fake;
+    EXPECT_EQ(run.err.substr(0, line.size()), line) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1u);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.swf", "a_002.mp3", "lib"}));
 }
 
 // The manifest: an exported event sound carries its id and names, a stream
