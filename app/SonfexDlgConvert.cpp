@@ -29,8 +29,9 @@ QString LostSoundText(const UnwrittenSound& sound) {
 QString SkippedSoundsText(const QString& speechMovies, const QString& unknownMovies) {
     QString text;
     if (!speechMovies.isEmpty()) {
-        text += QStringLiteral("下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。在“选项”中选中"
-                               "“提取语音声音（Nellymoser、Speex、G.711）”，再转换一次即可提取。\n\n") +
+        text += QStringLiteral("下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+                               "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+                               "再转换一次即可提取。\n\n") +
                 speechMovies;
     }
     if (!unknownMovies.isEmpty()) {

@@ -373,6 +373,7 @@ void CSwfFile::RemoveProduced() {
     produced.clear();
     producedFiles.clear();
     unwritten.clear();
+    skipped.clear();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {

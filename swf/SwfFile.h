@@ -169,7 +169,7 @@ public:
     void CloseStream();
     void ConvertWavsToMp3();
     // Removes every file the extraction has written so far (the movie could
-    // not be read whole after all) and clears what it reported.
+    // not be read whole after all) and clears what it reported and skipped.
     void RemoveProduced();
 
     // --- container members ---

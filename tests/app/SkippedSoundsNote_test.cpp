@@ -37,8 +37,9 @@ protected:
 };
 
 const QString kSpeechNote = QStringLiteral(
-    "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。在“选项”中选中"
-    "“提取语音声音（Nellymoser、Speex、G.711）”，再转换一次即可提取。\n\n");
+    "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+    "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+    "再转换一次即可提取。\n\n");
 const QString kUnknownNote = QStringLiteral("下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n");
 
 TEST_F(SkippedSoundsNoteTest, OneNoteNamesTheMoviesAndTheOption) {
