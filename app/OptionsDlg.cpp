@@ -11,6 +11,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
       m_group(this),
       m_autoWave2Mp3Check(this),
       m_delWavAfterCnvCheck(this),
+      m_extractSpeechCheck(this),
       m_okButton(this),
       m_cancelButton(this) {
     CreateControls();
@@ -19,14 +20,15 @@ COptionsDlg::COptionsDlg(QWidget* parent)
 void COptionsDlg::CreateControls() {
     setWindowTitle(QStringLiteral("选项"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Template 206: its controls in tab order.
-    ApplyDialogTemplate(*this, 221, 91,
+    // Template 206, with a third box below the other two: its controls in tab order.
+    ApplyDialogTemplate(*this, 221, 108,
                         {
-                            {&m_group, kNoControlId, "转换选项", 7, 7, 207, 52},
+                            {&m_group, kNoControlId, "转换选项", 7, 7, 207, 69},
                             {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, "自动转换 wave 为 mp3(&A)。", 15, 25, 192, 10},
                             {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, "转换为 mp3 后删除 wave 文件。", 15, 42, 192, 10},
-                            {&m_okButton, IDOK, "确定", 104, 70, 47, 14},
-                            {&m_cancelButton, IDCANCEL, "取消", 160, 70, 47, 14},
+                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, "提取语音声音（Nellymoser、Speex、G.711）", 15, 59, 192, 10},
+                            {&m_okButton, IDOK, "确定", 104, 87, 47, 14},
+                            {&m_cancelButton, IDCANCEL, "取消", 160, 87, 47, 14},
                         });
     m_group.lower();  // a frame behind the boxes it surrounds
 
@@ -66,9 +68,11 @@ void COptionsDlg::UpdateData(bool saveAndValidate) {
     if (saveAndValidate) {
         m_autoWave2Mp3 = m_autoWave2Mp3Check.isChecked() ? 1 : 0;
         m_delWavAfterCnv = m_delWavAfterCnvCheck.isChecked() ? 1 : 0;
+        m_extractSpeech = m_extractSpeechCheck.isChecked() ? 1 : 0;
     } else {
         m_autoWave2Mp3Check.setChecked(m_autoWave2Mp3 != 0);
         m_delWavAfterCnvCheck.setChecked(m_delWavAfterCnv != 0);
+        m_extractSpeechCheck.setChecked(m_extractSpeech != 0);
     }
 }
 

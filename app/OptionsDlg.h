@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-// The Options dialog: the two conversion options as check boxes.
+// The Options dialog: the conversion options as check boxes.
 //
 // The caller sets the members, runs the dialog with exec() and takes the
 // members back when it returns QDialog::Accepted (OK). Cancel, Esc and the
@@ -23,6 +23,7 @@ public:
         IDD = 206,
         IDC_AUTO_WAVE2MP3 = 1017,
         IDC_DEL_WAV_AFTER_CNV = 1027,
+        IDC_EXTRACT_SPEECH = 1028,
     };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
@@ -48,10 +49,12 @@ public:
 
     int32_t m_autoWave2Mp3 = 0;    // check box 1017, 0 or 1
     int32_t m_delWavAfterCnv = 0;  // check box 1027, 0 or 1
+    int32_t m_extractSpeech = 0;   // check box 1028, 0 or 1
 
     QGroupBox m_group;
     QCheckBox m_autoWave2Mp3Check;
     QCheckBox m_delWavAfterCnvCheck;
+    QCheckBox m_extractSpeechCheck;
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 

@@ -23,6 +23,24 @@ QString LostSoundText(const UnwrittenSound& sound) {
     return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
 }
 
+// The note after a batch on the sounds it passed over: the movies holding
+// speech sounds, with the option that extracts them, and the movies holding
+// sounds of formats no decoder knows. Empty when there were none.
+QString SkippedSoundsText(const QString& speechMovies, const QString& unknownMovies) {
+    QString text;
+    if (!speechMovies.isEmpty()) {
+        text += QStringLiteral("下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+                               "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+                               "再转换一次即可提取。\n\n") +
+                speechMovies;
+    }
+    if (!unknownMovies.isEmpty()) {
+        if (!text.isEmpty()) text += '\n';
+        text += QStringLiteral("下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n") + unknownMovies;
+    }
+    return text;
+}
+
 }  // namespace
 
 void CSonfexDlg::BeginBusy() {
@@ -77,8 +95,10 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     CSwfFile swf;
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
+    swf.extractSpeech = m_options.ExtractSpeech != 0;
     bool extracted = false;
     QString lost;  // the sounds of every movie that did not reach the disk as they should
+    QString speechMovies, unknownMovies;  // the movies holding sounds passed over
 
     ProgressJob job;
     job.textFormat = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
@@ -96,6 +116,10 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         }
         item->sounds = swf.Produced();
         for (const UnwrittenSound& sound : swf.Unwritten()) lost += LostSoundText(sound);
+        bool speech = false, unknown = false;
+        for (const SkippedSound& sound : swf.Skipped()) (sound.decodable ? speech : unknown) = true;
+        if (speech) speechMovies += PathToText(item->path) + '\n';
+        if (unknown) unknownMovies += PathToText(item->path) + '\n';
         SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
         if (item->row == selected) ShowSounds(item);
     };
@@ -103,4 +127,6 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     if (!lost.isEmpty())
         ShowMessage(this, QStringLiteral("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
                     MessageIcon::Warning);
+    const QString skipped = SkippedSoundsText(speechMovies, unknownMovies);
+    if (!skipped.isEmpty()) ShowMessage(this, skipped, AppTitle(), MessageIcon::Information);
 }

@@ -20,8 +20,10 @@ void CSonfexDlg::OnOptions() {
     COptionsDlg dlg(this);
     dlg.m_autoWave2Mp3 = m_options.AutoWave2Mp3;
     dlg.m_delWavAfterCnv = m_options.DelWavAfterCnv;
+    dlg.m_extractSpeech = m_options.ExtractSpeech;
     if (dlg.exec() != QDialog::Accepted) return;
     m_options.AutoWave2Mp3 = dlg.m_autoWave2Mp3;
     m_options.DelWavAfterCnv = dlg.m_delWavAfterCnv;
+    m_options.ExtractSpeech = dlg.m_extractSpeech;
     SaveOptions(OPT_CONVERT);
 }

@@ -14,7 +14,11 @@
 #   small:   two movies small on disk and heavy in tags (200,000 stream heads
 #            without blocks; 4,000,000 one-byte blocks);
 #   memory:  the peak memory of each (/usr/bin/time -v), and of the same ten
-#            minutes of ADPCM as one event sound.
+#            minutes of ADPCM as one event sound;
+#   speech:  extraction of a ten-minute 22,050 Hz Nellymoser stream by
+#            sonfex-cli extract --speech against ffmpeg decoding the same
+#            packets from an FLV file to a WAV file, and the peak memory of
+#            both, and of the same ten minutes as one event sound.
 # Prints the median times, their ratios and the peak memory against the
 # targets. Usage: bench/compare.sh [RUNS] [SECTION...]   (all sections when
 # none is named; BUILD_DIR selects the build, default build; SONFEX_CLI
@@ -23,13 +27,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
 sections=("${@:2}")
-[ ${#sections[@]} -eq 0 ] && sections=(adpcm encode streams small memory)
+[ ${#sections[@]} -eq 0 ] && sections=(adpcm encode streams small memory speech)
 wants() { [[ " ${sections[*]} " == *" $1 "* ]]; }
 
 sets=()
 { wants adpcm || wants encode || wants memory || wants streams; } && sets+=(compare)
 wants streams && sets+=(streams)
 wants small && sets+=(small)
+wants speech && sets+=(speech)
 . bench/prepare.sh compare "${sets[@]}"
 movie=$work/adpcm.swf
 cws=$work/adpcm-cws.swf
@@ -230,5 +235,53 @@ Peak memory (maximum resident set size)
   ffmpeg to WAV             $(mib "$mem_ffmpeg")
   sonfex-cli encode         $(mib "$mem_encode")
   lame (defaults)           $(mib "$mem_lame")
+EOF
+fi
+
+if wants speech; then
+  nelly=$work/nelly-stream.swf
+  nelly_event=$work/nelly-event.swf
+  flv=$work/nelly-stream.flv
+  ours_nelly=$work/nelly-stream_001.wav
+  echo "Timing the Nellymoser extraction ($runs runs each) ..."
+  hyperfine -N --style basic --warmup 1 --runs "$runs" \
+    --prepare "rm -f $ours_nelly $work/ffmpeg-nelly.wav" \
+    --command-name "sonfex-cli extract --speech" "$cli extract --speech $nelly" \
+    --command-name "ffmpeg nellymoser FLV to WAV" "ffmpeg -v error -y -i $flv $work/ffmpeg-nelly.wav" \
+    --export-csv "$work/speech.csv" >/dev/null
+
+  # Both must give the same samples.
+  "$cli" extract --speech "$nelly" >/dev/null
+  ffmpeg -v error -y -i "$flv" "$work/ffmpeg-nelly.wav"
+  samples=$(( $(stat -c %s "$ours_nelly") - 44 ))
+  if cmp -s <(tail -c "$samples" "$ours_nelly") <(tail -c "$samples" "$work/ffmpeg-nelly.wav"); then
+    same_nelly="identical"
+  else
+    same_nelly="DIFFERENT"
+  fi
+  rm -f "$ours_nelly" "$work/ffmpeg-nelly.wav"
+
+  mem_nelly=$(peak_kib "$cli" extract --speech "$nelly"); rm -f "$ours_nelly"
+  mem_nelly_event=$(peak_kib "$cli" extract --speech "$nelly_event"); rm -f "$work/nelly-event_001.wav"
+  mem_nelly_skipped=$(peak_kib "$cli" extract "$nelly")
+  mem_ffmpeg_nelly=$(peak_kib ffmpeg -v error -y -i "$flv" "$work/ffmpeg-nelly.wav"); rm -f "$work/ffmpeg-nelly.wav"
+  limit_nelly=$(( ($(stat -c %s "$nelly") + 16 * 1024 * 1024) / 1024 ))
+  limit_nelly_event=$(( ($(stat -c %s "$nelly_event") + 16 * 1024 * 1024) / 1024 ))
+
+  t_nelly=$(median "$work/speech.csv" 1)
+  t_ffmpeg_nelly=$(median "$work/speech.csv" 2)
+  r_nelly=$(ratio "$t_nelly" "$t_ffmpeg_nelly")
+  cat <<EOF
+
+Movie: $(mib $(( $(stat -c %s "$nelly") / 1024 ))) FWS (10 min, 22,050 Hz Nellymoser, 6,460 blocks); medians of $runs runs (fastest to slowest)
+  sonfex-cli extract --speech      $(ms "$t_nelly")   ($(spread "$work/speech.csv" 1))   mean CPU $(printf '%.3f s' "$(cpu "$work/speech.csv" 1)")
+  ffmpeg, the FLV to WAV           $(ms "$t_ffmpeg_nelly")   ($(spread "$work/speech.csv" 2))   mean CPU $(printf '%.3f s' "$(cpu "$work/speech.csv" 2)")
+  ratio                            $r_nelly   target <= 1.0: $(verdict "$r_nelly" 1.0)
+  decoded samples                  $same_nelly
+Peak memory (maximum resident set size)
+  extract --speech, stream         $(mib "$mem_nelly")    limit $(mib "$limit_nelly") (movie + 16 MiB)   $(verdict "$mem_nelly" "$limit_nelly")
+  extract --speech, event sound    $(mib "$mem_nelly_event")    limit $(mib "$limit_nelly_event") (movie + 16 MiB)   $(verdict "$mem_nelly_event" "$limit_nelly_event")
+  extract, the sound skipped       $(mib "$mem_nelly_skipped")    (no libavcodec loaded)
+  ffmpeg, the FLV to WAV           $(mib "$mem_ffmpeg_nelly")
 EOF
 fi

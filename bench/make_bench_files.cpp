@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "BenchFiles.h"
+#include "SpeechFiles.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const Set kSets[] = {
     {"streams", bench::WriteStreamFiles},
     {"small", bench::WriteSmallMovies},
     {"jobs", bench::WriteJobFolders},
+    {"speech", bench::WriteSpeechFiles},
 };
 
 }  // namespace
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
                      "  compare: adpcm.swf, adpcm-cws.swf, adpcm-zws.swf, adpcm-event.swf, song.wav\n"
                      "  streams: mp3-stream.swf, pcm-stream.swf\n"
                      "  small:   empty-streams.swf, tiny-blocks.swf\n"
-                     "  jobs:    the folders jobs/ and jobs-mp3/ of 40 movies each\n",
+                     "  jobs:    the folders jobs/ and jobs-mp3/ of 40 movies each\n"
+                     "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n",
                      argv[0]);
         return 2;
     }

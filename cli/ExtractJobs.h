@@ -3,6 +3,12 @@
 // Runs the extraction of many movies on several threads. Each worker has its
 // own CSwfFile; nothing is shared but the results, which are handed to the
 // caller movie by movie in the order of the input.
+//
+// Movies whose sounds would take names of one pattern (the same file name
+// without extension, in the same folder) are extracted by one worker, one
+// after the other in input order: the numbers each takes then never depend
+// on which worker ran first, and any number of jobs gives the files one job
+// gives.
 
 #include <cstddef>
 #include <functional>
@@ -15,6 +21,8 @@ namespace cli {
 
 struct ExtractOptions {
     bool toMp3 = false;
+    bool speech = false;   // speech sounds are decoded and written
+    bool lenient = false;  // movies shorter than their header says are read as far as they go
     std::string outputFolder;  // empty: beside each movie
     size_t jobs = 1;
 };
@@ -23,9 +31,17 @@ struct ExtractOptions {
 struct MovieResult {
     bool loaded = false;
     std::string loadError;
+    std::string loadNote;  // what a lenient load let pass
     std::vector<SoundFileInfo> produced;
     std::vector<UnwrittenSound> unwritten;
+    std::vector<SkippedSound> skipped;
 };
+
+// The movies in groups that must be extracted one after the other: each
+// group holds, in input order, the indexes of the movies whose outputs share
+// a name pattern; groups are in the order of their first movie.
+std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string>& movies,
+                                                   const std::string& outputFolder);
 
 // Extracts every movie. report(index, result) is called on the calling
 // thread for each movie in input order, as soon as that movie and all before

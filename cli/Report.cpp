@@ -16,6 +16,36 @@ void PrintJson(const nlohmann::json& object) {
     std::fputc('\n', stdout);
 }
 
+// The name of a sound's format in a sentence.
+std::string FormatName(const SoundOrigin& origin) {
+    switch (origin.codec) {
+    case SoundCodec::Nellymoser: return "Nellymoser";
+    case SoundCodec::Speex: return "Speex";
+    case SoundCodec::G711ALaw: return "G.711 A-law";
+    case SoundCodec::G711MuLaw: return "G.711 mu-law";
+    default: return "format " + std::to_string(origin.format);
+    }
+}
+
+// Where the sound is: "character 12" for an event sound, the timeline for a
+// stream.
+std::string PlaceOf(const SoundOrigin& origin) {
+    if (!origin.isStream) return "character " + std::to_string(origin.characterId);
+    return origin.timeline == 0 ? std::string("main timeline") : "sprite " + std::to_string(origin.timeline);
+}
+
+// The fields of a sound's origin, for its JSON object.
+void AddOrigin(nlohmann::json& object, const SoundOrigin& origin) {
+    object["codec"] = CodecKey(origin.codec);
+    object["kind"] = origin.isStream ? "stream" : "event";
+    if (!origin.isStream) object["characterId"] = origin.characterId;
+    object["timeline"] = origin.timeline;
+    object["exportNames"] = origin.ExportNames();
+}
+
+const char kSpeechReason[] = "--speech extracts it";
+const char kUnknownReason[] = "no decoder knows this format";
+
 }  // namespace
 
 std::string Escape(const std::string& field) {
@@ -38,14 +68,16 @@ void ReportError(const std::string& path, const std::string& reason) {
 
 void ExtractReport::Sound(const std::string& movie, const SoundFileInfo& record) const {
     if (json_) {
-        PrintJson({{"type", "sound"},
-                   {"movie", movie},
-                   {"path", record.path},
-                   {"format", record.isMp3 ? "mp3" : "wave"},
-                   {"channels", record.channels},
-                   {"bitsPerSample", record.bitsPerSample},
-                   {"sampleRate", record.sampleRate},
-                   {"sampleFrames", record.sampleCount}});
+        nlohmann::json object = {{"type", "sound"},
+                                 {"movie", movie},
+                                 {"path", record.path},
+                                 {"format", record.isMp3 ? "mp3" : "wave"},
+                                 {"channels", record.channels},
+                                 {"bitsPerSample", record.bitsPerSample},
+                                 {"sampleRate", record.sampleRate},
+                                 {"sampleFrames", record.sampleCount}};
+        AddOrigin(object, record.origin);
+        PrintJson(object);
         return;
     }
     std::printf("%s\t%s\t%u\t%u\t%" PRIu32 "\t%" PRIu32 "\n", Escape(record.path).c_str(),
@@ -62,6 +94,24 @@ void ExtractReport::Refused(const std::string& movie, const std::string& reason)
     if (json_) PrintJson({{"type", "refused"}, {"movie", movie}, {"reason", reason}});
     ReportError(movie, reason);
 }
+
+// "skipped a Nellymoser sound (character 12): --speech extracts it",
+// "skipped a stream of format 10 (sprite 7): no decoder knows this format".
+void ExtractReport::Skipped(const std::string& movie, const SkippedSound& sound) const {
+    const char* reason = sound.decodable ? kSpeechReason : kUnknownReason;
+    if (json_) {
+        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"format", sound.origin.format}};
+        AddOrigin(object, sound.origin);
+        object["reason"] = reason;
+        PrintJson(object);
+    }
+    const std::string kind = sound.origin.isStream ? "stream" : "sound";
+    const std::string what = sound.decodable ? FormatName(sound.origin) + " " + kind
+                                             : kind + " of " + FormatName(sound.origin);
+    ReportError(movie, "skipped a " + what + " (" + PlaceOf(sound.origin) + "): " + reason);
+}
+
+void ExtractReport::Note(const std::string& movie, const std::string& note) const { ReportError(movie, note); }
 
 void ExtractReport::Unlisted(const UnlistedFolder& folder) const {
     if (json_) PrintJson({{"type", "unlisted"}, {"folder", folder.path}, {"reason", folder.reason}});

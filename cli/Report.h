@@ -27,6 +27,11 @@ public:
     void Sound(const std::string& movie, const SoundFileInfo& record) const;
     void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
     void Refused(const std::string& movie, const std::string& reason) const;
+    // A sound passed over: a note on stderr that says how to extract it, and
+    // a "skipped" object with --json. Not a failure.
+    void Skipped(const std::string& movie, const SkippedSound& sound) const;
+    // Something a lenient load let pass: a note on stderr.
+    void Note(const std::string& movie, const std::string& note) const;
     // A folder the search could not list: the movies in it are missing.
     void Unlisted(const UnlistedFolder& folder) const;
 

@@ -28,7 +28,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: sonfex-cli extract [--mp3] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
+    "usage: sonfex-cli extract [--mp3] [--speech] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli merge OUT.mp3 IN.mp3...\n"
@@ -41,16 +41,26 @@ const char kUsage[] =
     "         error line (and fails the run).\n"
     "         --mp3      encode the WAV files to MP3 (an existing .mp3 is never\n"
     "                    replaced: the sound then stays WAV and is reported)\n"
+    "         --speech   also decode the speech sounds (Nellymoser, Speex, G.711)\n"
+    "                    to WAV files; they then take their numbers in tag order.\n"
+    "                    Without it they are skipped, each with a note on stderr\n"
+    "                    (not a failure), as are formats no decoder knows\n"
+    "         --lenient  read a movie shorter than its header says (cut short, or\n"
+    "                    a compressed stream that ends early) as far as it goes,\n"
+    "                    with a note on stderr, instead of refusing it\n"
     "         --jobs N   extract N movies at a time (default: the number of cores);\n"
-    "                    each movie's lines still come together, in input order\n"
+    "                    names, files and lines are those of --jobs 1, in input order\n"
     "         --out DIR  write the sounds into DIR (created if missing), named after\n"
     "                    each movie's file name; the numbering skips taken names, so\n"
     "                    movies of the same name from different folders do not collide\n"
     "         --json     JSON Lines: one object per sound written ({\"type\":\"sound\",\n"
     "                    \"movie\", \"path\", \"format\", \"channels\", \"bitsPerSample\",\n"
-    "                    \"sampleRate\", \"sampleFrames\"}), per sound not written\n"
-    "                    ({\"type\":\"unwritten\", \"movie\", \"path\", \"reason\"}), per\n"
-    "                    refused movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
+    "                    \"sampleRate\", \"sampleFrames\", \"codec\", \"kind\",\n"
+    "                    \"characterId\" (event sounds), \"timeline\", \"exportNames\"}),\n"
+    "                    per sound not written ({\"type\":\"unwritten\", \"movie\",\n"
+    "                    \"path\", \"reason\"}), per sound skipped ({\"type\":\"skipped\",\n"
+    "                    \"movie\", \"format\", \"codec\", ..., \"reason\"}), per refused\n"
+    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
     "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
@@ -64,7 +74,9 @@ const char kUsage[] =
     "(escaped the same way) and the reason. Every sound that could not be written\n"
     "gets such a line. On a terminal, stderr shows the movies done and the sounds\n"
     "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
-    "failed, 2 usage.\n";
+    "failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished files and\n"
+    "end the run by that signal (status 130, 143, 129); a reader that stops\n"
+    "reading ends it by SIGPIPE (141).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "sonfex-cli: %s\n%s", message.c_str(), kUsage);
@@ -128,6 +140,10 @@ int Extract(const std::vector<std::string>& args) {
         std::string value, error;
         if (arg == "--mp3") {
             options.toMp3 = true;
+        } else if (arg == "--speech") {
+            options.speech = true;
+        } else if (arg == "--lenient") {
+            options.lenient = true;
         } else if (arg == "--json") {
             json = true;
         } else if (TakeValue(args, first, "--jobs", value, error)) {
@@ -175,11 +191,14 @@ int Extract(const std::vector<std::string>& args) {
             if (!result.loaded) {
                 report.Refused(movies[i], result.loadError);
                 failed = true;
+            } else if (!result.loadNote.empty()) {
+                report.Note(movies[i], result.loadNote);
             }
             for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
             cli::FlushResults();
             for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
             if (!result.unwritten.empty()) failed = true;
+            for (const SkippedSound& sound : result.skipped) report.Skipped(movies[i], sound);
             cli::FlushResults();
             if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);
         },

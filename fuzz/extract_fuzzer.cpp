@@ -1,5 +1,6 @@
 // Fuzzes ExtractSounds: the first input byte chooses the MP3 conversion (its
-// lowest bit), the rest is the movie file. After the call the folder must
+// lowest bit), the extraction of speech sounds (bit 1) and lenient loading
+// (bit 2); the rest is the movie file. After the call the folder must
 // hold the movie, the produced files and nothing else (no partial MP3, no
 // temporary file), every WAV file produced must be consistent with its own
 // length and its record, a refusal must say why, and a sound reported as
@@ -29,8 +30,8 @@ uint32_t U32At(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16
 uint16_t U16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // A WAV file written by the export: its sizes agree with its length and its
-// format with the record. (Its frame count is not checked: a PCM stream counts
-// the head's block count whatever the blocks hold.)
+// format with the record. (Its frame count is checked for decoded speech
+// only: a PCM stream counts the head's block count whatever the blocks hold.)
 void CheckWav(const SoundFileInfo& sound) {
     const std::string& path = sound.path;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -51,6 +52,10 @@ void CheckWav(const SoundFileInfo& sound) {
         U16At(header + 34) != sound.bitsPerSample) {
         Fail("WAV format disagrees with its record: " + path);
     }
+    if (IsSpeechCodec(sound.origin.codec) &&
+        (sound.bitsPerSample != 16 || uint64_t(length - 44) != uint64_t(sound.sampleCount) * sound.channels * 2)) {
+        Fail("a speech sound's frames disagree with its record: " + path);
+    }
 }
 
 }  // namespace
@@ -58,6 +63,8 @@ void CheckWav(const SoundFileInfo& sound) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool convert = data[0] & 1;
+    const bool speech = data[0] & 2;
+    const bool lenient = data[0] & 4;
     const fuzzing::ScratchFolder scratch;
     const std::string& folder = scratch.Path();
     const std::string movie = folder + "/movie.swf";
@@ -68,7 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     probe.GetHeaderInfo(movie.c_str(), &info);
 
     CSwfFile swf;
+    swf.extractSpeech = speech;
+    swf.lenient = lenient;
     const bool loaded = swf.ExtractSounds(movie, convert);
+    if (!loaded && !swf.LoadNote().empty()) Fail("a refused movie with a note");
+    if (!speech) {
+        for (const SoundFileInfo& sound : swf.Produced()) {
+            if (IsSpeechCodec(sound.origin.codec)) Fail("a speech sound written without being asked for");
+        }
+    }
     if (!loaded && !swf.Produced().empty()) Fail("a failed load produced files");
     if (loaded != swf.LoadError().empty()) Fail("a refusal without a reason, or a reason without a refusal");
 

@@ -1,7 +1,8 @@
 // Writes the seed corpora of the two fuzzers with the project's writers:
 //   sonfex-fuzz-seeds EXTRACT_DIR WAV_DIR
 // Extract seeds are small movies, each once with each first byte (0: WAV
-// output, 1: with the MP3 conversion); WAV seeds are small WAV files of every
+// output, 1: with the MP3 conversion; speech movies also with 2 and 3, their
+// extraction asked for, and cut movies with 4, read leniently); WAV seeds are small WAV files of every
 // layout the reader accepts, and a few it refuses.
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/AdpcmEncoder.h"
+#include "support/SpeechCodecs.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
 
@@ -107,6 +109,46 @@ std::vector<std::pair<std::string, SwfWriter>> Movies() {
     return movies;
 }
 
+// Movies of the speech formats, each as an event sound and as a stream in a
+// sprite, made by libavcodec's encoders.
+std::vector<std::pair<std::string, SwfWriter>> SpeechMovies() {
+    struct Kind {
+        const char* name;
+        uint8_t format;
+        uint8_t rateIndex;
+        bool stereo;
+        SpeechKind kind;
+        uint32_t rate;
+        int channels;
+    };
+    const Kind kinds[] = {
+        {"nelly16k", kFormatNelly16k, 0, false, SpeechKind::Nellymoser, 16000, 1},
+        {"nelly8k", kFormatNelly8k, 0, false, SpeechKind::Nellymoser, 8000, 1},
+        {"nelly11k", kFormatNelly, kRate11k, false, SpeechKind::Nellymoser, 11025, 1},
+        {"speex", kFormatSpeex, 0, false, SpeechKind::Speex, 16000, 1},
+        {"alaw", kFormatALaw, kRate11k, true, SpeechKind::ALaw, 11025, 2},
+        {"mulaw", kFormatMuLaw, kRate5k, false, SpeechKind::MuLaw, 5512, 1},
+    };
+    std::vector<std::pair<std::string, SwfWriter>> movies;
+    for (const Kind& k : kinds) {
+        const uint32_t frames = k.kind == SpeechKind::Speex ? 960 : 600;
+        const std::vector<Bytes> packets =
+            EncodeSpeech(k.kind, k.rate, k.channels, SpeechTone(frames, k.channels, k.rate), 2);
+        const uint8_t flags = SoundFlags(k.format, k.rateIndex, true, k.stereo);
+        Bytes sprite = EncodeTag(kTagSoundStreamHead2, SoundStreamHeadBody(flags, 256));
+        for (const Bytes& packet : packets) Append(sprite, EncodeTag(kTagSoundStreamBlock, packet));
+        Append(sprite, EncodeTag(kTagEnd, {}));
+        movies.push_back({std::string("speech-") + k.name,
+                          SwfWriter()
+                              .Tag(kTagDefineSound, DefineSoundBody(1, flags, frames, Joined(packets)))
+                              .Tag(kTagDefineSprite, DefineSpriteBody(2, 1, sprite))
+                              .Tag(kTagExportAssets, NamesBody({{1, "voice"}, {2, "clip"}}))
+                              .Tag(kTagSymbolClass, NamesBody({{0, "Main"}, {1, "sounds.Voice"}}))
+                              .End()});
+    }
+    return movies;
+}
+
 std::vector<std::pair<std::string, Bytes>> Wavs() {
     std::vector<std::pair<std::string, Bytes>> wavs;
     auto add = [&](const std::string& name, WavSpec spec) { wavs.push_back({name, BuildWav(spec)}); };
@@ -167,6 +209,21 @@ int main(int argc, char** argv) {
                     Append(input, movie.Build(compression));
                     Write(std::string(argv[1]) + "/" + name + suffix + (selector ? "-mp3" : "") + ".bin", input);
                 }
+            }
+        }
+        for (const auto& [name, movie] : SpeechMovies()) {
+            for (uint8_t selector : {0, 1, 2, 3}) {
+                Bytes input = {selector};
+                Append(input, movie.Build(Compression::None));
+                Write(std::string(argv[1]) + "/" + name + "-" + std::to_string(selector) + ".bin", input);
+            }
+            // Cut short, for lenient loading: the file, and a compressed stream that ends early.
+            for (const auto& [compression, suffix] : {std::pair{Compression::None, "fws"}, std::pair{Compression::Zlib, "cws"}}) {
+                Bytes input = {6};
+                Bytes file = movie.Build(compression);
+                file.resize(file.size() * 2 / 3);
+                Append(input, file);
+                Write(std::string(argv[1]) + "/" + name + "-cut-" + suffix + ".bin", input);
             }
         }
         for (const auto& [name, wav] : Wavs()) Write(std::string(argv[2]) + "/" + name + ".wav", wav);

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "audio/WavToMp3.h"
 #include "swf/PosixFiles.h"
@@ -28,6 +30,16 @@ constexpr uint32_t kAdpcmPacketFrames = 4096;
 // ADPCM is decoded and written this many frames at a time (whole packets),
 // so that a long event sound needs no more than 256 KiB of buffer.
 constexpr uint32_t kDecodeChunkFrames = 16 * kAdpcmPacketFrames;
+
+// Speech sounds go to their decoder this many bytes at a time (whole
+// 64-byte Nellymoser blocks, whole G.711 frames), so that a long sound never
+// needs more than a few hundred KiB of packets and samples. A Speex sound
+// goes whole: its frames are packed bit after bit, with no boundary a piece
+// could respect.
+constexpr size_t kSpeechPieceBytes = 16 * 1024;
+
+// The decoded samples are written as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
 
 const char kCutReason[] = "cut at the 4 GiB size limit of a WAV file";
 const char kNotConverted[] = "not converted to MP3, kept as WAV: ";
@@ -78,7 +90,74 @@ uint64_t PcmFramesHeld(uint32_t bytes, uint32_t channels, uint32_t bitsPerSample
     return bytes / (channels * (bitsPerSample / 8));
 }
 
+// What a speech format decodes to.
+struct SpeechFormat {
+    SpeechCodec codec;
+    uint32_t sampleRate;
+    uint16_t channels;
+};
+
+// Nellymoser and Speex are mono; Speex is always 16 kHz wideband, whatever
+// the rate field says; G.711 takes the rate field and the type bit.
+std::optional<SpeechFormat> SpeechFormatOf(uint32_t format, uint32_t rateIndex, bool isStereo) {
+    const uint32_t rate = kSoundRates[rateIndex & 3];
+    switch (format) {
+    case 4: return SpeechFormat{SpeechCodec::Nellymoser, 16000, 1};
+    case 5: return SpeechFormat{SpeechCodec::Nellymoser, 8000, 1};
+    case 6: return SpeechFormat{SpeechCodec::Nellymoser, rate, 1};
+    case 7: return SpeechFormat{SpeechCodec::ALaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
+    case 8: return SpeechFormat{SpeechCodec::MuLaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
+    case 11: return SpeechFormat{SpeechCodec::Speex, 16000, 1};
+    default: return std::nullopt;
+    }
+}
+
+// The 16-bit WAV a speech sound becomes.
+SoundFileInfo DescribeSpeech(const SpeechFormat& speech, uint32_t sampleCount) {
+    SoundFileInfo info;
+    info.channels = speech.channels;
+    info.bitsPerSample = 16;
+    info.sampleRate = speech.sampleRate;
+    info.sampleCount = sampleCount;
+    return info;
+}
+
 }  // namespace
+
+SoundCodec CodecOfFormat(uint32_t format) {
+    switch (format) {
+    case 0:
+    case 3: return SoundCodec::Pcm;
+    case 1: return SoundCodec::Adpcm;
+    case 2: return SoundCodec::Mp3;
+    case 4:
+    case 5:
+    case 6: return SoundCodec::Nellymoser;
+    case 7: return SoundCodec::G711ALaw;
+    case 8: return SoundCodec::G711MuLaw;
+    case 11: return SoundCodec::Speex;
+    default: return SoundCodec::Unknown;
+    }
+}
+
+const char* CodecKey(SoundCodec codec) {
+    switch (codec) {
+    case SoundCodec::Pcm: return "pcm";
+    case SoundCodec::Adpcm: return "adpcm";
+    case SoundCodec::Mp3: return "mp3";
+    case SoundCodec::Nellymoser: return "nellymoser";
+    case SoundCodec::Speex: return "speex";
+    case SoundCodec::G711ALaw: return "g711-alaw";
+    case SoundCodec::G711MuLaw: return "g711-mulaw";
+    case SoundCodec::Unknown: break;
+    }
+    return "unknown";
+}
+
+bool IsSpeechCodec(SoundCodec codec) {
+    return codec == SoundCodec::Nellymoser || codec == SoundCodec::Speex || codec == SoundCodec::G711ALaw ||
+           codec == SoundCodec::G711MuLaw;
+}
 
 bool FileExists(const std::string& path) {
     struct stat info;
@@ -294,10 +373,12 @@ void CSwfFile::RemoveProduced() {
     produced.clear();
     producedFiles.clear();
     unwritten.clear();
+    skipped.clear();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
     SoundFileInfo info = DescribeSound(rateIndex, is16Bit, isStereo, sampleCount, false);
+    info.origin = eventOrigin;
     const uint32_t length = nextTagPos - pos;
     info.sampleCount = static_cast<uint32_t>(
         std::min<uint64_t>(sampleCount, PcmFramesHeld(length, info.channels, info.bitsPerSample)));
@@ -310,6 +391,7 @@ bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, u
 
 bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
     SoundFileInfo info = DescribeSound(rateIndex, is16Bit, isStereo, sampleCount, false);
+    info.origin = eventOrigin;
     const uint64_t held = AdpcmFramesHeld(data.get() + pos, nextTagPos - pos, info.channels, is16Bit);
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sampleCount, held));
     info.sampleCount = frames;
@@ -322,6 +404,7 @@ bool CSwfFile::ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo,
 
 bool CSwfFile::ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
     SoundFileInfo info = DescribeSound(rateIndex, is16Bit, isStereo, sampleCount, true);
+    info.origin = eventOrigin;
     SoundOutput output;
     NameOutput(output, info);
     if (!CreateOutputFile(output, info, eventBuffer)) return false;
@@ -329,14 +412,91 @@ bool CSwfFile::ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, u
     return FinishSound(output, info, false);
 }
 
+// Decodes the sound data in pieces and keeps no more frames than its
+// SoundSampleCount (the decoder gives whole blocks of samples).
+bool CSwfFile::ExportSpeechSound(uint32_t format, uint32_t rateIndex, bool isStereo, uint32_t sampleCount) {
+    const std::optional<SpeechFormat> speech = SpeechFormatOf(format, rateIndex, isStereo);
+    if (!speech) return false;
+    SoundFileInfo info = DescribeSpeech(*speech, sampleCount);
+    info.origin = eventOrigin;
+    SoundOutput output;
+    NameOutput(output, info);
+    CSpeechDecoder decoder;
+    std::string why;
+    if (output.failure.empty() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) {
+        output.failure = why;
+    }
+    if (!CreateOutputFile(output, info, eventBuffer)) return false;
+    uint64_t frames = AppendDecoded(output, decoder, data.get() + pos, nextTagPos - pos, sampleCount);
+    frames += FinishDecoding(output, decoder, sampleCount - frames);
+    info.sampleCount = static_cast<uint32_t>(frames);
+    return FinishSound(output, info, false);
+}
+
+// Hands bytes to the decoder, a piece at a time unless it must take them
+// whole, and appends what it gives, up to maxFrames frames.
+uint64_t CSwfFile::AppendDecoded(SoundOutput& output, CSpeechDecoder& decoder, const uint8_t* bytes, size_t count,
+                                 uint64_t maxFrames) {
+    if (maxFrames == 0 || !output.failure.empty() || output.cut) return 0;
+    uint64_t frames = 0;
+    const CSpeechDecoder::Sink sink = [&](const int16_t* samples, size_t given) {
+        return AppendSamples(output, samples, given, maxFrames, frames);
+    };
+    const size_t piece = decoder.TakesWholePackets() ? count : kSpeechPieceBytes;
+    for (size_t done = 0; done < count;) {
+        const size_t size = std::min(piece, count - done);
+        if (!decoder.Decode(bytes + done, size, sink)) break;
+        done += size;
+    }
+    return frames;
+}
+
+// The samples the decoder still holds, up to maxFrames frames; the decoder
+// is closed.
+uint64_t CSwfFile::FinishDecoding(SoundOutput& output, CSpeechDecoder& decoder, uint64_t maxFrames) {
+    uint64_t frames = 0;
+    if (maxFrames == 0 || !output.failure.empty() || output.cut) {
+        decoder.Close();
+        return 0;
+    }
+    decoder.Finish([&](const int16_t* samples, size_t given) {
+        return AppendSamples(output, samples, given, maxFrames, frames);
+    });
+    return frames;
+}
+
+// Appends up to maxFrames − frames of the given frames and counts what the
+// output took; false once it takes nothing more.
+bool CSwfFile::AppendSamples(SoundOutput& output, const int16_t* samples, size_t given, uint64_t maxFrames,
+                             uint64_t& frames) {
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(given, maxFrames - frames));
+    const uint64_t before = output.dataBytes;
+    const bool more = Append(output, reinterpret_cast<const uint8_t*>(samples), kept * output.frameBytes);
+    frames += (output.dataBytes - before) / output.frameBytes;
+    return more && frames < maxFrames;
+}
+
+// Names the output of the stream whose head was just read: PCM, ADPCM and
+// MP3 streams, and speech streams when they are asked for.
 bool CSwfFile::OpenStreamOutput() {
-    if (stream.blockSampleCount == 0 || stream.format > 3) return false;
+    const SoundCodec codec = CodecOfFormat(stream.format);
+    const bool speech = extractSpeech && IsSpeechCodec(codec);
+    if (stream.blockSampleCount == 0 || (stream.format > 3 && !speech)) return false;
     SoundFileInfo& info = stream.info;
-    info.sampleCount = 0;
-    info.sampleRate = kSoundRates[stream.rateIndex & 3];
-    info.bitsPerSample = stream.is16Bit ? 16 : 8;
-    info.channels = stream.isStereo ? 2 : 1;
-    info.isMp3 = stream.format == 2 ? 1 : 0;
+    if (speech) {
+        info = DescribeSpeech(*SpeechFormatOf(stream.format, stream.rateIndex, stream.isStereo != 0), 0);
+    } else {
+        info.sampleCount = 0;
+        info.sampleRate = kSoundRates[stream.rateIndex & 3];
+        info.bitsPerSample = stream.is16Bit ? 16 : 8;
+        info.channels = stream.isStereo ? 2 : 1;
+        info.isMp3 = stream.format == 2 ? 1 : 0;
+    }
+    info.origin = SoundOrigin{};
+    info.origin.codec = codec;
+    info.origin.format = stream.format;
+    info.origin.isStream = true;
+    info.origin.timeline = timeline;
     // The file itself is made when the first block comes: a stream without
     // blocks uses its number but costs no file.
     NameOutput(stream.output, info);
@@ -351,9 +511,24 @@ bool CSwfFile::OpenStreamOutput() {
 void CSwfFile::WriteStreamBlock() {
     SoundOutput& output = stream.output;
     SoundFileInfo& info = stream.info;
-    if (!output.file.IsCreated() && !CreateOutputFile(output, info, streamBuffer)) return;
+    const std::optional<SpeechFormat> speech = SpeechFormatOf(stream.format, stream.rateIndex, stream.isStereo != 0);
+    if (!output.file.IsCreated()) {
+        if (speech && output.failure.empty()) {
+            // One decoder for the whole stream: it carries its state from block to block.
+            stream.decoder = std::make_unique<CSpeechDecoder>();
+            std::string why;
+            if (!stream.decoder->Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.failure = why;
+        }
+        if (!CreateOutputFile(output, info, streamBuffer)) return;
+    }
     if (!output.failure.empty() || output.cut) return;
     const uint32_t end = nextTagPos;
+    if (speech) {
+        const uint64_t frames =
+            AppendDecoded(output, *stream.decoder, data.get() + pos, end - pos, std::numeric_limits<uint32_t>::max());
+        info.sampleCount = AddFrames(info.sampleCount, frames);
+        return;
+    }
     switch (stream.format) {
     case 2: {
         if (end - pos < 4) return;  // too short for SampleCount and SeekSamples
@@ -384,6 +559,12 @@ void CSwfFile::WriteStreamBlock() {
 // Finishes the stream's file: listed when it got sample frames and every
 // write succeeded, removed otherwise.
 void CSwfFile::CloseStream() {
+    if (stream.decoder) {
+        const uint64_t frames =
+            FinishDecoding(stream.output, *stream.decoder, std::numeric_limits<uint32_t>::max() - stream.info.sampleCount);
+        stream.info.sampleCount = AddFrames(stream.info.sampleCount, frames);
+        stream.decoder.reset();
+    }
     FinishSound(stream.output, stream.info, true);
     stream.output = SoundOutput{};
     stream.info.path.clear();

@@ -1,7 +1,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+// How a movie stores a sound, by its SoundFormat code.
+enum class SoundCodec : uint8_t { Pcm, Adpcm, Mp3, Nellymoser, Speex, G711ALaw, G711MuLaw, Unknown };
+
+SoundCodec CodecOfFormat(uint32_t format);
+// "pcm", "adpcm", "mp3", "nellymoser", "speex", "g711-alaw", "g711-mulaw",
+// "unknown": names for scripts.
+const char* CodecKey(SoundCodec codec);
+// The speech formats, which are extracted only on request.
+bool IsSpeechCodec(SoundCodec codec);
+
+// Where a sound comes from in its movie.
+struct SoundOrigin {
+    SoundCodec codec = SoundCodec::Pcm;
+    uint32_t format = 0;        // the SoundFormat code
+    bool isStream = false;      // a sound stream, not an event sound (DefineSound)
+    uint16_t characterId = 0;   // an event sound's SoundId
+    uint16_t timeline = 0;      // 0: the main timeline; else the id of the sprite it is in
+    // The names ExportAssets and SymbolClass give the character (the event
+    // sound, or for a stream its sprite, or for the main timeline's stream
+    // the movie's own class), in tag order; shared by every sound of the
+    // character. None when there are none.
+    std::shared_ptr<const std::vector<std::string>> exportNames;
+
+    const std::vector<std::string>& ExportNames() const {
+        static const std::vector<std::string> none;
+        return exportNames ? *exportNames : none;
+    }
+};
 
 // One sound file produced from a movie. Duration in seconds is
 // sampleCount / sampleRate.
@@ -12,6 +43,7 @@ struct SoundFileInfo {
     uint32_t sampleCount = 0;    // sample frames
     int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV file
     std::string path;            // full path of the file
+    SoundOrigin origin;          // what the movie holds it as
 };
 
 // A sound of the last extraction that did not reach the disk as it should:
@@ -25,4 +57,11 @@ struct UnwrittenSound {
     std::string path;
     std::string reason;  // in words, as the command line prints it
     Kind kind = Kind::NotWritten;
+};
+
+// A sound of the last extraction that was passed over: a speech sound with
+// their extraction not asked for, or a format no decoder knows.
+struct SkippedSound {
+    SoundOrigin origin;
+    bool decodable = false;  // a speech sound, which the extraction of speech sounds writes
 };

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "swf/PosixFiles.h"
 #include "swf/SwfFile.h"
@@ -61,7 +62,10 @@ std::string EndedEarly(uint32_t room, size_t left) {
 
 // Inflates the whole compressed body into exactly room bytes at out. Output
 // the stream would give beyond the room is neither produced nor looked at.
-bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why) {
+// A stream that ends early (not a damaged one) sets endedAfter to the bytes
+// it gave.
+bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why,
+                 std::optional<uint32_t>& endedAfter) {
     if (inSize > UINT_MAX) {
         why = "damaged compressed stream: longer than 4 GiB";
         return false;
@@ -83,6 +87,7 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
             why = std::string("damaged compressed stream: ") + (zs.msg ? zs.msg : zError(result));
         } else {
             why = EndedEarly(room, zs.avail_out);
+            endedAfter = room - zs.avail_out;
         }
     }
     inflateEnd(&zs);
@@ -91,7 +96,9 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
 
 // Decodes raw LZMA data, led by its 5 property bytes, into exactly room
 // bytes at out. Output beyond the room is neither produced nor looked at.
-bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why) {
+// A stream that ends early sets endedAfter as InflateBody does.
+bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why,
+                    std::optional<uint32_t>& endedAfter) {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (inSize < kLzmaPropertyBytes ||
         lzma_properties_decode(&filters[0], nullptr, in, kLzmaPropertyBytes) != LZMA_OK) {
@@ -119,6 +126,7 @@ bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t roo
     if (!filled) {
         if (result == LZMA_OK || result == LZMA_STREAM_END || result == LZMA_BUF_ERROR) {
             why = EndedEarly(room, stream.avail_out);
+            endedAfter = room - stream.avail_out;
         } else if (result == LZMA_MEM_ERROR) {
             why = "not enough memory to decode the movie";
         } else {
@@ -151,15 +159,24 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
         return false;
     }
     const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
-    const uint64_t imageSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : swf.fileLength;
-    const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
+    const uint64_t declaredSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : swf.fileLength;
+    uint64_t imageSize = declaredSize;
+    // Only a full load is lenient: a probe reads the header alone.
+    const bool lenient = swf.lenient && !headerOnly;
 
-    // Refuse a declared length the file cannot hold before allocating for it.
+    // Refuse a declared length the file cannot hold before allocating for it;
+    // a lenient load takes what the file holds.
     if (compression == Compression::None && fileSize < imageSize) {
-        why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
-                         : "shorter than its header says: the file holds " + Bytes(fileSize) + ", its header says " +
-                               Bytes(imageSize);
-        return false;
+        if (lenient) {
+            imageSize = fileSize;
+            swf.loadNote = "shorter than its header says: read the " + Bytes(fileSize) + " the file holds of the " +
+                           Bytes(declaredSize) + " its header says";
+        } else {
+            why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
+                             : "shorter than its header says: the file holds " + Bytes(fileSize) +
+                                   ", its header says " + Bytes(imageSize);
+            return false;
+        }
     }
     // The compressed data: the rest of the file (for ZWS after the
     // compressed length field); a probe of ZWS reads only its start.
@@ -171,11 +188,17 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
     uint64_t streamSize = fileSize - kHeaderBytes - skip;
     if (compression == Compression::Lzma && headerOnly) streamSize = std::min(streamSize, kLzmaProbeBytes);
     const uint64_t ratio = compression == Compression::Lzma ? kMaxLzmaRatio : kMaxInflateRatio;
-    if (compression != Compression::None && !headerOnly && room > streamSize * ratio + kDecompressSlack) {
-        why = "shorter than its header says: " + Bytes(streamSize) + " of compressed data cannot give the " +
-              Bytes(imageSize) + " its header says";
-        return false;
+    const uint64_t mostDecodable = kHeaderBytes + streamSize * ratio + kDecompressSlack;
+    if (compression != Compression::None && !headerOnly && imageSize > mostDecodable) {
+        if (lenient) {
+            imageSize = mostDecodable;  // room for all it can give
+        } else {
+            why = "shorter than its header says: " + Bytes(streamSize) + " of compressed data cannot give the " +
+                  Bytes(imageSize) + " its header says";
+            return false;
+        }
     }
+    const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
 
     // A large uncompressed movie is mapped where the program allows it: that
     // saves copying it into a buffer of its own.
@@ -212,9 +235,17 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
             return false;
         }
         uint8_t* out = swf.data.get() + kHeaderBytes;
-        const bool decoded = compression == Compression::Zlib ? InflateBody(stream.get(), streamSize, out, room, why)
-                                                              : DecodeLzmaBody(stream.get(), streamSize, out, room, why);
-        if (!decoded) return false;
+        std::optional<uint32_t> endedAfter;
+        const bool decoded = compression == Compression::Zlib
+                                 ? InflateBody(stream.get(), streamSize, out, room, why, endedAfter)
+                                 : DecodeLzmaBody(stream.get(), streamSize, out, room, why, endedAfter);
+        if (!decoded && !(lenient && endedAfter)) return false;
+        if (!decoded) imageSize = kHeaderBytes + uint64_t{*endedAfter};
+        if (imageSize < declaredSize) {
+            why.clear();
+            swf.loadNote = "its compressed stream ends early: read the " + Bytes(imageSize) + " it gave of the " +
+                           Bytes(declaredSize) + " its header says";
+        }
     }
     swf.dataSize = imageSize;
     swf.readEnd = static_cast<uint32_t>(imageSize);
@@ -270,12 +301,18 @@ void CSwfFile::Reset() {
     frameCount = 0;
     stem.clear();
     loadError.clear();
+    loadNote.clear();
 
     if (stream.IsOpen()) CloseStream();
     nextOutputNumber = 1;
     produced.clear();
     producedFiles.clear();
     unwritten.clear();
+    skipped.clear();
+    eventOrigin = SoundOrigin{};
+    exportNames.clear();
+    soundsAndSprites.reset();
+    timeline = 0;
     convertToMp3 = false;
     stream = StreamState{};
     streamStack.clear();
@@ -291,6 +328,7 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
     pos = 0;
     ResetBits();
     loadError.clear();
+    loadNote.clear();
 
     std::string why;
     const int fd = OpenRegularFile(path, &why);
@@ -335,6 +373,7 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
         pos = 0;
         ResetBits();
         loadError = why;
+        if (!ok) loadNote.clear();
         return ok;
     }
     stem = StemOf(path);

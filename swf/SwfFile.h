@@ -1,15 +1,18 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "swf/MovieImage.h"
 #include "swf/OutputFile.h"
 #include "swf/SoundFileInfo.h"
+#include "swf/SpeechDecoder.h"
 
 // Result of the header-only probe of a movie.
 struct SwfHeaderInfo {
@@ -47,6 +50,8 @@ struct StreamState {
     uint32_t blockSampleCount = 0;
     SoundOutput output;       // its file, created when the first block comes
     SoundFileInfo info;       // the file being written; sampleCount counts frames so far
+    std::unique_ptr<CSpeechDecoder> decoder;  // a speech stream's, opened at its first block
+    bool skipPending = false;  // a stream passed over, to be reported at its first block
 
     // A stream is open once its output is named (path is the name it is to
     // take), with or without a file yet.
@@ -118,15 +123,22 @@ public:
     const std::vector<SoundFileInfo>& Produced() const { return produced; }
     // The sounds of the last extraction that were not written, or cut.
     const std::vector<UnwrittenSound>& Unwritten() const { return unwritten; }
+    // The sounds of the last extraction that were passed over, in tag order.
+    const std::vector<SkippedSound>& Skipped() const { return skipped; }
     // Why the last Load, ExtractSounds or GetHeaderInfo refused the movie;
     // empty after a success.
     const std::string& LoadError() const { return loadError; }
+    // What a lenient Load let pass (a movie shorter than its header says);
+    // empty when the movie was whole.
+    const std::string& LoadNote() const { return loadNote; }
     uint32_t ReadTagHeader();
     bool WalkTags(bool inSprite);
     void OnDefineSound();
     void OnSoundStreamHead();
     void OnSoundStreamBlock();
     void OnDefineSprite();
+    void OnExportNames();
+    void NameExportedSounds();
 
     // --- export ---
     // The next free name, held for this extraction until ReleaseName; a name
@@ -144,12 +156,20 @@ public:
     bool ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportAdpcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
     bool ExportMp3Sound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount);
+    bool ExportSpeechSound(uint32_t format, uint32_t rateIndex, bool isStereo, uint32_t sampleCount);
+    // Decodes bytes through the decoder into the output, in pieces; at most
+    // maxFrames frames are kept. Returns the frames appended.
+    uint64_t AppendDecoded(SoundOutput& output, CSpeechDecoder& decoder, const uint8_t* bytes, size_t count,
+                           uint64_t maxFrames);
+    uint64_t FinishDecoding(SoundOutput& output, CSpeechDecoder& decoder, uint64_t maxFrames);
+    bool AppendSamples(SoundOutput& output, const int16_t* samples, size_t frames, uint64_t maxFrames,
+                       uint64_t& appended);
     bool OpenStreamOutput();
     void WriteStreamBlock();
     void CloseStream();
     void ConvertWavsToMp3();
     // Removes every file the extraction has written so far (the movie could
-    // not be read whole after all) and clears what it reported.
+    // not be read whole after all) and clears what it reported and skipped.
     void RemoveProduced();
 
     // --- container members ---
@@ -169,6 +189,16 @@ public:
     bool overrun = false;   // a read ran into readEnd since the last clear
     std::string stem;
     std::string loadError;
+    std::string loadNote;
+
+    // --- settings, kept across Reset ---
+    // Speech sounds (Nellymoser, Speex, G.711) are decoded and written; off,
+    // they are passed over without using a number, and listed as skipped.
+    bool extractSpeech = false;
+    // A movie shorter than its header says (an FWS file cut short, a
+    // compressed stream that ends early) is read as far as it goes instead of
+    // being refused; LoadNote says so.
+    bool lenient = false;
 
     // --- tag walk members ---
     // Where the current stream and the event sound being written gather
@@ -179,11 +209,17 @@ public:
     std::list<StreamState> streamStack;  // pushed and popped at the front
     std::list<StreamState> spareStates;  // nodes kept for the next sprite's push
     int spriteDepth = 0;
+    uint16_t timeline = 0;  // the sprite being walked, 0 for the main timeline
+    // Names ExportAssets and SymbolClass gave each sound and sprite so far.
+    std::unordered_map<uint16_t, std::shared_ptr<std::vector<std::string>>> exportNames;
+    std::bitset<65536> soundsAndSprites;  // the ids DefineSound and DefineSprite defined so far
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;
     std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
+    std::vector<SkippedSound> skipped;
+    SoundOrigin eventOrigin;  // the DefineSound being exported
     StreamState stream;
     bool convertToMp3 = false;
     uint32_t nextOutputNumber = 1;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "swf/SwfFile.h"
@@ -12,9 +13,14 @@ enum : uint32_t {
     kTagSoundStreamBlock = 19,
     kTagDefineSprite = 39,
     kTagSoundStreamHead2 = 45,
+    kTagExportAssets = 56,
+    kTagSymbolClass = 76,
 };
 
 enum : uint32_t { kFormatMp3 = 2 };
+
+// Names one character may keep (a movie names a sound once or twice).
+constexpr size_t kMaxNamesKept = 64;
 
 // Sprites nested deeper than this are stepped over like any other tag, so a
 // damaged or hostile movie cannot exhaust the stack.
@@ -38,6 +44,7 @@ bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
     }
     WalkTags(false);
     if (stream.IsOpen()) CloseStream();
+    NameExportedSounds();
     std::vector<uint8_t>().swap(decodeBuffer);
     streamBuffer.Release();
     eventBuffer.Release();
@@ -99,6 +106,8 @@ bool CSwfFile::WalkTags(bool inSprite) {
         case kTagSoundStreamHead2: OnSoundStreamHead(); break;
         case kTagSoundStreamBlock: OnSoundStreamBlock(); break;
         case kTagDefineSprite: OnDefineSprite(); break;
+        case kTagExportAssets:
+        case kTagSymbolClass: OnExportNames(); break;
         default: break;
         }
         pos = next;
@@ -108,8 +117,11 @@ bool CSwfFile::WalkTags(bool inSprite) {
     return true;
 }
 
+// Speech sounds are written only when asked for; otherwise they, and sounds
+// of a format no decoder knows, are passed over without using a number, and
+// listed as skipped.
 void CSwfFile::OnDefineSound() {
-    Skip(2);  // SoundId
+    const uint32_t soundId = ReadU16();
     const uint32_t format = GetBits(4);
     const uint32_t rateIndex = GetBits(2);
     const bool is16Bit = GetBits(1) != 0;
@@ -118,12 +130,24 @@ void CSwfFile::OnDefineSound() {
     if (format == kFormatMp3) Skip(2);  // SeekSamples
     if (overrun) return;  // the body is too short for its own fields
 
+    soundsAndSprites.set(soundId);
+    eventOrigin = SoundOrigin{};
+    eventOrigin.codec = CodecOfFormat(format);
+    eventOrigin.format = format;
+    eventOrigin.characterId = static_cast<uint16_t>(soundId);
+    eventOrigin.timeline = timeline;
     switch (format) {
     case 0:
     case 3: ExportPcmSound(rateIndex, is16Bit, isStereo, sampleCount); break;
     case 1: ExportAdpcmSound(rateIndex, is16Bit, isStereo, sampleCount); break;
     case kFormatMp3: ExportMp3Sound(rateIndex, is16Bit, isStereo, sampleCount); break;
-    default: break;
+    default:
+        if (extractSpeech && IsSpeechCodec(eventOrigin.codec)) {
+            ExportSpeechSound(format, rateIndex, isStereo, sampleCount);
+        } else {
+            skipped.push_back({eventOrigin, IsSpeechCodec(eventOrigin.codec)});
+        }
+        break;
     }
 }
 
@@ -138,11 +162,28 @@ void CSwfFile::OnSoundStreamHead() {
     if (overrun) stream.blockSampleCount = 0;
 
     if (stream.IsOpen()) CloseStream();
-    OpenStreamOutput();
+    // A stream whose format is not extracted is reported once its first
+    // block shows that it holds sound.
+    stream.skipPending = false;
+    if (!OpenStreamOutput() && stream.format > 3) {
+        const SoundCodec codec = CodecOfFormat(stream.format);
+        stream.skipPending = !(extractSpeech && IsSpeechCodec(codec));
+    }
 }
 
 void CSwfFile::OnSoundStreamBlock() {
-    if (stream.IsOpen()) WriteStreamBlock();
+    if (stream.IsOpen()) {
+        WriteStreamBlock();
+    } else if (stream.skipPending) {
+        stream.skipPending = false;
+        SkippedSound sound;
+        sound.origin.codec = CodecOfFormat(stream.format);
+        sound.origin.format = stream.format;
+        sound.origin.isStream = true;
+        sound.origin.timeline = timeline;
+        sound.decodable = IsSpeechCodec(sound.origin.codec);
+        skipped.push_back(sound);
+    }
 }
 
 // The enclosing timeline's stream is set aside while the sprite is walked and
@@ -159,11 +200,50 @@ void CSwfFile::OnDefineSprite() {
     std::swap(streamStack.front(), stream);
     stream = StreamState{};
 
+    const uint16_t enclosing = timeline;
+    timeline = static_cast<uint16_t>(pos + 2 <= readEnd ? data[pos] | (data[pos + 1] << 8) : 0);  // SpriteId
+    soundsAndSprites.set(timeline);
     ++spriteDepth;
     WalkTags(true);
     --spriteDepth;
     if (stream.IsOpen()) CloseStream();
+    timeline = enclosing;
 
     std::swap(stream, streamStack.front());
     spareStates.splice(spareStates.begin(), streamStack, streamStack.begin());
+}
+
+// ExportAssets and SymbolClass: a count, then for each a character id and a
+// name ending in a zero byte. The names of sounds and sprites defined before
+// (and of the main timeline, id 0) are kept for the manifest of scripts, at
+// most kMaxNamesKept for one character.
+void CSwfFile::OnExportNames() {
+    const uint32_t count = ReadU16();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t id = ReadU16();
+        if (overrun) break;
+        const uint8_t* start = data.get() + pos;
+        const auto* zero = static_cast<const uint8_t*>(std::memchr(start, 0, readEnd - pos));
+        if (zero == nullptr) break;  // a name cut short is not a name
+        pos = static_cast<uint32_t>(zero - data.get()) + 1;
+        if (id != 0 && !soundsAndSprites.test(id)) continue;
+        std::shared_ptr<std::vector<std::string>>& names = exportNames[static_cast<uint16_t>(id)];
+        if (!names) names = std::make_shared<std::vector<std::string>>();
+        if (names->size() < kMaxNamesKept) {
+            names->emplace_back(reinterpret_cast<const char*>(start), static_cast<size_t>(zero - start));
+        }
+    }
+}
+
+// Gives every produced and skipped sound the names of its character: the
+// event sound itself, or the timeline a stream plays on. The names come
+// after the definitions in the movie, so this runs after the walk.
+void CSwfFile::NameExportedSounds() {
+    if (exportNames.empty()) return;
+    auto name = [this](SoundOrigin& origin) {
+        const auto found = exportNames.find(origin.isStream ? origin.timeline : origin.characterId);
+        if (found != exportNames.end()) origin.exportNames = found->second;
+    };
+    for (SoundFileInfo& record : produced) name(record.origin);
+    for (SkippedSound& sound : skipped) name(sound.origin);
 }

@@ -1,12 +1,15 @@
 // The Options dialog: its template, the check boxes showing the caller's
 // values, and which ways of ending it hand the changes back.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
 #include "app/OptionsDlg.h"
+#include "app/Resource.h"
 #include "platform/Messages.h"
 #include "platform/UserDialogs.h"
 
@@ -16,11 +19,12 @@ TEST(OptionsDlgTest, Template) {
     COptionsDlg dlg;
     EXPECT_EQ(dlg.m_autoWave2Mp3, 0);
     EXPECT_EQ(dlg.m_delWavAfterCnv, 0);
+    EXPECT_EQ(dlg.m_extractSpeech, 0);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("选项"));
-    EXPECT_EQ(dlg.size(), QSize(332, 137));  // 221 x 91 units
+    EXPECT_EQ(dlg.size(), QSize(332, 162));  // 221 x 108 units
     EXPECT_EQ(dlg.m_group.title(), QStringLiteral("转换选项"));
-    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 78));
+    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 104));
 
     struct Place {
         int id;
@@ -30,8 +34,9 @@ TEST(OptionsDlgTest, Template) {
     const Place places[] = {
         {COptionsDlg::IDC_AUTO_WAVE2MP3, {23, 38, 288, 15}, "自动转换 wave 为 mp3(&A)。"},
         {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件。"},
-        {IDOK, {156, 105, 71, 21}, "确定"},
-        {IDCANCEL, {240, 105, 71, 21}, "取消"},
+        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 89, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
+        {IDOK, {156, 131, 71, 21}, "确定"},
+        {IDCANCEL, {240, 131, 71, 21}, "取消"},
     };
     QList<int> tabOrder;
     for (const Place& place : places) {
@@ -53,16 +58,21 @@ TEST(OptionsDlgTest, Template) {
     EXPECT_TRUE(dlg.m_okButton.isDefault());
     EXPECT_FALSE(dlg.m_cancelButton.isDefault());
     EXPECT_EQ(dlg.focusWidget(), &dlg.m_autoWave2Mp3Check);
+    // The longest text fits its box.
+    EXPECT_LE(dlg.m_extractSpeechCheck.sizeHint().width(), dlg.m_extractSpeechCheck.width());
 }
 
 TEST(OptionsDlgTest, TheBoxesShowWhatTheCallerSet) {
-    for (const auto& [autoWave2Mp3, delWavAfterCnv] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{1, 0}, std::pair{0, 0}}) {
+    for (int values = 0; values < 8; ++values) {
+        const int autoWave2Mp3 = values & 1, delWavAfterCnv = (values >> 1) & 1, extractSpeech = values >> 2;
         COptionsDlg dlg;
         dlg.m_autoWave2Mp3 = autoWave2Mp3;
         dlg.m_delWavAfterCnv = delWavAfterCnv;
+        dlg.m_extractSpeech = extractSpeech;
         dlg.show();
         EXPECT_EQ(dlg.m_autoWave2Mp3Check.isChecked(), autoWave2Mp3 == 1);
         EXPECT_EQ(dlg.m_delWavAfterCnvCheck.isChecked(), delWavAfterCnv == 1);
+        EXPECT_EQ(dlg.m_extractSpeechCheck.isChecked(), extractSpeech == 1);
     }
 }
 
@@ -70,18 +80,19 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
     enum class End { Ok, Enter, Cancel, Esc, CloseWindow };
     struct Case {
         const char* name;
-        bool clickAuto, clickDel;
+        bool clickAuto, clickDel, clickSpeech;
         End end;
-        int result, autoOut, delOut;
+        int result, autoOut, delOut, speechOut;
     };
-    // The caller's values are 1 and 1, as on a first run.
+    // The caller's values are 1, 1 and 0, as on a first run.
     const Case cases[] = {
-        {"first box off, OK", true, false, End::Ok, QDialog::Accepted, 0, 1},
-        {"both off, Enter", true, true, End::Enter, QDialog::Accepted, 0, 0},
-        {"nothing changed, OK", false, false, End::Ok, QDialog::Accepted, 1, 1},
-        {"both off, Cancel", true, true, End::Cancel, QDialog::Rejected, 1, 1},
-        {"second off, Esc", false, true, End::Esc, QDialog::Rejected, 1, 1},
-        {"first off, window closed", true, false, End::CloseWindow, QDialog::Rejected, 1, 1},
+        {"first box off, OK", true, false, false, End::Ok, QDialog::Accepted, 0, 1, 0},
+        {"both off, Enter", true, true, false, End::Enter, QDialog::Accepted, 0, 0, 0},
+        {"speech on, OK", false, false, true, End::Ok, QDialog::Accepted, 1, 1, 1},
+        {"nothing changed, OK", false, false, false, End::Ok, QDialog::Accepted, 1, 1, 0},
+        {"all changed, Cancel", true, true, true, End::Cancel, QDialog::Rejected, 1, 1, 0},
+        {"second off, Esc", false, true, false, End::Esc, QDialog::Rejected, 1, 1, 0},
+        {"speech on, window closed", false, false, true, End::CloseWindow, QDialog::Rejected, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +104,7 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
             shownChecked = dlg.m_autoWave2Mp3Check.isChecked() && dlg.m_delWavAfterCnvCheck.isChecked();
             if (c.clickAuto) QTest::mouseClick(&dlg.m_autoWave2Mp3Check, Qt::LeftButton);
             if (c.clickDel) QTest::mouseClick(&dlg.m_delWavAfterCnvCheck, Qt::LeftButton);
+            if (c.clickSpeech) QTest::mouseClick(&dlg.m_extractSpeechCheck, Qt::LeftButton);
             switch (c.end) {
             case End::Ok: QTest::mouseClick(&dlg.m_okButton, Qt::LeftButton); break;
             case End::Enter: QTest::keyClick(&dlg.m_delWavAfterCnvCheck, Qt::Key_Return); break;
@@ -105,6 +117,7 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
         EXPECT_TRUE(shownChecked);
         EXPECT_EQ(dlg.m_autoWave2Mp3, c.autoOut);
         EXPECT_EQ(dlg.m_delWavAfterCnv, c.delOut);
+        EXPECT_EQ(dlg.m_extractSpeech, c.speechOut);
     }
 }
 
@@ -126,6 +139,34 @@ TEST(OptionsDlgTest, AltATogglesTheFirstBox) {
     }
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.m_autoWave2Mp3, 1);  // the member changes only on OK
+}
+
+// The main window's Options command: the third box shows the stored value
+// (off on a first run), and "ExtractSpeech" is stored when OK confirms it,
+// never on Cancel; the next start reads it back.
+class OptionsCommandTest : public apptest::WindowTest {};
+
+TEST_F(OptionsCommandTest, ExtractSpeechIsStoredOnOkOnly) {
+    auto answer = [](bool check, bool ok) {
+        QTimer::singleShot(0, [=] {
+            auto* options = qobject_cast<COptionsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr);
+            EXPECT_FALSE(options->m_extractSpeechCheck.isChecked());
+            if (check) QTest::mouseClick(&options->m_extractSpeechCheck, Qt::LeftButton);
+            QTest::mouseClick(ok ? &options->m_okButton : &options->m_cancelButton, Qt::LeftButton);
+        });
+    };
+    EXPECT_EQ(dlg->m_options.ExtractSpeech, 0);
+    answer(true, false);
+    dlg->OnCommand(IDC_OPTIONS);
+    EXPECT_EQ(dlg->m_options.ExtractSpeech, 0);
+    EXPECT_FALSE(QSettings("Quillmark", "Sonfex").contains("Options/ExtractSpeech"));
+
+    answer(true, true);
+    dlg->OnCommand(IDC_OPTIONS);
+    EXPECT_EQ(dlg->m_options.ExtractSpeech, 1);
+    EXPECT_EQ(QSettings("Quillmark", "Sonfex").value("Options/ExtractSpeech").toInt(), 1);
+    EXPECT_EQ(CSonfexDlg().m_options.ExtractSpeech, 1);
 }
 
 }  // namespace

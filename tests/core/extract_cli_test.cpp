@@ -127,7 +127,8 @@ TEST(Cli, EncodePrintsFramesAndRate) {
                            ": not a WAV file\n");
 }
 
-const char kUsageLine[] = "usage: sonfex-cli extract [--mp3] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
+const char kUsageLine[] =
+    "usage: sonfex-cli extract [--mp3] [--speech] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
 
 TEST(Cli, BadUsageExits2WithUsage) {
     TempDir dir;
@@ -151,6 +152,9 @@ TEST(Cli, BadUsageExits2WithUsage) {
         EXPECT_EQ(help.status, 0);
         EXPECT_NE(help.out.find(kUsageLine), std::string::npos);
         EXPECT_NE(help.out.find("sonfex-cli merge OUT.mp3 IN.mp3..."), std::string::npos);
+        for (const char* told : {"--speech", "--lenient", "(status 130, 143, 129)", "SIGPIPE (141)", "\"exportNames\""}) {
+            EXPECT_NE(help.out.find(told), std::string::npos) << told;
+        }
         EXPECT_EQ(help.err, "");
     }
 }
@@ -313,9 +317,11 @@ TEST(CliBulk, JsonLinesParse) {
     const std::vector<nlohmann::json> lines = JsonLines(run.out);
     const std::vector<nlohmann::json> expected = {
         {{"type", "sound"}, {"movie", dir.File(odd + ".swf")}, {"path", dir.File(odd + "_003.mp3")}, {"format", "mp3"},
-         {"channels", 2}, {"bitsPerSample", 16}, {"sampleRate", 44100}, {"sampleFrames", 1152}},
+         {"channels", 2}, {"bitsPerSample", 16}, {"sampleRate", 44100}, {"sampleFrames", 1152}, {"codec", "mp3"},
+         {"kind", "event"}, {"characterId", 1}, {"timeline", 0}, {"exportNames", nlohmann::json::array()}},
         {{"type", "sound"}, {"movie", dir.File(odd + ".swf")}, {"path", dir.File(odd + "_001.mp3")}, {"format", "mp3"},
-         {"channels", 1}, {"bitsPerSample", 16}, {"sampleRate", 22050}, {"sampleFrames", 8}},
+         {"channels", 1}, {"bitsPerSample", 16}, {"sampleRate", 22050}, {"sampleFrames", 8}, {"codec", "pcm"},
+         {"kind", "stream"}, {"timeline", 0}, {"exportNames", nlohmann::json::array()}},
         {{"type", "refused"}, {"movie", dir.File("bad.swf")}, {"reason", "not a SWF movie"}},
         {{"type", "unwritten"}, {"movie", longStem + ".swf"}, {"path", longStem + "_001.wav"}, {"reason", "File name too long"}},
         {{"type", "unwritten"}, {"movie", longStem + ".swf"}, {"path", longStem + "_002.mp3"}, {"reason", "File name too long"}},

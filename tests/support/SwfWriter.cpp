@@ -59,6 +59,17 @@ Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes&
     return out;
 }
 
+Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names) {
+    Bytes out;
+    PutU16(out, static_cast<uint16_t>(names.size()));
+    for (const auto& [id, name] : names) {
+        PutU16(out, id);
+        PutText(out, name);
+        out.push_back(0);
+    }
+    return out;
+}
+
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags) {
     Bytes out;
     PutU16(out, spriteId);

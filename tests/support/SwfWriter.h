@@ -1,6 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/Bytes.h"
 
@@ -16,9 +19,22 @@ enum TagCode : uint16_t {
     kTagProtect = 24,
     kTagDefineSprite = 39,
     kTagSoundStreamHead2 = 45,
+    kTagExportAssets = 56,
+    kTagSymbolClass = 76,
 };
 
-enum SoundFormat : uint8_t { kFormatRaw = 0, kFormatAdpcm = 1, kFormatMp3 = 2, kFormatRawLE = 3 };
+enum SoundFormat : uint8_t {
+    kFormatRaw = 0,
+    kFormatAdpcm = 1,
+    kFormatMp3 = 2,
+    kFormatRawLE = 3,
+    kFormatNelly16k = 4,
+    kFormatNelly8k = 5,
+    kFormatNelly = 6,
+    kFormatALaw = 7,
+    kFormatMuLaw = 8,
+    kFormatSpeex = 11,
+};
 enum SoundRate : uint8_t { kRate5k = 0, kRate11k = 1, kRate22k = 2, kRate44k = 3 };
 
 // One tag: the short header form for bodies under 63 bytes unless longForm.
@@ -35,6 +51,8 @@ Bytes DefineMp3SoundBody(uint16_t soundId, uint8_t flags, uint32_t sampleCount, 
 Bytes SoundStreamHeadBody(uint8_t streamFlags, uint16_t blockSampleCount, bool withLatencySeek = false,
                           int16_t latencySeek = 0);
 Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes& frames);
+// ExportAssets and SymbolClass bodies: a count, then each id and its name.
+Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names);
 // DefineSprite with the given already-encoded tags (the End tag is not added).
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
 

@@ -1,0 +1,240 @@
+#include "swf/SpeechDecoder.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// The libraries of the version whose headers we were built with.
+const char kAvcodecName[] = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+const char kAvutilName[] = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+
+// The functions of libavcodec and libavutil this file calls, looked up once.
+struct AvLibrary {
+    decltype(&avcodec_find_decoder) findDecoder = nullptr;
+    decltype(&avcodec_find_decoder_by_name) findDecoderByName = nullptr;
+    decltype(&avcodec_alloc_context3) allocContext = nullptr;
+    decltype(&avcodec_open2) open = nullptr;
+    decltype(&avcodec_free_context) freeContext = nullptr;
+    decltype(&avcodec_send_packet) sendPacket = nullptr;
+    decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+    decltype(&av_packet_alloc) packetAlloc = nullptr;
+    decltype(&av_packet_free) packetFree = nullptr;
+    decltype(&av_new_packet) newPacket = nullptr;
+    decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&av_frame_alloc) frameAlloc = nullptr;
+    decltype(&av_frame_free) frameFree = nullptr;
+    decltype(&av_frame_unref) frameUnref = nullptr;
+    decltype(&av_channel_layout_default) defaultLayout = nullptr;
+    decltype(&av_log_set_level) setLogLevel = nullptr;
+    std::string error;  // why it could not be loaded; empty when it was
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    if (function == nullptr && error.empty()) error = std::string("libavcodec lacks ") + name;
+    return function != nullptr;
+}
+
+AvLibrary LoadLibrary() {
+    AvLibrary av;
+    // Kept loaded for the life of the process.
+    void* avutil = dlopen(kAvutilName, RTLD_NOW | RTLD_LOCAL);
+    void* avcodec = avutil ? dlopen(kAvcodecName, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (avcodec == nullptr) {
+        const char* why = dlerror();
+        av.error = std::string("cannot load libavcodec: ") + (why ? why : kAvcodecName);
+        return av;
+    }
+    std::string& e = av.error;
+    Find(avcodec, "avcodec_find_decoder", av.findDecoder, e);
+    Find(avcodec, "avcodec_find_decoder_by_name", av.findDecoderByName, e);
+    Find(avcodec, "avcodec_alloc_context3", av.allocContext, e);
+    Find(avcodec, "avcodec_open2", av.open, e);
+    Find(avcodec, "avcodec_free_context", av.freeContext, e);
+    Find(avcodec, "avcodec_send_packet", av.sendPacket, e);
+    Find(avcodec, "avcodec_receive_frame", av.receiveFrame, e);
+    Find(avcodec, "av_packet_alloc", av.packetAlloc, e);
+    Find(avcodec, "av_packet_free", av.packetFree, e);
+    Find(avcodec, "av_new_packet", av.newPacket, e);
+    Find(avcodec, "av_packet_unref", av.packetUnref, e);
+    Find(avutil, "av_frame_alloc", av.frameAlloc, e);
+    Find(avutil, "av_frame_free", av.frameFree, e);
+    Find(avutil, "av_frame_unref", av.frameUnref, e);
+    Find(avutil, "av_channel_layout_default", av.defaultLayout, e);
+    Find(avutil, "av_log_set_level", av.setLogLevel, e);
+    // Damaged data is passed over and counted by us; the library's own
+    // messages would land among the program's output.
+    if (e.empty()) av.setLogLevel(AV_LOG_QUIET);
+    return av;
+}
+
+const AvLibrary& Av() {
+    static const AvLibrary library = LoadLibrary();
+    return library;
+}
+
+// libspeex first: it decodes every frame of a packet that holds several,
+// where libavcodec's own Speex decoder takes the first only.
+const AVCodec* FindDecoder(const AvLibrary& av, SpeechCodec codec) {
+    switch (codec) {
+    case SpeechCodec::Nellymoser: return av.findDecoder(AV_CODEC_ID_NELLYMOSER);
+    case SpeechCodec::Speex: {
+        const AVCodec* decoder = av.findDecoderByName("libspeex");
+        return decoder ? decoder : av.findDecoder(AV_CODEC_ID_SPEEX);
+    }
+    case SpeechCodec::ALaw: return av.findDecoder(AV_CODEC_ID_PCM_ALAW);
+    case SpeechCodec::MuLaw: return av.findDecoder(AV_CODEC_ID_PCM_MULAW);
+    }
+    return nullptr;
+}
+
+const char* CodecName(SpeechCodec codec) {
+    switch (codec) {
+    case SpeechCodec::Nellymoser: return "Nellymoser";
+    case SpeechCodec::Speex: return "Speex";
+    case SpeechCodec::ALaw: return "G.711 A-law";
+    case SpeechCodec::MuLaw: return "G.711 mu-law";
+    }
+    return "";
+}
+
+// A float sample as 16 bits, rounded and clipped the way libswresample does.
+int16_t ToInt16(float sample) {
+    const long value = std::lrintf(sample * 32768.0f);
+    return static_cast<int16_t>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+struct CSpeechDecoder::Impl {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    uint16_t channels = 1;
+    bool wholePackets = false;
+    std::vector<int16_t> samples;  // one decoded frame, interleaved 16-bit
+
+    ~Impl() {
+        const AvLibrary& av = Av();
+        if (frame) av.frameFree(&frame);
+        if (packet) av.packetFree(&packet);
+        if (context) av.freeContext(&context);
+    }
+
+    // The decoded frame as interleaved 16-bit samples of our channels: a
+    // channel the decoder did not give repeats its last one.
+    bool Convert() {
+        const size_t frames = static_cast<size_t>(std::max(frame->nb_samples, 0));
+        const int given = std::max(frame->ch_layout.nb_channels, 1);
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        samples.resize(frames * channels);
+        for (uint16_t c = 0; c < channels; ++c) {
+            const int from = std::min<int>(c, given - 1);
+            int16_t* out = samples.data() + c;
+            switch (format) {
+            case AV_SAMPLE_FMT_S16:
+                for (size_t i = 0; i < frames; ++i) out[i * channels] = reinterpret_cast<const int16_t*>(frame->data[0])[i * given + from];
+                break;
+            case AV_SAMPLE_FMT_S16P:
+                for (size_t i = 0; i < frames; ++i) out[i * channels] = reinterpret_cast<const int16_t*>(frame->extended_data[from])[i];
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                for (size_t i = 0; i < frames; ++i) out[i * channels] = ToInt16(reinterpret_cast<const float*>(frame->data[0])[i * given + from]);
+                break;
+            case AV_SAMPLE_FMT_FLTP:
+                for (size_t i = 0; i < frames; ++i) out[i * channels] = ToInt16(reinterpret_cast<const float*>(frame->extended_data[from])[i]);
+                break;
+            default: return false;  // no decoder of ours gives another layout
+            }
+        }
+        return true;
+    }
+
+    // Takes every frame the decoder has ready to the sink.
+    bool Drain(const Sink& sink) {
+        const AvLibrary& av = Av();
+        for (;;) {
+            const int result = av.receiveFrame(context, frame);
+            // EAGAIN: it wants the next packet; EOF: finished; anything else:
+            // this packet was damaged, and is dropped.
+            if (result < 0) return true;
+            const bool converted = Convert();
+            av.frameUnref(frame);
+            if (converted && !samples.empty() && !sink(samples.data(), samples.size() / channels)) return false;
+        }
+    }
+};
+
+CSpeechDecoder::CSpeechDecoder() = default;
+CSpeechDecoder::~CSpeechDecoder() = default;
+
+bool CSpeechDecoder::Open(SpeechCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why) {
+    Close();
+    const AvLibrary& av = Av();
+    if (!av.error.empty()) {
+        *why = av.error;
+        return false;
+    }
+    const AVCodec* decoder = FindDecoder(av, codec);
+    if (decoder == nullptr) {
+        *why = std::string("libavcodec has no ") + CodecName(codec) + " decoder";
+        return false;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->channels = std::max<uint16_t>(channels, 1);
+    impl->wholePackets = codec == SpeechCodec::Speex;
+    impl->context = av.allocContext(decoder);
+    impl->packet = av.packetAlloc();
+    impl->frame = av.frameAlloc();
+    if (!impl->context || !impl->packet || !impl->frame) {
+        *why = "not enough memory for a decoder";
+        return false;
+    }
+    impl->context->sample_rate = static_cast<int>(sampleRate);
+    av.defaultLayout(&impl->context->ch_layout, impl->channels);
+    if (av.open(impl->context, decoder, nullptr) < 0) {
+        *why = std::string("libavcodec cannot open its ") + CodecName(codec) + " decoder";
+        return false;
+    }
+    impl_ = std::move(impl);
+    return true;
+}
+
+bool CSpeechDecoder::IsOpen() const { return impl_ != nullptr; }
+
+bool CSpeechDecoder::TakesWholePackets() const { return impl_ && impl_->wholePackets; }
+
+bool CSpeechDecoder::Decode(const uint8_t* bytes, size_t size, const Sink& sink) {
+    if (!impl_ || size == 0 || size > INT32_MAX) return true;
+    const AvLibrary& av = Av();
+    if (av.newPacket(impl_->packet, static_cast<int>(size)) < 0) return true;
+    std::memcpy(impl_->packet->data, bytes, size);
+    const int sent = av.sendPacket(impl_->context, impl_->packet);
+    av.packetUnref(impl_->packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN)) return true;
+    return impl_->Drain(sink);
+}
+
+bool CSpeechDecoder::Finish(const Sink& sink) {
+    if (!impl_) return true;
+    Av().sendPacket(impl_->context, nullptr);
+    const bool ok = impl_->Drain(sink);
+    Close();
+    return ok;
+}
+
+void CSpeechDecoder::Close() { impl_.reset(); }
