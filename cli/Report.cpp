@@ -100,7 +100,7 @@ void ExtractReport::Refused(const std::string& movie, const std::string& reason)
 void ExtractReport::Skipped(const std::string& movie, const SkippedSound& sound) const {
     const char* reason = sound.decodable ? kSpeechReason : kUnknownReason;
     if (json_) {
-        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"format", sound.origin.format}};
+        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"soundFormat", sound.origin.format}};
         AddOrigin(object, sound.origin);
         object["reason"] = reason;
         PrintJson(object);

@@ -59,7 +59,7 @@ const char kUsage[] =
     "                    \"characterId\" (event sounds), \"timeline\", \"exportNames\"}),\n"
     "                    per sound not written ({\"type\":\"unwritten\", \"movie\",\n"
     "                    \"path\", \"reason\"}), per sound skipped ({\"type\":\"skipped\",\n"
-    "                    \"movie\", \"format\", \"codec\", ..., \"reason\"}), per refused\n"
+    "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}), per refused\n"
     "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"

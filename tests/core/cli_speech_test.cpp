@@ -67,7 +67,7 @@ TEST(CliSpeech, SkippedSoundsKeepTheNumberingAndAreNoted) {
     EXPECT_EQ(run.status, 0);
     const std::vector<nlohmann::json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], (nlohmann::json{{"type", "skipped"}, {"movie", dir.File("a.swf")}, {"format", 6},
+    EXPECT_EQ(lines[1], (nlohmann::json{{"type", "skipped"}, {"movie", dir.File("a.swf")}, {"soundFormat", 6},
                                         {"codec", "nellymoser"}, {"kind", "event"}, {"characterId", 3},
                                         {"timeline", 0}, {"exportNames", nlohmann::json::array()},
                                         {"reason", "--speech extracts it"}}));
