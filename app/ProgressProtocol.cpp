@@ -24,6 +24,9 @@ constexpr std::chrono::milliseconds kQuietWait{10};
 // and seldom enough that a batch of thousands of tiny units does not spend
 // its time repainting.
 constexpr std::chrono::milliseconds kPumpInterval{15};
+// Finished units are taken in until the events are due; the clock is read
+// after every so many of them.
+constexpr int kUnitsBetweenClockReads = 16;
 
 // One thread that runs the tasks handed to it one at a time; it lives as long
 // as the program, so a batch pays no thread start.
@@ -115,7 +118,7 @@ struct UnitRun {
     int started = 0;                  // units started
     int finished = 0;                 // units whose work has returned
     bool waiting = false;             // the worker waits for leave
-    bool stop = false;                // Cancel: no further unit starts
+    bool stop = false;                // Cancel: no unit starts beyond those allowed
     bool ended = false;               // the worker has left the job
 };
 
@@ -130,7 +133,7 @@ void WorkUnits(UnitRun& run, const ProgressJob& job) {
                 run.leave.wait(lock, [&run, i] { return i < run.allowed || run.stop; });
                 run.waiting = false;
             }
-            if (run.stop) break;
+            if (i >= run.allowed) break;  // stopped
             run.started = i + 1;
         }
         job.work(i);
@@ -195,33 +198,44 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
             run.leave.notify_one();
         }
 
+        // Take in what has finished, as long as the events are not due.
         int finished = 0, started = 0;
         bool ended = false;
         {
-            std::unique_lock lock(run.mutex);
-            run.changed.wait_until(lock, pumpDue, [&run] {
-                return run.ended || (run.waiting && run.finished == run.allowed);
-            });
+            std::lock_guard lock(run.mutex);
             finished = run.finished;
             started = run.started;
             ended = run.ended;
         }
-        for (; taken < finished; ++taken) {
+        for (int n = 1; taken < finished; ++n) {
             if (job.done) job.done(taken);
+            ++taken;
+            if (n % kUnitsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= pumpDue) break;
         }
+        const bool allIn = ended && taken == finished;
 
-        if (ended || std::chrono::steady_clock::now() >= pumpDue) {
+        if (allIn || std::chrono::steady_clock::now() >= pumpDue) {
             if (!stepwise && !stopping) showUnit(std::clamp(started, 1, std::max(job.count, 1)));
             PumpMessages();
             pumpDue = std::chrono::steady_clock::now() + kPumpInterval;
         }
-        if (ended) break;
+        if (allIn) break;
         if (!stopping && (!window || window->m_cancelled == 1)) {
+            // The unit in hand completes: the one the worker has started, or
+            // the one the observer was shown.
             stopping = true;
             std::lock_guard lock(run.mutex);
             run.stop = true;
+            if (!stepwise) run.allowed = std::min(run.allowed, run.started);
             run.leave.notify_one();
         }
+
+        // Nothing left to take in: the worker is waited for until the events are due.
+        std::unique_lock lock(run.mutex);
+        if (run.finished == taken)
+            run.changed.wait_until(lock, pumpDue, [&run] {
+                return run.ended || (run.waiting && run.finished == run.allowed);
+            });
     }
     Worker().Join();
 

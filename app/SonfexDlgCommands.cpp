@@ -103,6 +103,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         SwfHeaderInfo info;
     };
     std::vector<Probe> probes(paths.size());
+    m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
     for (size_t i = 0; i < paths.size(); ++i) probes[i].listed = FindItem(paths[i]) != nullptr;
     // Paths read well earlier in this batch: listed by the time their unit is taken in.
     std::unordered_set<std::string_view> readEarlier;

@@ -35,17 +35,6 @@ size_t TakeLength(std::string_view texts, size_t& at) {
     return length;
 }
 
-// Every field of a row, in column order.
-std::vector<std::string_view> Fields(std::string_view texts) {
-    std::vector<std::string_view> fields;
-    for (size_t at = 0; at < texts.size();) {
-        const size_t length = std::min(TakeLength(texts, at), texts.size() - at);
-        fields.push_back(texts.substr(at, length));
-        at += length;
-    }
-    return fields;
-}
-
 std::string_view Field(std::string_view texts, int column) {
     size_t at = 0;
     for (int c = 0; at < texts.size(); ++c) {
@@ -54,6 +43,23 @@ std::string_view Field(std::string_view texts, int column) {
         at += length;
     }
     return {};
+}
+
+// Puts bytes in column's field, in place: the fields before and after it stay.
+void PutField(std::string& texts, int column, std::string_view bytes) {
+    size_t begin = 0;
+    int c = 0;
+    for (; c < column && begin < texts.size(); ++c) {
+        const size_t length = std::min(TakeLength(texts, begin), texts.size() - begin);
+        begin += length;
+    }
+    std::string field;
+    for (; c < column; ++c) PutLength(field, 0);  // empty fields up to the column
+    PutLength(field, bytes.size());
+    field.append(bytes);
+    size_t end = begin;
+    if (end < texts.size()) end += std::min(TakeLength(texts, end), texts.size() - end);
+    texts.replace(begin, end - begin, field);
 }
 
 }  // namespace
@@ -134,8 +140,7 @@ void CSortListModel::InsertRow(int row, const QString& text, void* data) {
     added.cell.data = data;
     added.cell.row = row;
     const QByteArray utf8 = text.toUtf8();
-    PutLength(added.texts, static_cast<size_t>(utf8.size()));
-    added.texts.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+    PutField(added.texts, 0, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     m_rows.insert(m_rows.begin() + row, std::move(added));
     endInsertRows();
 }
@@ -206,21 +211,13 @@ void CSortListModel::SetPath(int row, int column, const std::string& path) {
 void CSortListModel::SetField(int row, int column, std::string_view bytes, bool isPath) {
     if (row < 0 || row >= RowCount() || column < 0) return;
     Row& r = m_rows[static_cast<size_t>(row)];
-    std::vector<std::string_view> fields = Fields(r.texts);
-    if (static_cast<int>(fields.size()) <= column) fields.resize(static_cast<size_t>(column) + 1);
-    fields[static_cast<size_t>(column)] = bytes;
-    std::string texts;
-    for (std::string_view field : fields) {
-        PutLength(texts, field.size());
-        texts.append(field);
-    }
-    r.texts = std::move(texts);
+    PutField(r.texts, column, bytes);
     if (column < kPathColumnLimit) {
         const uint32_t bit = uint32_t{1} << column;
         r.pathColumns = isPath ? (r.pathColumns | bit) : (r.pathColumns & ~bit);
     }
     const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    emit dataChanged(changed, changed);
 }
 
 void CSortListModel::SortRows(const std::function<bool(const SortCell&, const SortCell&)>& less) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,27 @@ double StatusMiB(const char* key) {
     return 0;
 }
 
+// The longest time the window went without handling its events while it
+// was measured: a timer that fires whenever events are handled notes the gaps.
+class EventGaps {
+public:
+    EventGaps() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double LongestMs() const { return static_cast<double>(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 // A shown main window (the settings are a temporary folder's: see main).
 std::unique_ptr<CSonfexDlg> NewWindow() {
     auto dlg = std::make_unique<CSonfexDlg>();
@@ -98,17 +122,21 @@ std::unique_ptr<CSonfexDlg> NewWindow() {
 void BM_AddSwfFiles(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const std::vector<std::string> paths = SilentMovies().First(count);
+    double longestGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dlg = NewWindow();
         state.ResumeTiming();
+        EventGaps gaps;
         dlg->AddSwfFiles(paths, nullptr);
         state.PauseTiming();
+        longestGap = std::max(longestGap, gaps.LongestMs());
         if (dlg->m_swfList.GetItemCount() != count) state.SkipWithError("not every movie was added");
         dlg.reset();
         state.ResumeTiming();
     }
     state.counters["movies/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["gap_ms"] = longestGap;
 }
 BENCHMARK(BM_AddSwfFiles)->ArgName("movies")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,15 +206,19 @@ void BM_ConvertAll(benchmark::State& state) {
     auto dlg = NewWindow();
     dlg->m_options.AutoWave2Mp3 = 1;
     dlg->AddSwfFiles(paths, nullptr);
+    double longestGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         movies.RemoveOutputs();
         for (const auto& item : dlg->m_items) item->sounds.clear();
         state.ResumeTiming();
+        EventGaps gaps;
         dlg->OnCommand(IDC_CONVERT_ALL);
+        longestGap = std::max(longestGap, gaps.LongestMs());
     }
     movies.RemoveOutputs();
     state.counters["movies/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["gap_ms"] = longestGap;
 }
 
 void BM_CliExtract(benchmark::State& state) {

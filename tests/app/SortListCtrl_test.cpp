@@ -1,5 +1,6 @@
 // The sortable list: sorting by header clicks, the parent's notice, row data
 // and the cells the rows own.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SortListCtrl.h"
+#include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -184,6 +186,73 @@ TEST_F(SortListTest, NewRowsAreAppendedAfterASort) {
     EXPECT_EQ(Column(0), QStringList({"b", "a", "c"}));
     EXPECT_EQ(list->m_sortColumn, 0);
     EXPECT_EQ(list->m_sortAscending, 0);
+}
+
+// Each cell keeps what was put in it, whatever the other cells of its row
+// hold: texts of any length, columns left empty, paths as their bytes (also
+// bytes that are not UTF-8), a path replaced by a text and back; and all of
+// it moves with its row.
+TEST_F(SortListTest, CellsKeepTheirTextsAndPathBytesThroughSorts) {
+    const QString longText = QString(150, QChar(0x4E2D)) + "end";  // 453 bytes of UTF-8
+    const std::string oddPath = "/m/caf\xE9/\xFF.swf";             // not UTF-8
+    struct Row {
+        QString key;       // column 4, the sort column
+        QString text1;     // column 1, empty when not set
+        std::string path;  // column 2 as a path, none when empty
+    };
+    const Row rows[] = {
+        {"b", longText, oddPath},
+        {"c", "", ""},
+        {"a", "x", "/m/plain.swf"},
+    };
+    for (const Row& r : rows) {
+        const int row = list->InsertRow(list->GetItemCount(), "n");
+        list->SetItemText(row, 4, r.key);  // columns 1 to 3 stay empty
+        if (!r.text1.isEmpty()) list->SetItemText(row, 1, r.text1);
+        if (!r.path.empty()) list->SetItemPath(row, 2, r.path);
+    }
+    list->SetItemPath(1, 3, "/m/was-a-path.swf");
+    list->SetItemText(1, 3, "now text");  // the text replaces the path bytes
+    list->SetItemText(2, 3, "was text");
+    list->SetItemPath(2, 3, oddPath);  // and the other way round
+
+    for (bool ascending : {true, false}) {
+        list->SortByColumn(4, ascending);
+        const QStringList order = ascending ? QStringList({"a", "b", "c"}) : QStringList({"c", "b", "a"});
+        ASSERT_EQ(Column(4), order);
+        for (int row = 0; row < 3; ++row) {
+            const Row& r = *std::find_if(std::begin(rows), std::end(rows),
+                                         [&](const Row& candidate) { return candidate.key == order[row]; });
+            SCOPED_TRACE(r.key.toStdString());
+            EXPECT_EQ(list->GetItemText(row, 0), QStringLiteral("n"));
+            EXPECT_EQ(list->GetItemText(row, 1), r.text1);
+            EXPECT_EQ(list->GetItemPath(row, 2), r.path);
+            EXPECT_EQ(list->GetItemText(row, 2), PathToText(r.path));
+            EXPECT_EQ(list->GetItemText(row, 5), QString());  // never set
+        }
+    }
+    const int rowOfC = list->m_sortAscending == 1 ? 2 : 0;
+    const int rowOfA = 2 - rowOfC;
+    EXPECT_EQ(list->GetItemText(rowOfC, 3), QStringLiteral("now text"));
+    EXPECT_EQ(list->GetItemPath(rowOfC, 3), "now text");
+    EXPECT_EQ(list->GetItemPath(rowOfA, 3), oddPath);
+}
+
+// The selected rows and the row with the focus stay with their rows when the list is sorted.
+TEST_F(SortListTest, SelectionAndFocusFollowTheirRowsThroughASort) {
+    AddRows({{"d"}, {"b"}, {"a"}, {"c"}});
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->SetRowSelected(0, true);  // d
+    list->SetRowSelected(2, true);  // a
+    list->SetCurrentRow(1);         // b
+    list->SortByColumn(0, true);
+    EXPECT_EQ(Column(0), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>({0, 3}));
+    EXPECT_EQ(list->GetCurrentRow(), 1);
+    list->SortByColumn(0, false);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>({0, 3}));
+    EXPECT_EQ(list->GetCurrentRow(), 2);
+    EXPECT_EQ(list->GetItemText(list->GetCurrentRow(), 0), QStringLiteral("b"));
 }
 
 TEST(SortListWithoutParent, SortsAndPostsNothing) {
