@@ -162,12 +162,17 @@ void BM_ListedMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ListedMemory)->ArgName("movies")->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The windows the sorts share, one for each number of movies; they go before the application.
+std::map<int, std::unique_ptr<CSonfexDlg>>& SortWindows() {
+    static std::map<int, std::unique_ptr<CSonfexDlg>> windows;
+    return windows;
+}
+
 // Sorting by each column, alternately up and down, in one window that lists the movies.
 void BM_SortSwfList(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const int column = static_cast<int>(state.range(1));
-    static std::map<int, std::unique_ptr<CSonfexDlg>> windows;
-    std::unique_ptr<CSonfexDlg>& dlg = windows[count];
+    std::unique_ptr<CSonfexDlg>& dlg = SortWindows()[count];
     if (dlg == nullptr) {
         dlg = NewWindow();
         dlg->AddSwfFiles(SilentMovies().First(count), nullptr);
@@ -191,12 +196,34 @@ BENCHMARK(BM_SortSwfList)
 
 // Converting every movie with the convert-all command (MP3 out, as the
 // window does by default), against the command line extracting the same
-// files with one job. Movies hold one small sound each, or none.
+// files with one job: `sonfex-cli extract --mp3 --jobs 1 FOLDER`. The two take
+// turns within each iteration (the order alternating), so that both meet the
+// same state of this shared machine; the time is the window's, and ratio is
+// the window's time over the command line's. Movies hold one small sound
+// each, or none.
 MovieFolder& ConvertMovies(int sounds) {
     static std::map<int, std::unique_ptr<MovieFolder>> folders;
     auto& folder = folders[sounds];
     if (folder == nullptr) folder = std::make_unique<MovieFolder>(sounds);
     return *folder;
+}
+
+// Seconds that sonfex-cli takes to extract the folder; negative when it fails.
+double TimeCli(const std::string& folder) {
+    const char* const argv[] = {SONFEX_CLI, "extract", "--mp3", "--jobs", "1", folder.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ok = posix_spawn(&pid, SONFEX_CLI, &actions, nullptr, const_cast<char**>(argv), environ) == 0 &&
+                    waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    posix_spawn_file_actions_destroy(&actions);
+    return ok ? seconds : -1;
 }
 
 void BM_ConvertAll(benchmark::State& state) {
@@ -206,56 +233,46 @@ void BM_ConvertAll(benchmark::State& state) {
     auto dlg = NewWindow();
     dlg->m_options.AutoWave2Mp3 = 1;
     dlg->AddSwfFiles(paths, nullptr);
-    double longestGap = 0;
+    double window = 0, cli = 0, longestGap = 0;
+    static bool cliFirst = false;  // alternates across iterations and repetitions
     for (auto _ : state) {
-        state.PauseTiming();
+        if (cliFirst) {
+            movies.RemoveOutputs();
+            const double seconds = TimeCli(movies.Path());
+            if (seconds < 0) state.SkipWithError("sonfex-cli failed");
+            cli += seconds;
+        }
         movies.RemoveOutputs();
         for (const auto& item : dlg->m_items) item->sounds.clear();
-        state.ResumeTiming();
         EventGaps gaps;
+        QElapsedTimer clock;
+        clock.start();
         dlg->OnCommand(IDC_CONVERT_ALL);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         longestGap = std::max(longestGap, gaps.LongestMs());
+        state.SetIterationTime(seconds);
+        window += seconds;
+        if (!cliFirst) {
+            movies.RemoveOutputs();
+            const double cliSeconds = TimeCli(movies.Path());
+            if (cliSeconds < 0) state.SkipWithError("sonfex-cli failed");
+            cli += cliSeconds;
+        }
+        cliFirst = !cliFirst;
     }
     movies.RemoveOutputs();
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["movies/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["gap_ms"] = longestGap;
+    state.counters["cli_ms"] = cli / iterations * 1000;
+    state.counters["ratio"] = cli > 0 ? window / cli : 0;
 }
-
-void BM_CliExtract(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    MovieFolder& movies = ConvertMovies(static_cast<int>(state.range(1)));
-    movies.First(count);
-    const std::string folder = movies.Path();
-    const char* const argv[] = {SONFEX_CLI, "extract", "--mp3", "--jobs", "1", folder.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        movies.RemoveOutputs();
-        state.ResumeTiming();
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawn(&pid, SONFEX_CLI, &actions, nullptr, const_cast<char**>(argv), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("sonfex-cli failed");
-            break;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    movies.RemoveOutputs();
-    state.counters["movies/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The window and the command line take turns, so that both see the same
-// state of the machine.
-void ConvertArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"movies", "sounds"})->Args({10000, 1})->Args({10000, 0});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-BENCHMARK(BM_ConvertAll)->Apply(ConvertArgs);
-BENCHMARK(BM_CliExtract)->Apply(ConvertArgs);
+BENCHMARK(BM_ConvertAll)
+    ->ArgNames({"movies", "sounds"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 
@@ -269,6 +286,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    SortWindows().clear();
     benchmark::Shutdown();
     return 0;
 }
