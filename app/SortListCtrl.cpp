@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QHeaderView>
 
 #include "platform/Messages.h"
@@ -53,6 +54,26 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeView(parent), m_model(new C
 }
 
 CSortListCtrl::~CSortListCtrl() { DeleteAllRows(); }
+
+void CSortListCtrl::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    m_firstRowInSight = top.isValid() ? top.row() : 0;
+    m_lastRowInSight = bottom.isValid() ? bottom.row() : std::numeric_limits<int>::max();
+}
+
+// A cell out of sight is not repainted: the tree view would first look for
+// its row among all rows, from the row it looked at last, and a batch writing
+// the statuses of a sorted list of 100,000 movies would spend its time there.
+// Scrolling, resizing and moving rows repaint what comes into sight.
+void CSortListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    const bool oneRow = topLeft.isValid() && topLeft.row() == bottomRight.row();
+    if (oneRow && !QAccessible::isActive() &&
+        (topLeft.row() < m_firstRowInSight || topLeft.row() > m_lastRowInSight))
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
 
 void CSortListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment alignment, int width) {
     if (column < 0) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ public:
     int32_t m_sortColumn = -1;
     int32_t m_sortAscending = 1;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+
 signals:
     // The selection changed; the row with the focus changed; a row was double-clicked.
     void itemSelectionChanged();
@@ -108,6 +114,9 @@ private:
     void OnColumnClick(int column);
 
     CSortListModel* m_model;                  // owned by the control
+    // The rows painted last time; a cell changed outside them needs no repaint.
+    int m_firstRowInSight = 0;
+    int m_lastRowInSight = std::numeric_limits<int>::max();
     std::vector<QCollatorSortKey> m_sortKeys;  // keys of the sort column by pre-sort row
     QCollator m_collator;
 };

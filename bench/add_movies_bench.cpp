@@ -200,7 +200,7 @@ BENCHMARK(BM_SortSwfList)
 // turns within each iteration (the order alternating), so that both meet the
 // same state of this shared machine; the time is the window's, and ratio is
 // the window's time over the command line's. Movies hold one small sound
-// each, or none.
+// each, or none; the list is in the order of adding, or sorted by time.
 MovieFolder& ConvertMovies(int sounds) {
     static std::map<int, std::unique_ptr<MovieFolder>> folders;
     auto& folder = folders[sounds];
@@ -233,6 +233,11 @@ void BM_ConvertAll(benchmark::State& state) {
     auto dlg = NewWindow();
     dlg->m_options.AutoWave2Mp3 = 1;
     dlg->AddSwfFiles(paths, nullptr);
+    if (state.range(2) != 0) {  // sorted by time: the statuses land on rows all over the list
+        dlg->m_swfList.setFocus();
+        dlg->m_swfList.SortByColumn(5, true);
+        PumpMessages();
+    }
     double window = 0, cli = 0, longestGap = 0;
     static bool cliFirst = false;  // alternates across iterations and repetitions
     for (auto _ : state) {
@@ -268,9 +273,11 @@ void BM_ConvertAll(benchmark::State& state) {
     state.counters["ratio"] = cli > 0 ? window / cli : 0;
 }
 BENCHMARK(BM_ConvertAll)
-    ->ArgNames({"movies", "sounds"})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->ArgNames({"movies", "sounds", "sorted"})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

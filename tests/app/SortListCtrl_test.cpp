@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -253,6 +255,51 @@ TEST_F(SortListTest, SelectionAndFocusFollowTheirRowsThroughASort) {
     EXPECT_EQ(list->GetSelectedRows(), std::vector<int>({0, 3}));
     EXPECT_EQ(list->GetCurrentRow(), 2);
     EXPECT_EQ(list->GetItemText(list->GetCurrentRow(), 0), QStringLiteral("b"));
+}
+
+// What the screen shows of a widget: its window's backing store, which only
+// the repaints the widget asked for have drawn into.
+QImage OnScreen(QWidget& widget) {
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage();
+}
+
+// A cell changed in sight is repainted at once; one changed out of sight is
+// shown with its new text when it comes into sight. Two lists side by side,
+// one changed after it was painted and one given the final texts from the
+// start, look the same at every step.
+TEST(SortListPainting, ChangedCellsShowTheirNewTextsInSightOrNot) {
+    QWidget window;
+    window.resize(420, 200);
+    CSortListCtrl changed(&window), reference(&window);
+    changed.setGeometry(0, 0, 200, 200);
+    reference.setGeometry(210, 0, 200, 200);
+    for (CSortListCtrl* list : {&changed, &reference}) {
+        list->setFocusPolicy(Qt::NoFocus);  // no row is drawn with the focus
+        list->InsertColumn(0, "n", Qt::AlignLeft, 60);
+        list->InsertColumn(1, "text", Qt::AlignRight, 100);
+        for (int row = 0; row < 300; ++row) {
+            list->InsertRow(row, QString::number(row));
+            const bool final = list == &reference && (row == 1 || row == 250);
+            list->SetItemText(row, 1, final ? QString("new %1").arg(row) : QString("old %1").arg(row));
+        }
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PumpMessages();
+    ASSERT_NE(OnScreen(changed), OnScreen(reference));
+
+    changed.SetItemText(1, 1, "new 1");
+    changed.SetItemText(250, 1, "new 250");
+    PumpMessages();
+    EXPECT_EQ(OnScreen(changed), OnScreen(reference));
+    for (CSortListCtrl* list : {&changed, &reference}) {
+        list->scrollTo(list->model()->index(250, 0), QAbstractItemView::PositionAtTop);
+    }
+    PumpMessages();
+    EXPECT_EQ(OnScreen(changed), OnScreen(reference));
 }
 
 TEST(SortListWithoutParent, SortsAndPostsNothing) {
