@@ -105,7 +105,8 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     std::vector<Probe> probes(paths.size());
     m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
     for (size_t i = 0; i < paths.size(); ++i) probes[i].listed = FindItem(paths[i]) != nullptr;
-    // Paths read well earlier in this batch: listed by the time their unit is taken in.
+    // Paths whose header the worker has read in this batch: the first of their
+    // units lists them, so a later one has nothing to read (the worker's own).
     std::unordered_set<std::string_view> readEarlier;
 
     QString failures;
