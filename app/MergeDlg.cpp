@@ -88,8 +88,8 @@ void CMergeDlg::CreateControls() {
     };
 
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(&m_list, &QTreeWidget::itemSelectionChanged, this, &CMergeDlg::OnListSelectionChanged);
-    connect(&m_list, &QTreeWidget::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
+    connect(&m_list, &CSortListCtrl::itemSelectionChanged, this, &CMergeDlg::OnListSelectionChanged);
+    connect(&m_list, &CSortListCtrl::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
 }
 
 void CMergeDlg::OnCommand(int id) {
@@ -153,9 +153,8 @@ void CMergeDlg::Renumber(int first) {
 
 // Exchanges everything two rows show and hold: texts, selection, focus and record.
 void CMergeDlg::SwapRows(int a, int b) {
-    QTreeWidgetItem* first = m_list.topLevelItem(a);
-    QTreeWidgetItem* second = m_list.topLevelItem(b);
-    if (first == nullptr || second == nullptr || a == b) return;
+    const int count = m_list.GetItemCount();
+    if (a < 0 || b < 0 || a >= count || b >= count || a == b) return;
 
     for (int column = 0; column < m_list.columnCount(); ++column) {
         if (column == kPathColumn) continue;
@@ -170,16 +169,15 @@ void CMergeDlg::SwapRows(int a, int b) {
     m_list.SetRowData(a, m_list.GetRowData(b));
     m_list.SetRowData(b, data);
 
-    const bool firstSelected = first->isSelected();
-    first->setSelected(second->isSelected());
-    second->setSelected(firstSelected);
+    const bool firstSelected = m_list.IsRowSelected(a);
+    m_list.SetRowSelected(a, m_list.IsRowSelected(b));
+    m_list.SetRowSelected(b, firstSelected);
 
-    QItemSelectionModel* selection = m_list.selectionModel();
-    const QTreeWidgetItem* current = m_list.currentItem();
-    if (current == first)
-        selection->setCurrentIndex(m_list.model()->index(b, 0), QItemSelectionModel::NoUpdate);
-    else if (current == second)
-        selection->setCurrentIndex(m_list.model()->index(a, 0), QItemSelectionModel::NoUpdate);
+    const int current = m_list.GetCurrentRow();
+    if (current == a)
+        m_list.SetCurrentRow(b);
+    else if (current == b)
+        m_list.SetCurrentRow(a);
 }
 
 std::string CMergeDlg::RowPath(int row) const { return m_list.GetItemPath(row, kPathColumn); }
@@ -259,7 +257,7 @@ void CMergeDlg::OnMoveUp() {
     for (const int row : selected) SwapRows(row, row - 1);
     const int top = selected.front() - 1;
     Renumber(top);
-    m_list.scrollToItem(m_list.topLevelItem(top));
+    m_list.ScrollToRow(top);
     m_list.setFocus();
 }
 
@@ -269,7 +267,7 @@ void CMergeDlg::OnMoveDown() {
     if (selected.empty() || selected.back() == m_list.GetItemCount() - 1) return;
     for (auto row = selected.rbegin(); row != selected.rend(); ++row) SwapRows(*row, *row + 1);
     Renumber(selected.front());
-    m_list.scrollToItem(m_list.topLevelItem(selected.back() + 1));
+    m_list.ScrollToRow(selected.back() + 1);
     m_list.setFocus();
 }
 

@@ -102,10 +102,10 @@ void CSonfexDlg::CreateControls() {
 
     m_swfList.setSelectionMode(QAbstractItemView::SingleSelection);
     m_mp3List.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(&m_swfList, &QTreeWidget::itemSelectionChanged, this, &CSonfexDlg::OnSwfItemChanged);
-    connect(&m_swfList, &QTreeWidget::currentItemChanged, this, &CSonfexDlg::OnSwfItemChanged);
-    connect(&m_swfList, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_MOVIE); });
-    connect(&m_mp3List, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_SOUND); });
+    connect(&m_swfList, &CSortListCtrl::itemSelectionChanged, this, &CSonfexDlg::OnSwfItemChanged);
+    connect(&m_swfList, &CSortListCtrl::currentItemChanged, this, &CSonfexDlg::OnSwfItemChanged);
+    connect(&m_swfList, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_MOVIE); });
+    connect(&m_mp3List, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_SOUND); });
 
     CreateCommands();
 }

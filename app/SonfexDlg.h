@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -125,7 +126,7 @@ public:
     CSkinButton m_closeButton;
     CSkinButton m_minimizeButton;
     std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
-    std::unordered_map<std::string, SwfItem*> m_itemsByPath;  // the same items, found by their path
+    std::unordered_map<std::string_view, SwfItem*> m_itemsByPath;  // the same items, by their own path
     std::string m_folder;                            // last folder added, ending in '/'
     QImage m_background;                             // the window's whole look, bitmap 161
     int32_t m_windowWidth = 0;

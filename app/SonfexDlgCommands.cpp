@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <strings.h>
 
 #include <QDragEnterEvent>
@@ -111,26 +113,41 @@ void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {
     if (!paths.empty()) OnDropFiles(paths);
 }
 
+// Each movie's header is read on the worker; the window then lists it, in
+// the order given. A movie already listed is neither read nor listed again.
 void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg* progress) {
+    struct Probe {
+        bool listed = false;  // in the list already: nothing to read
+        bool read = false;
+        SwfHeaderInfo info;
+    };
+    std::vector<Probe> probes(paths.size());
+    m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) probes[i].listed = FindItem(paths[i]) != nullptr;
+    // Paths whose header the worker has read in this batch: the first of their
+    // units lists them, so a later one has nothing to read (the worker's own).
+    std::unordered_set<std::string_view> readEarlier;
+
     QString failures;
-    bool known = false;
-    bool probed = false;
-    SwfHeaderInfo info;
     ProgressJob job;
     job.textFormat = QStringLiteral("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
     // The probe reads the file (all of a compressed one): it runs on the worker.
     job.work = [&](int i) {
-        known = FindItem(paths[i]) != nullptr;
-        if (!known) {
-            CSwfFile movie;
-            probed = movie.GetHeaderInfo(paths[i].c_str(), &info);
+        Probe& probe = probes[i];
+        if (probe.listed || readEarlier.count(paths[i]) != 0) {
+            probe.listed = true;
+            return;
         }
+        CSwfFile movie;
+        probe.read = movie.GetHeaderInfo(paths[i].c_str(), &probe.info);
+        if (probe.read) readEarlier.insert(paths[i]);
     };
     job.done = [&](int i) {
-        if (known) return;  // already listed: neither added again nor a failure
-        if (probed)
-            AddSwfItem(paths[i], info);
+        const Probe& probe = probes[i];
+        if (probe.listed || FindItem(paths[i]) != nullptr) return;  // neither added again nor a failure
+        if (probe.read)
+            AddSwfItem(paths[i], probe.info);
         else
             failures += PathToText(paths[i]) + '\n';
     };

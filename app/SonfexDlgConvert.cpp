@@ -92,34 +92,50 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     PumpMessages();
     CWaitCursor wait;
 
-    CSwfFile swf;
+    CSwfFile swf;  // the worker's
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
     swf.extractSpeech = m_options.ExtractSpeech != 0;
-    bool extracted = false;
     QString lost;  // the sounds of every movie that did not reach the disk as they should
     QString speechMovies, unknownMovies;  // the movies holding sounds passed over
+
+    // What the worker made of each movie, for the window to take in.
+    struct Outcome {
+        bool extracted = false;
+        std::vector<SoundFileInfo> produced;
+        std::vector<UnwrittenSound> unwritten;
+        bool skippedSpeech = false;   // sounds passed over that the option extracts
+        bool skippedUnknown = false;  // sounds of formats no decoder knows
+    };
+    std::vector<Outcome> outcomes(items.size());
 
     ProgressJob job;
     job.textFormat = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
     job.count = static_cast<int>(items.size());
     job.work = [&](int i) {
         for (const SoundFileInfo& record : items[i]->sounds) unlink(record.path.c_str());
-        extracted = swf.ExtractSounds(items[i]->path, convertToMp3);
+        Outcome& outcome = outcomes[i];
+        outcome.extracted = swf.ExtractSounds(items[i]->path, convertToMp3);
+        if (outcome.extracted) {
+            outcome.produced = swf.Produced();
+            outcome.unwritten = swf.Unwritten();
+            for (const SkippedSound& sound : swf.Skipped())
+                (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
+        }
     };
     job.done = [&](int i) {
         SwfItem* item = items[i];
+        Outcome& outcome = outcomes[i];
         item->sounds.clear();
-        if (!extracted) {
+        if (!outcome.extracted) {
             SetSwfStatus(item->row, -1);
             return;
         }
-        item->sounds = swf.Produced();
-        for (const UnwrittenSound& sound : swf.Unwritten()) lost += LostSoundText(sound);
-        bool speech = false, unknown = false;
-        for (const SkippedSound& sound : swf.Skipped()) (sound.decodable ? speech : unknown) = true;
-        if (speech) speechMovies += PathToText(item->path) + '\n';
-        if (unknown) unknownMovies += PathToText(item->path) + '\n';
+        item->sounds = std::move(outcome.produced);
+        for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
+        outcome.unwritten.clear();
+        if (outcome.skippedSpeech) speechMovies += PathToText(item->path) + '\n';
+        if (outcome.skippedUnknown) unknownMovies += PathToText(item->path) + '\n';
         SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
         if (item->row == selected) ShowSounds(item);
     };

@@ -51,7 +51,7 @@ SwfItem* CSonfexDlg::AddSwfItem(const std::string& path, const SwfHeaderInfo& in
     auto item = std::make_unique<SwfItem>();
     item->path = path;
     AddSwfRow(path, info, item.get());
-    m_itemsByPath.emplace(path, item.get());
+    m_itemsByPath.emplace(item->path, item.get());
     m_items.push_back(std::move(item));
     return m_items.back().get();
 }

@@ -2,50 +2,37 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QHeaderView>
 
-#include "platform/FileHelpers.h"
 #include "platform/Messages.h"
-#include "platform/Utf8Text.h"
 
 namespace {
 
-int liveCells = 0;
-
-// Where a cell keeps the bytes of the path it shows.
-constexpr int kPathRole = Qt::UserRole + 1;
-
 // Sort keys are cut as the 260-byte text buffers of the comparison cut them:
 // to 259 bytes, never inside a character.
-constexpr int kSortKeyBytes = 259;
-
-QString CutSortKey(const QString& text) { return QString::fromStdString(CutUtf8(text.toUtf8(), kSortKeyBytes)); }
-
-// A row of the list with the cell it owns; the cell goes with the row.
-class SortRow : public QTreeWidgetItem {
-public:
-    SortRow() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
-
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const auto* list = qobject_cast<const CSortListCtrl*>(treeWidget());
-        const auto* otherRow = dynamic_cast<const SortRow*>(&other);
-        if (list == nullptr || otherRow == nullptr) return QTreeWidgetItem::operator<(other);
-        return CSortListCtrl::CompareRows(&cell, &otherRow->cell, list) < 0;
-    }
-
-    SortCell cell;
-};
+constexpr size_t kSortKeyBytes = 259;
 
 }  // namespace
 
-SortCell::SortCell() { ++liveCells; }
+CSortListItem::operator bool() const { return m_row < 0 || m_row < m_list->GetItemCount(); }
 
-SortCell::~SortCell() { --liveCells; }
+QString CSortListItem::text(int column) const {
+    return m_row < 0 ? m_list->m_model->ColumnHeading(column) : m_list->GetItemText(m_row, column);
+}
 
-int SortCell::LiveCount() { return liveCells; }
+int CSortListItem::textAlignment(int column) const {
+    return static_cast<int>(m_list->m_model->ColumnAlignment(column) | Qt::AlignVCenter);
+}
 
-CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(0);
+bool CSortListItem::isSelected() const { return m_row >= 0 && m_list->IsRowSelected(m_row); }
+
+void CSortListItem::setSelected(bool selected) const {
+    if (m_row >= 0) const_cast<CSortListCtrl*>(m_list)->SetRowSelected(m_row, selected);
+}
+
+CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeView(parent), m_model(new CSortListModel(this)) {
+    setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -60,55 +47,65 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeWidget(parent) {
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
     m_collator.setNumericMode(false);
     connect(header(), &QHeaderView::sectionClicked, this, &CSortListCtrl::OnColumnClick);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CSortListCtrl::itemSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CSortListCtrl::currentItemChanged);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit itemDoubleClicked(index.row()); });
 }
 
 CSortListCtrl::~CSortListCtrl() { DeleteAllRows(); }
 
+void CSortListCtrl::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    m_firstRowInSight = top.isValid() ? top.row() : 0;
+    m_lastRowInSight = bottom.isValid() ? bottom.row() : std::numeric_limits<int>::max();
+}
+
+// A cell out of sight is not repainted: the tree view would first look for
+// its row among all rows, from the row it looked at last, and a batch writing
+// the statuses of a sorted list of 100,000 movies would spend its time there.
+// Scrolling, resizing and moving rows repaint what comes into sight.
+void CSortListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    const bool oneRow = topLeft.isValid() && topLeft.row() == bottomRight.row();
+    if (oneRow && !QAccessible::isActive() &&
+        (topLeft.row() < m_firstRowInSight || topLeft.row() > m_lastRowInSight))
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void CSortListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment alignment, int width) {
-    const int count = std::max(columnCount(), column + 1);
-    setColumnCount(count);
-    if (static_cast<int>(m_columnAlignment.size()) < count)
-        m_columnAlignment.resize(static_cast<size_t>(count), Qt::AlignLeft);
-    m_columnAlignment[static_cast<size_t>(column)] = alignment;
-    headerItem()->setText(column, heading);
-    headerItem()->setTextAlignment(column, alignment | Qt::AlignVCenter);
+    if (column < 0) return;
+    m_model->SetColumn(column, heading, alignment);
     setColumnWidth(column, width);
 }
 
 int CSortListCtrl::InsertRow(int row, const QString& text, void* data) {
-    row = std::clamp(row, 0, topLevelItemCount());
-    auto* item = new SortRow;
-    item->cell.data = data;
-    insertTopLevelItem(row, item);
-    const int index = indexOfTopLevelItem(item);
-    item->cell.row = index;
-    SetItemText(index, 0, text);
-    return index;
-}
-
-const SortCell* CSortListCtrl::CellOf(int row) const {
-    const auto* item = dynamic_cast<const SortRow*>(topLevelItem(row));
-    return item ? &item->cell : nullptr;
+    row = std::clamp(row, 0, GetItemCount());
+    m_model->InsertRow(row, text, data);
+    return row;
 }
 
 void* CSortListCtrl::GetRowData(int row) const {
-    const SortCell* cell = CellOf(row);
+    const SortCell* cell = m_model->Cell(row);
     return cell ? cell->data : nullptr;
 }
 
 bool CSortListCtrl::SetRowData(int row, void* data) {
-    auto* item = dynamic_cast<SortRow*>(topLevelItem(row));
-    if (item == nullptr) return false;
-    item->cell.data = data;
+    SortCell* cell = m_model->Cell(row);
+    if (cell == nullptr) return false;
+    cell->data = data;
     return true;
 }
 
-void CSortListCtrl::DeleteRow(int row) {
-    if (row < 0 || row >= topLevelItemCount()) return;
-    delete takeTopLevelItem(row);
-}
+void CSortListCtrl::DeleteRow(int row) { m_model->RemoveRow(row); }
 
-void CSortListCtrl::DeleteAllRows() { clear(); }
+// The selection goes first, with its notices, as when the rows go one by one.
+void CSortListCtrl::DeleteAllRows() {
+    selectionModel()->clear();
+    if (m_model->RowCount() > 0) m_model->RemoveAllRows();
+}
 
 void CSortListCtrl::OnColumnClick(int column) {
     // The list sorted is the one the user works in from now on.
@@ -122,68 +119,83 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
     m_sortAscending = ascending ? 1 : 0;
 
     // Every row's key is taken before the rows start to move.
-    const int count = topLevelItemCount();
-    m_sortKeys.assign(static_cast<size_t>(count), QString());
+    const int count = GetItemCount();
+    m_sortKeys.clear();
+    m_sortKeys.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (auto* item = dynamic_cast<SortRow*>(topLevelItem(i))) item->cell.row = i;
-        m_sortKeys[static_cast<size_t>(i)] = CutSortKey(GetItemText(i, column));
+        m_model->Cell(i)->row = i;
+        m_sortKeys.push_back(m_collator.sortKey(QString::fromUtf8(m_model->Utf8Text(i, column, kSortKeyBytes))));
     }
-    // The direction is applied by CompareRows, so the view always sorts "ascending".
-    if (column >= 0 && column < columnCount()) sortItems(column, Qt::AscendingOrder);
+    if (column >= 0 && column < columnCount())
+        m_model->SortRows([this](const SortCell& a, const SortCell& b) { return CompareRows(&a, &b, this) < 0; });
     header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_sortKeys.clear();
+    m_sortKeys.shrink_to_fit();
 
     if (QWidget* owner = parentWidget()) PostMessage(owner, WM_LIST_SORTED, column, ascending ? 1 : 0);
 }
 
 int CSortListCtrl::CompareRows(const SortCell* first, const SortCell* second, const CSortListCtrl* list) {
-    const auto keyOf = [list](const SortCell* cell) {
-        const size_t row = static_cast<size_t>(cell->row);
-        return row < list->m_sortKeys.size() ? list->m_sortKeys[row] : QString();
-    };
-    const QString firstText = keyOf(first);
-    const QString secondText = keyOf(second);
-    return list->m_sortAscending == 1 ? list->m_collator.compare(firstText, secondText)
-                                      : list->m_collator.compare(secondText, firstText);
-}
-
-QString CSortListCtrl::GetItemText(int row, int column) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(column) : QString();
-}
-
-void CSortListCtrl::SetItemText(int row, int column, const QString& text) {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (item == nullptr || column < 0) return;
-    item->setText(column, text);
-    const Qt::Alignment alignment =
-        column < static_cast<int>(m_columnAlignment.size()) ? m_columnAlignment[static_cast<size_t>(column)] : Qt::AlignLeft;
-    item->setTextAlignment(column, alignment | Qt::AlignVCenter);
-}
-
-void CSortListCtrl::SetItemPath(int row, int column, const std::string& path) {
-    SetItemText(row, column, PathToText(path));
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(column, kPathRole, QByteArray::fromStdString(path));
-}
-
-std::string CSortListCtrl::GetItemPath(int row, int column) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    if (item == nullptr) return {};
-    const QVariant bytes = item->data(column, kPathRole);
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : TextToPath(item->text(column));
+    const auto& keys = list->m_sortKeys;
+    const size_t a = static_cast<size_t>(first->row);
+    const size_t b = static_cast<size_t>(second->row);
+    if (a >= keys.size() || b >= keys.size()) return 0;
+    return list->m_sortAscending == 1 ? keys[a].compare(keys[b]) : keys[b].compare(keys[a]);
 }
 
 std::vector<int> CSortListCtrl::GetSelectedRows() const {
     std::vector<int> rows;
-    for (const QTreeWidgetItem* item : selectedItems()) {
-        const int row = indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
-        if (row >= 0) rows.push_back(row);
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
 int CSortListCtrl::GetFirstSelectedRow() const {
-    const std::vector<int> rows = GetSelectedRows();
-    return rows.empty() ? -1 : rows.front();
+    int first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (first < 0 || range.top() < first) first = range.top();
+    }
+    return first;
+}
+
+bool CSortListCtrl::IsRowSelected(int row) const {
+    return row >= 0 && row < GetItemCount() && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void CSortListCtrl::SetRowSelected(int row, bool selected) {
+    if (row < 0 || row >= GetItemCount()) return;
+    const QItemSelectionModel::SelectionFlags command =
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+    selectionModel()->select(m_model->index(row, 0), command);
+}
+
+int CSortListCtrl::GetCurrentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CSortListCtrl::SetCurrentRow(int row) {
+    selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void CSortListCtrl::ScrollToRow(int row) { scrollTo(m_model->index(row, 0)); }
+
+// The whole row as far as it is in sight, as an item list measures it.
+QRect CSortListCtrl::visualItemRect(const CSortListItem& item) const {
+    const QModelIndex base = m_model->index(item.Row(), 0);
+    if (!base.isValid()) return {};
+    const int firstInSight = header()->logicalIndexAt(-header()->offset());
+    const int lastInSight = header()->logicalIndexAt(header()->length() - header()->offset() - 1);
+    return visualRect(base.sibling(base.row(), firstInSight)) | visualRect(base.sibling(base.row(), lastInSight));
+}
+
+void CSortListCtrl::setCurrentItem(const CSortListItem& item, int column) {
+    setCurrentIndex(m_model->index(item.Row(), column));
+}
+
+void CSortListCtrl::setCurrentItem(const CSortListItem& item, int column, QItemSelectionModel::SelectionFlags command) {
+    selectionModel()->setCurrentIndex(m_model->index(item.Row(), column), command);
 }

@@ -1,35 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <QCollator>
-#include <QEvent>
-#include <QTreeWidget>
+#include <QCollatorSortKey>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include "app/SortListModel.h"
 
 // Posted to the list's parent after every sort: wParam = the column,
 // lParam = 1 for ascending, 0 for descending.
 inline constexpr int WM_LIST_SORTED = 0x510;
 
-// The small record every row carries: the row's index (set at insertion and
-// refreshed before every sort) and the caller's data for the row.
-struct SortCell {
-    SortCell();
-    ~SortCell();
-    SortCell(const SortCell&) = delete;
-    SortCell& operator=(const SortCell&) = delete;
+class CSortListCtrl;
 
-    int32_t row = 0;
-    void* data = nullptr;
+// A row of the list, or its header, as an item list hands one out
+// (list.topLevelItem(row)->setSelected(true)): a handle that names the row,
+// for code written against such a list.
+class CSortListItem {
+public:
+    CSortListItem(const CSortListCtrl* list, int row) : m_list(list), m_row(row) {}
 
-    // Cells alive in the program (tests check that each is freed once).
-    static int LiveCount();
+    const CSortListItem* operator->() const { return this; }
+    explicit operator bool() const;
+    int Row() const { return m_row; }
+
+    QString text(int column) const;
+    int textAlignment(int column) const;
+    bool isSelected() const;
+    void setSelected(bool selected) const;
+
+private:
+    const CSortListCtrl* m_list;
+    int m_row;  // -1 for the header
 };
 
 // A report-view list whose rows each own a SortCell and that sorts all rows by
 // the text of a column when its header is clicked (again: the other way).
-class CSortListCtrl : public QTreeWidget {
+// The rows live in a compact model; the view shows only the rows in sight.
+class CSortListCtrl : public QTreeView {
     Q_OBJECT
 
 public:
@@ -38,6 +51,7 @@ public:
 
     // Adds a column with its header text, alignment (of header and cells) and width.
     void InsertColumn(int column, const QString& heading, Qt::Alignment alignment, int width);
+    int columnCount() const { return m_model->columnCount(); }
 
     // Inserts a row at index row (clamped to the row count) with the text of
     // column 0 and the caller's data (null for none). Returns its index.
@@ -56,25 +70,53 @@ public:
     static int CompareRows(const SortCell* first, const SortCell* second, const CSortListCtrl* list);
 
     // Row and cell access by index.
-    int GetItemCount() const { return topLevelItemCount(); }
-    QString GetItemText(int row, int column) const;
-    void SetItemText(int row, int column, const QString& text);
+    int GetItemCount() const { return m_model->RowCount(); }
+    QString GetItemText(int row, int column) const { return m_model->Text(row, column); }
+    void SetItemText(int row, int column, const QString& text) { m_model->SetText(row, column, text); }
     // A path in a cell: shown as text, and kept byte for byte beside it, so
     // that a name that is not valid UTF-8 still names its file.
-    void SetItemPath(int row, int column, const std::string& path);
-    std::string GetItemPath(int row, int column) const;
+    void SetItemPath(int row, int column, const std::string& path) { m_model->SetPath(row, column, path); }
+    std::string GetItemPath(int row, int column) const { return m_model->Path(row, column); }
     // Selected rows in row order; the first of them, or -1.
     std::vector<int> GetSelectedRows() const;
     int GetFirstSelectedRow() const;
+    bool IsRowSelected(int row) const;
+    void SetRowSelected(int row, bool selected);
+    // The row with the keyboard focus, or -1; moving it selects nothing.
+    int GetCurrentRow() const;
+    void SetCurrentRow(int row);
+    void ScrollToRow(int row);
+
+    // The rows and the header as handles, as an item list gives them.
+    CSortListItem topLevelItem(int row) const { return CSortListItem(this, row); }
+    CSortListItem headerItem() const { return CSortListItem(this, -1); }
+    QRect visualItemRect(const CSortListItem& item) const;
+    void setCurrentItem(const CSortListItem& item, int column = 0);
+    void setCurrentItem(const CSortListItem& item, int column, QItemSelectionModel::SelectionFlags command);
 
     int32_t m_sortColumn = -1;
     int32_t m_sortAscending = 1;
 
-private:
-    void OnColumnClick(int column);
-    const SortCell* CellOf(int row) const;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
-    std::vector<Qt::Alignment> m_columnAlignment;
-    std::vector<QString> m_sortKeys;  // texts of the sort column by pre-sort row
+signals:
+    // The selection changed; the row with the focus changed; a row was double-clicked.
+    void itemSelectionChanged();
+    void currentItemChanged();
+    void itemDoubleClicked(int row);
+
+private:
+    friend class CSortListItem;
+
+    void OnColumnClick(int column);
+
+    CSortListModel* m_model;                  // owned by the control
+    // The rows painted last time; a cell changed outside them needs no repaint.
+    int m_firstRowInSight = 0;
+    int m_lastRowInSight = std::numeric_limits<int>::max();
+    std::vector<QCollatorSortKey> m_sortKeys;  // keys of the sort column by pre-sort row
     QCollator m_collator;
 };

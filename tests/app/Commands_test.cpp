@@ -110,6 +110,24 @@ TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
     EXPECT_EQ(dialogs.History().size(), 3u);
 }
 
+// A movie already listed is not read again (here it is no longer a movie on
+// disk); a path given twice in one batch is listed once; a path that fails
+// twice is reported twice, as two files of the batch that failed.
+TEST_F(CommandsTest, TheAddBatchReadsNoListedMovieAgainAndListsEachPathOnce) {
+    for (const char* name : {"a.swf", "b.swf"}) WriteMovie(File(name), 0);
+    ASSERT_TRUE(dlg->AddSwfFile(File("a.swf")));
+    WriteFile(File("a.swf"), kNotAMovie);
+
+    const auto path = [this](const char* name) { return QString::fromStdString(File(name)); };
+    dialogs.AnswerFiles({path("b.swf"), path("a.swf"), path("missing.swf"), path("b.swf"), path("missing.swf")});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(MovieNames(), QStringList({"a.swf", "b.swf"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
+    ASSERT_EQ(dialogs.History().size(), 2u);
+    EXPECT_EQ(dialogs.History()[1].text, QString::fromStdString("下面的文件载入失败。\n\n" + File("missing.swf") + "\n" +
+                                                                 File("missing.swf") + "\n"));
+}
+
 TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
     const std::string root = File("movies");
     for (const char* folder : {"", "/sub", "/x.swf", "/sub/deeper"}) ASSERT_EQ(mkdir((root + folder).c_str(), 0755), 0);

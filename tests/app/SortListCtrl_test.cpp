@@ -1,15 +1,19 @@
 // The sortable list: sorting by header clicks, the parent's notice, row data
 // and the cells the rows own.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/SortListCtrl.h"
+#include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -184,6 +188,118 @@ TEST_F(SortListTest, NewRowsAreAppendedAfterASort) {
     EXPECT_EQ(Column(0), QStringList({"b", "a", "c"}));
     EXPECT_EQ(list->m_sortColumn, 0);
     EXPECT_EQ(list->m_sortAscending, 0);
+}
+
+// Each cell keeps what was put in it, whatever the other cells of its row
+// hold: texts of any length, columns left empty, paths as their bytes (also
+// bytes that are not UTF-8), a path replaced by a text and back; and all of
+// it moves with its row.
+TEST_F(SortListTest, CellsKeepTheirTextsAndPathBytesThroughSorts) {
+    const QString longText = QString(150, QChar(0x4E2D)) + "end";  // 453 bytes of UTF-8
+    const std::string oddPath = "/m/caf\xE9/\xFF.swf";             // not UTF-8
+    struct Row {
+        QString key;       // column 4, the sort column
+        QString text1;     // column 1, empty when not set
+        std::string path;  // column 2 as a path, none when empty
+    };
+    const Row rows[] = {
+        {"b", longText, oddPath},
+        {"c", "", ""},
+        {"a", "x", "/m/plain.swf"},
+    };
+    for (const Row& r : rows) {
+        const int row = list->InsertRow(list->GetItemCount(), "n");
+        list->SetItemText(row, 4, r.key);  // columns 1 to 3 stay empty
+        if (!r.text1.isEmpty()) list->SetItemText(row, 1, r.text1);
+        if (!r.path.empty()) list->SetItemPath(row, 2, r.path);
+    }
+    list->SetItemPath(1, 3, "/m/was-a-path.swf");
+    list->SetItemText(1, 3, "now text");  // the text replaces the path bytes
+    list->SetItemText(2, 3, "was text");
+    list->SetItemPath(2, 3, oddPath);  // and the other way round
+
+    for (bool ascending : {true, false}) {
+        list->SortByColumn(4, ascending);
+        const QStringList order = ascending ? QStringList({"a", "b", "c"}) : QStringList({"c", "b", "a"});
+        ASSERT_EQ(Column(4), order);
+        for (int row = 0; row < 3; ++row) {
+            const Row& r = *std::find_if(std::begin(rows), std::end(rows),
+                                         [&](const Row& candidate) { return candidate.key == order[row]; });
+            SCOPED_TRACE(r.key.toStdString());
+            EXPECT_EQ(list->GetItemText(row, 0), QStringLiteral("n"));
+            EXPECT_EQ(list->GetItemText(row, 1), r.text1);
+            EXPECT_EQ(list->GetItemPath(row, 2), r.path);
+            EXPECT_EQ(list->GetItemText(row, 2), PathToText(r.path));
+            EXPECT_EQ(list->GetItemText(row, 5), QString());  // never set
+        }
+    }
+    const int rowOfC = list->m_sortAscending == 1 ? 2 : 0;
+    const int rowOfA = 2 - rowOfC;
+    EXPECT_EQ(list->GetItemText(rowOfC, 3), QStringLiteral("now text"));
+    EXPECT_EQ(list->GetItemPath(rowOfC, 3), "now text");
+    EXPECT_EQ(list->GetItemPath(rowOfA, 3), oddPath);
+}
+
+// The selected rows and the row with the focus stay with their rows when the list is sorted.
+TEST_F(SortListTest, SelectionAndFocusFollowTheirRowsThroughASort) {
+    AddRows({{"d"}, {"b"}, {"a"}, {"c"}});
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->SetRowSelected(0, true);  // d
+    list->SetRowSelected(2, true);  // a
+    list->SetCurrentRow(1);         // b
+    list->SortByColumn(0, true);
+    EXPECT_EQ(Column(0), QStringList({"a", "b", "c", "d"}));
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>({0, 3}));
+    EXPECT_EQ(list->GetCurrentRow(), 1);
+    list->SortByColumn(0, false);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>({0, 3}));
+    EXPECT_EQ(list->GetCurrentRow(), 2);
+    EXPECT_EQ(list->GetItemText(list->GetCurrentRow(), 0), QStringLiteral("b"));
+}
+
+// What the screen shows of a widget: its window's backing store, which only
+// the repaints the widget asked for have drawn into.
+QImage OnScreen(QWidget& widget) {
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage();
+}
+
+// A cell changed in sight is repainted at once; one changed out of sight is
+// shown with its new text when it comes into sight. Two lists side by side,
+// one changed after it was painted and one given the final texts from the
+// start, look the same at every step.
+TEST(SortListPainting, ChangedCellsShowTheirNewTextsInSightOrNot) {
+    QWidget window;
+    window.resize(420, 200);
+    CSortListCtrl changed(&window), reference(&window);
+    changed.setGeometry(0, 0, 200, 200);
+    reference.setGeometry(210, 0, 200, 200);
+    for (CSortListCtrl* list : {&changed, &reference}) {
+        list->setFocusPolicy(Qt::NoFocus);  // no row is drawn with the focus
+        list->InsertColumn(0, "n", Qt::AlignLeft, 60);
+        list->InsertColumn(1, "text", Qt::AlignRight, 100);
+        for (int row = 0; row < 300; ++row) {
+            list->InsertRow(row, QString::number(row));
+            const bool final = list == &reference && (row == 1 || row == 250);
+            list->SetItemText(row, 1, final ? QString("new %1").arg(row) : QString("old %1").arg(row));
+        }
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PumpMessages();
+    ASSERT_NE(OnScreen(changed), OnScreen(reference));
+
+    changed.SetItemText(1, 1, "new 1");
+    changed.SetItemText(250, 1, "new 250");
+    PumpMessages();
+    EXPECT_EQ(OnScreen(changed), OnScreen(reference));
+    for (CSortListCtrl* list : {&changed, &reference}) {
+        list->scrollTo(list->model()->index(250, 0), QAbstractItemView::PositionAtTop);
+    }
+    PumpMessages();
+    EXPECT_EQ(OnScreen(changed), OnScreen(reference));
 }
 
 TEST(SortListWithoutParent, SortsAndPostsNothing) {
