@@ -28,6 +28,9 @@ enum ImageResourceId : int {
 };
 
 // A bitmap resource (opaque, 32-bit); a null image when there is none with that id.
+// The bitmaps with words in them (the background and the button faces) come in
+// Chinese and in English: the English ones when the default locale
+// (QLocale(), see QLocale::setDefault) is English, the Chinese ones otherwise.
 QImage LoadBitmapResource(int id);
 
 // An icon resource with every size it holds; a null icon when there is none.

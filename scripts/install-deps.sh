@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev liblzma-dev libmp3lame-dev nlohmann-json3-dev
   libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils
   fonts-wqy-microhei xdg-utils qt6-translations-l10n
 )
 # Extras only some commands need: ask for them with --bench, --fuzz or

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Draws the skin's images again (background, button faces, icons, toolbar
-# strip) and rewrites the committed files in res/images. Run it after changing
-# res/generator; the generator needs the CJK font of install-deps.sh.
+# Draws the skin's images again (background and button faces in Chinese and in
+# English, icons, toolbar strip) and rewrites the committed files in
+# res/images. Run it after changing res/generator; the generator needs the CJK
+# font of install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -1,13 +1,16 @@
 // Draws the images of the main program's skin and writes them as PNG files
 // into the folder given on the command line (res/images, see
 // scripts/make-skin.sh): the window's background, the ten button faces, the
-// icons and the menu's toolbar strip, each named by its resource id.
+// icons and the menu's toolbar strip, each named by its resource id. The
+// background and the faces carry words, so they come twice: in Chinese
+// (bitmap_163.png) and in English (bitmap_163_en.png).
 #include <cmath>
 #include <cstdio>
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -37,20 +40,44 @@ const QColor kLabel(0x1e, 0x2b, 0x3c);
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
 
+// The words drawn into the images, in one language.
+struct Language {
+    const char* fileSuffix;  // appended to the image's name
+    const char* subtitle;    // beside the product name in the title band
+    int labelIndex;          // which label of a face
+    int labelPixelSize;
+    int labelWordSpacing;  // extra pixels for a space between words
+};
+
+// Latin letters at the Chinese size fill a face from edge to edge; a pixel
+// smaller, with words kept apart, they sit in it as the Chinese labels do.
+const Language kLanguages[] = {
+    {"", "Flash 声音提取与转换", 0, 13, 0},
+    {"_en", "Flash sound extractor", 1, 12, 1},
+};
+
 struct Face {
     int bitmapId;
     Picture picture;
-    const char* label;
-    QRect button;  // the button's rectangle on the window
+    const char* labels[2];  // Chinese, English
+    QRect button;           // the button's rectangle on the window
 };
 
 const Face kFaces[] = {
-    {163, Picture::AddFiles, "添加文件", {9, 54, 110, 35}},   {164, Picture::AddFolder, "添加文件夹", {9, 99, 110, 35}},
-    {172, Picture::Remove, "移除", {9, 144, 110, 35}},        {173, Picture::RemoveAll, "移除全部", {9, 189, 110, 35}},
-    {169, Picture::Convert, "转换", {9, 234, 110, 35}},       {170, Picture::ConvertAll, "转换全部", {9, 279, 110, 35}},
-    {179, Picture::MergeMp3, "合并 Mp3", {9, 324, 110, 35}},  {178, Picture::Options, "选项", {9, 369, 110, 35}},
-    {165, Picture::About, "关于", {9, 414, 110, 35}},         {171, Picture::Help, "帮助", {9, 459, 110, 35}},
+    {163, Picture::AddFiles, {"添加文件", "Add Files"}, {9, 54, 110, 35}},
+    {164, Picture::AddFolder, {"添加文件夹", "Add Folder"}, {9, 99, 110, 35}},
+    {172, Picture::Remove, {"移除", "Remove"}, {9, 144, 110, 35}},
+    {173, Picture::RemoveAll, {"移除全部", "Remove All"}, {9, 189, 110, 35}},
+    {169, Picture::Convert, {"转换", "Convert"}, {9, 234, 110, 35}},
+    {170, Picture::ConvertAll, {"转换全部", "Convert All"}, {9, 279, 110, 35}},
+    {179, Picture::MergeMp3, {"合并 Mp3", "Merge MP3"}, {9, 324, 110, 35}},
+    {178, Picture::Options, {"选项", "Options"}, {9, 369, 110, 35}},
+    {165, Picture::About, {"关于", "About"}, {9, 414, 110, 35}},
+    {171, Picture::Help, {"帮助", "Help"}, {9, 459, 110, 35}},
 };
+
+// Where a face's label goes: right of its picture, centred.
+const QRect kLabelBox(35, 0, kFaceWidth - 38, kFaceHeight);
 
 // The menu's toolbar strip, image by image (its separator takes no image).
 const Picture kToolbar[] = {Picture::Remove,  Picture::AddFiles, Picture::Convert,    Picture::Delete,
@@ -85,7 +112,13 @@ void ListWell(QPainter& p, const QRect& list) {
     p.drawLine(well.topRight() + QPoint(0, 1), well.bottomRight());
 }
 
-QImage Background() {
+QFont LabelFont(const Language& language) {
+    QFont font = CjkFont(language.labelPixelSize, false);
+    font.setWordSpacing(language.labelWordSpacing);
+    return font;
+}
+
+QImage Background(const Language& language) {
     QImage image(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
     image.fill(kBody);
     QPainter p(&image);
@@ -128,7 +161,7 @@ QImage Background() {
     p.drawText(QPointF(48, 32), QStringLiteral("Sonfex"));
     p.setFont(CjkFont(13, false));
     p.setPen(QColor(0xd2, 0xe3, 0xf8));
-    p.drawText(QPointF(146, 31), QStringLiteral("Flash 声音提取与转换"));
+    p.drawText(QPointF(146, 31), QString::fromUtf8(language.subtitle));
 
     // The panels behind the buttons and the lists.
     Panel(p, kLeftPanel, QColor(0xf4, 0xf6, 0xf9), QColor(0xe2, 0xe7, 0xee));
@@ -155,7 +188,7 @@ QImage Background() {
 // A face is drawn over the part of the background it will sit on, so that its
 // rounded edge blends into it; everything outside the face becomes the key
 // colour black, and no pixel inside may be that black.
-QImage ButtonFace(const QImage& background, const Face& face) {
+QImage ButtonFace(const QImage& background, const Face& face, const Language& language) {
     const QRect place(face.button.topLeft() + QPoint(1, 1), QSize(kFaceWidth, kFaceHeight));
     QImage image = background.copy(place);
 
@@ -175,9 +208,9 @@ QImage ButtonFace(const QImage& background, const Face& face) {
     p.drawLine(QPointF(5, 1.5), QPointF(kFaceWidth - 5, 1.5));
 
     PaintPicture(p, face.picture, QRectF(8, 4, 24, 24));
-    p.setFont(CjkFont(13, false));
+    p.setFont(LabelFont(language));
     p.setPen(kLabel);
-    p.drawText(QRect(35, 0, kFaceWidth - 38, kFaceHeight), Qt::AlignCenter, QString::fromUtf8(face.label));
+    p.drawText(kLabelBox, Qt::AlignCenter, QString::fromUtf8(face.labels[language.labelIndex]));
     p.end();
 
     QImage coverage(kFaceWidth, kFaceHeight, QImage::Format_Alpha8);
@@ -263,10 +296,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const QImage background = Background();
-    bool written = Save(background, folder, QStringLiteral("bitmap_161.png"));
-    for (const Face& face : kFaces)
-        written &= Save(ButtonFace(background, face), folder, QStringLiteral("bitmap_%1.png").arg(face.bitmapId));
+    // A label wider than its box would be cut off at the face's edge.
+    bool fits = true;
+    for (const Language& language : kLanguages) {
+        const QFontMetrics metrics(LabelFont(language));
+        for (const Face& face : kFaces) {
+            const char* label = face.labels[language.labelIndex];
+            const int width = metrics.horizontalAdvance(QString::fromUtf8(label));
+            if (width > kLabelBox.width()) {
+                std::fprintf(stderr, "make_skin: the label \"%s\" is %d pixels wide; a face has room for %d\n", label,
+                             width, kLabelBox.width());
+                fits = false;
+            }
+        }
+    }
+    if (!fits) return 1;
+
+    bool written = true;
+    for (const Language& language : kLanguages) {
+        const QString suffix = QString::fromLatin1(language.fileSuffix);
+        const QImage background = Background(language);
+        written &= Save(background, folder, QStringLiteral("bitmap_161%1.png").arg(suffix));
+        for (const Face& face : kFaces)
+            written &= Save(ButtonFace(background, face, language), folder,
+                            QStringLiteral("bitmap_%1%2.png").arg(face.bitmapId).arg(suffix));
+    }
     for (const int size : {16, 32, 48})
         written &= Save(AppIcon(size), folder, QStringLiteral("icon_128_%1.png").arg(size));
     written &= Save(CaptionIcon(true), folder, QStringLiteral("icon_149.png"));

@@ -1,8 +1,10 @@
-// The skin's images by id: sizes, the key colour around the button faces,
-// the icons and the toolbar strip cut for the menus.
+// The skin's images by id: sizes, the key colour around the button faces in
+// both languages, which language the default locale picks, the icons and the
+// toolbar strip cut for the menus.
 #include <algorithm>
 #include <vector>
 
+#include <QLocale>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,26 @@ const int kFaces[] = {IDB_ADD_FILES, IDB_ADD_FOLDER, IDB_ABOUT,      IDB_CONVERT
                       IDB_HELP,      IDB_REMOVE,     IDB_REMOVE_ALL, IDB_OPTIONS, IDB_MERGE_MP3};
 
 bool IsBlack(QRgb pixel) { return (pixel & 0xffffff) == 0; }
+
+// Makes a locale the default for the life of the object (the images with
+// words follow it), then puts the previous default back.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+// The image as committed in the source tree, read without the resource system.
+QImage SourceImage(int id, const char* suffix) {
+    return QImage(QStringLiteral(SONFEX_SOURCE_DIR "/res/images/bitmap_%1%2.png").arg(id).arg(QLatin1String(suffix)))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+const QLocale kChinese(QLocale::Chinese, QLocale::China);
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
 TEST(SkinImages, BackgroundHasTheWindowsSizeAndABlueBandBehindTheCaptionButtons) {
     const QImage background = LoadBitmapResource(IDB_BACKGROUND);
@@ -29,24 +51,76 @@ TEST(SkinImages, BackgroundHasTheWindowsSizeAndABlueBandBehindTheCaptionButtons)
     EXPECT_GT(background.pixelColor(128, 300).lightness(), 200);
 }
 
-TEST(SkinImages, ButtonFacesAreKeyedOnBlackAroundAndHaveNoBlackInside) {
-    for (const int id : kFaces) {
-        SCOPED_TRACE(id);
-        const QImage face = LoadBitmapResource(id);
-        ASSERT_EQ(face.size(), QSize(108, 32));
-        for (const QPoint corner : {QPoint(0, 0), QPoint(107, 0), QPoint(0, 31), QPoint(107, 31)})
-            EXPECT_TRUE(IsBlack(face.pixel(corner)));
-        for (int y = 3; y < 29; ++y)
-            for (int x = 3; x < 105; ++x) ASSERT_FALSE(IsBlack(face.pixel(x, y))) << x << "," << y;
-    }
-    // Each face is its own picture.
-    for (const int a : kFaces) {
-        for (const int b : kFaces) {
-            if (a < b) {
-                EXPECT_NE(LoadBitmapResource(a), LoadBitmapResource(b)) << a << " " << b;
+TEST(SkinImages, ButtonFacesAreKeyedOnBlackAroundAndHaveNoBlackInsideInBothLanguages) {
+    for (const QLocale& locale : {kChinese, kEnglish}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const DefaultLocale language(locale);
+        for (const int id : kFaces) {
+            SCOPED_TRACE(id);
+            const QImage face = LoadBitmapResource(id);
+            ASSERT_EQ(face.size(), QSize(108, 32));
+            for (const QPoint corner : {QPoint(0, 0), QPoint(107, 0), QPoint(0, 31), QPoint(107, 31)})
+                EXPECT_TRUE(IsBlack(face.pixel(corner)));
+            for (int y = 3; y < 29; ++y)
+                for (int x = 3; x < 105; ++x) ASSERT_FALSE(IsBlack(face.pixel(x, y))) << x << "," << y;
+        }
+        // Each face is its own picture.
+        for (const int a : kFaces) {
+            for (const int b : kFaces) {
+                if (a < b) {
+                    EXPECT_NE(LoadBitmapResource(a), LoadBitmapResource(b)) << a << " " << b;
+                }
             }
         }
     }
+}
+
+TEST(SkinImages, EnglishFacesShareTheChinesePictureAndDifferInTheLabelOnly) {
+    for (const int id : kFaces) {
+        SCOPED_TRACE(id);
+        const QImage chinese = SourceImage(id, "");
+        const QImage english = SourceImage(id, "_en");
+        ASSERT_EQ(english.size(), chinese.size());
+        // Edge, key colour and picture (left of x = 34) are the same pixels.
+        EXPECT_EQ(english.copy(0, 0, 34, 32), chinese.copy(0, 0, 34, 32));
+        for (int y = 0; y < 32; ++y)
+            for (const int x : {104, 105, 106, 107}) ASSERT_EQ(english.pixel(x, y), chinese.pixel(x, y)) << x << "," << y;
+        // The label is another, and stays inside its box, clear of the face's edge.
+        EXPECT_NE(english.copy(34, 0, 70, 32), chinese.copy(34, 0, 70, 32));
+    }
+}
+
+// Qt's resource system serves the English images when the default locale's
+// language is English (any country), and the Chinese ones otherwise. The
+// program makes English the default when it shows English texts.
+TEST(SkinImages, TheDefaultLocalesLanguagePicksTheImagesWithWords) {
+    const struct {
+        QLocale locale;
+        const char* suffix;
+    } cases[] = {
+        {QLocale::c(), ""},
+        {kChinese, ""},
+        {QLocale(QLocale::Chinese, QLocale::Taiwan), ""},
+        {QLocale(QLocale::German, QLocale::Germany), ""},
+        {kEnglish, "_en"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "_en"},
+        {QLocale(QLocale::English, QLocale::India), "_en"},
+    };
+    for (const auto& [locale, suffix] : cases) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const DefaultLocale language(locale);
+        for (const int id : {static_cast<int>(IDB_BACKGROUND), static_cast<int>(IDB_ADD_FILES),
+                             static_cast<int>(IDB_MERGE_MP3)}) {
+            const QImage expected = SourceImage(id, suffix);
+            ASSERT_FALSE(expected.isNull()) << id;
+            EXPECT_EQ(LoadBitmapResource(id), expected) << id;
+        }
+    }
+    // The images without words are the same in every language.
+    const QImage strip = LoadToolbarResource(IDR_TOOLBAR);
+    const DefaultLocale english(kEnglish);
+    EXPECT_EQ(LoadToolbarResource(IDR_TOOLBAR), strip);
+    EXPECT_EQ(LoadIconResource(IDR_MAINFRAME).availableSizes().size(), 3);
 }
 
 TEST(SkinImages, Icons) {

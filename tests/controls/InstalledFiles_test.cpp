@@ -1,0 +1,136 @@
+// What goes beside the program and into the desktop: the help pages in both
+// languages (in the build tree and once installed) and the desktop entry,
+// whose names and comments come in English and Chinese.
+#include <map>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(SONFEX_SOURCE_DIR);
+const QStringList kHelpPages = {QStringLiteral("Help.htm"), QStringLiteral("Help.en.htm")};
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString output;  // stdout and stderr
+};
+
+ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DESTDIR"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return {-1, process.errorString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAll())};
+}
+
+// Installs one folder's files under the prefix, as `cmake --install` does for
+// the whole tree.
+void InstallFolder(const QString& folder, const QString& prefix) {
+    const ProgramRun run = RunProgram(QStringLiteral(SONFEX_CMAKE),
+                               {QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+                                QStringLiteral(SONFEX_BINARY_DIR "/") + folder + QStringLiteral("/cmake_install.cmake")});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+bool HasHan(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    return text.contains(han);
+}
+
+// The keys of the desktop entry's main group.
+std::map<QString, QString> DesktopEntryKeys(const QString& path) {
+    std::map<QString, QString> keys;
+    bool inMainGroup = false;
+    for (const QString& line : QString::fromUtf8(Contents(path)).split('\n')) {
+        if (line.startsWith('[')) {
+            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+        } else if (inMainGroup && line.contains('=')) {
+            const qsizetype equals = line.indexOf('=');
+            keys[line.left(equals)] = line.mid(equals + 1);
+        }
+    }
+    return keys;
+}
+
+TEST(HelpPages, BothLanguagesSitBesideTheProgramInTheBuildTree) {
+    for (const QString& page : kHelpPages) {
+        SCOPED_TRACE(page.toStdString());
+        const QByteArray source = Contents(kSourceDir + QStringLiteral("/app/") + page);
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_EQ(Contents(QStringLiteral(SONFEX_PROGRAM_DIR "/") + page), source);
+    }
+}
+
+TEST(HelpPages, BothLanguagesAreInstalledBesideTheProgram) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    InstallFolder(QStringLiteral("app"), prefix.path());
+    for (const QString& page : kHelpPages) {
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_EQ(Contents(prefix.filePath(QStringLiteral("bin/") + page)),
+                  Contents(kSourceDir + QStringLiteral("/app/") + page));
+    }
+}
+
+// The English page names each button as its English face shows it.
+TEST(HelpPages, TheEnglishPageDescribesEveryButtonByItsEnglishName) {
+    const QString page = QString::fromUtf8(Contents(kSourceDir + QStringLiteral("/app/Help.en.htm")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<html lang=\"en\">")));
+    for (const char* button : {"Add Files", "Add Folder", "Remove", "Remove All", "Convert", "Convert All", "Merge MP3",
+                               "Options", "About", "Help"}) {
+        EXPECT_TRUE(page.contains(QStringLiteral("<tr><td>%1</td>").arg(QLatin1String(button)))) << button;
+    }
+}
+
+TEST(DesktopEntry, EnglishNamesWithChineseTranslationsAndTheValidatorFindsNothing) {
+    const QString path = kSourceDir + QStringLiteral("/res/sonfex.desktop");
+    const std::map<QString, QString> keys = DesktopEntryKeys(path);
+    for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+        SCOPED_TRACE(key);
+        const QString english = QLatin1String(key);
+        ASSERT_EQ(keys.count(english), 1u);
+        EXPECT_FALSE(keys.at(english).isEmpty());
+        EXPECT_FALSE(HasHan(keys.at(english))) << keys.at(english).toStdString();
+        if (english == QStringLiteral("Name")) continue;  // the product's name is the same in every language
+        for (const char* country : {"zh_CN", "zh_TW"}) {
+            const QString chinese = english + QStringLiteral("[%1]").arg(QLatin1String(country));
+            ASSERT_EQ(keys.count(chinese), 1u) << country;
+            EXPECT_TRUE(HasHan(keys.at(chinese))) << keys.at(chinese).toStdString();
+        }
+    }
+
+    const ProgramRun validate = RunProgram(QStringLiteral("desktop-file-validate"), {path});
+    EXPECT_EQ(validate.exitCode, 0);
+    EXPECT_EQ(validate.output.toStdString(), "");  // no error, warning or hint
+}
+
+TEST(DesktopEntry, IsInstalledWithTheIconInEachSize) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    InstallFolder(QStringLiteral("res"), prefix.path());
+    EXPECT_EQ(Contents(prefix.filePath(QStringLiteral("share/applications/sonfex.desktop"))),
+              Contents(kSourceDir + QStringLiteral("/res/sonfex.desktop")));
+    for (const int size : {16, 32, 48}) {
+        EXPECT_TRUE(QFile::exists(prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/sonfex.png").arg(size))))
+            << size;
+    }
+}
+
+}  // namespace
