@@ -10,6 +10,7 @@ packages=(
   libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xdg-utils qt6-translations-l10n
+  qt6-l10n-tools
 )
 # Extras only some commands need: ask for them with --bench, --fuzz or
 # --screenshot (a virtual X display and a screen grabber for window checks).
