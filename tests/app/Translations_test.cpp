@@ -143,6 +143,15 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source, nullptr, c.n), QString::fromUtf8(c.english));
     }
+    // The note on skipped speech sounds names the check box that extracts them, as the box says it.
+    const QString note = QCoreApplication::translate(
+        "CSonfexDlg",
+        "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+        "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+        "再转换一次即可提取。\n\n");
+    EXPECT_TRUE(note.contains(QString(COptionsDlg::tr("提取语音声音（Nellymoser、Speex、G.711）")).remove('&')))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(COptionsDlg::tr("选项"))) << note.toStdString();
     InstallUiLanguage(UiLanguage::Chinese, QStringLiteral("sonfex"));
     EXPECT_EQ(QCoreApplication::translate("CSonfexDlg", "%n 声音", nullptr, 2), QStringLiteral("2 声音"));
 }
