@@ -23,18 +23,22 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kColumns[] = {
-    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120},  {"时间", Qt::AlignLeft, 70},
-    {"速率", Qt::AlignRight, 65}, {"类型", Qt::AlignLeft, 60},   {"比特", Qt::AlignRight, 40},
-    {"路径", Qt::AlignLeft, 200},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "序号"), Qt::AlignLeft, 30},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "文件"), Qt::AlignLeft, 120},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "时间"), Qt::AlignLeft, 70},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "速率"), Qt::AlignRight, 65},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "类型"), Qt::AlignLeft, 60},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "比特"), Qt::AlignRight, 40},
+    {QT_TRANSLATE_NOOP("CMergeDlg", "路径"), Qt::AlignLeft, 200},
 };
 constexpr int kPathColumn = 6;
 
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
     const QString reason = QString::fromLocal8Bit(SystemText(result.error));
-    QString text = QStringLiteral("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
+    QString text = CMergeDlg::tr("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
     if (!result.failedInput.empty())
-        return text + QStringLiteral("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
+        return text + CMergeDlg::tr("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
     return text + QStringLiteral("\n\n") + reason;
 }
 
@@ -60,18 +64,18 @@ CMergeDlg::~CMergeDlg() {
 
 // Gives every control of the template its id, text, rectangle and tab place.
 void CMergeDlg::CreateControls() {
-    setWindowTitle(QStringLiteral("合并 Mp3"));
+    setWindowTitle(tr("合并 Mp3"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Template 207: its controls in tab order.
     ApplyDialogTemplate(*this, 382, 268,
                         {
-                            {&m_list, IDC_LIST, nullptr, 7, 7, 311, 254},
-                            {&m_mergeButton, IDC_MERGE, "合并(&M)", 328, 15, 47, 14},
-                            {&m_reloadButton, IDC_RELOAD, "重新载入(&L)", 328, 45, 47, 14},
-                            {&m_removeButton, IDC_REMOVE, "移除(&R)", 328, 64, 47, 14},
-                            {&m_moveUpButton, IDC_MOVE_UP, "上移(&U)", 328, 94, 47, 14},
-                            {&m_moveDownButton, IDC_MOVE_DOWN, "下移(&D)", 328, 113, 47, 14},
-                            {&m_closeButton, IDC_CLOSE, "关闭(&C)", 328, 143, 47, 14},
+                            {&m_list, IDC_LIST, {}, 7, 7, 311, 254},
+                            {&m_mergeButton, IDC_MERGE, tr("合并(&M)"), 328, 15, 47, 14},
+                            {&m_reloadButton, IDC_RELOAD, tr("重新载入(&L)"), 328, 45, 47, 14},
+                            {&m_removeButton, IDC_REMOVE, tr("移除(&R)"), 328, 64, 47, 14},
+                            {&m_moveUpButton, IDC_MOVE_UP, tr("上移(&U)"), 328, 94, 47, 14},
+                            {&m_moveDownButton, IDC_MOVE_DOWN, tr("下移(&D)"), 328, 113, 47, 14},
+                            {&m_closeButton, IDC_CLOSE, tr("关闭(&C)"), 328, 143, 47, 14},
                         });
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         // Enter presses no button of this dialog, whichever has the focus.
@@ -111,7 +115,7 @@ void CMergeDlg::OnInitDialog() {
     m_initialised = true;
     int column = 0;
     for (const ColumnSpec& spec : kColumns)
-        m_list.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+        m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
     FillList();
     m_removeButton.setEnabled(false);
@@ -194,7 +198,7 @@ void CMergeDlg::OnMerge() {
     std::vector<std::string> chosen;
     const unsigned flags =
         kFileDialogExplorer | kFileDialogHideReadOnly | kFileDialogPathMustExist | kFileDialogOverwritePrompt;
-    if (!ChooseFile(this, {{QStringLiteral("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
+    if (!ChooseFile(this, {{tr("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
                     QStringLiteral(".mp3"), false))
         return;
     const std::string output = chosen.front();
@@ -207,7 +211,7 @@ void CMergeDlg::OnMerge() {
             return record.path == output || IsSameFile(record.path, output);
         });
     if (listed) {
-        ShowMessage(this, QStringLiteral("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), AppTitle(),
+        ShowMessage(this, tr("非法文件名。'%1' 已存在于 mp3 列表。").arg(fileName), AppTitle(),
                     MessageIcon::Warning);
         return;
     }
@@ -224,9 +228,9 @@ void CMergeDlg::OnMerge() {
     // The files left out are named before the question.
     QString skipped;
     for (const std::string& path : result.skipped) skipped += PathToText(path) + '\n';
-    if (!skipped.isEmpty()) skipped = QStringLiteral("下面的文件无法读取，没有合并：\n") + skipped + '\n';
-    const QString question = QStringLiteral("成功合并 %1 mp3 文件到 '%2'。\n\n%3你想打开它吗？")
-                                 .arg(QString::number(result.joined), fileName, skipped);
+    if (!skipped.isEmpty()) skipped = tr("下面的文件无法读取，没有合并：\n") + skipped + '\n';
+    const QString question = tr("成功合并 %n mp3 文件到 '%1'。\n\n%2你想打开它吗？", nullptr, static_cast<int>(result.joined))
+                                 .arg(fileName, skipped);
     if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
         CWaitCursor wait;
         ShellExecute(QStringLiteral("open"), output);

@@ -18,17 +18,17 @@ COptionsDlg::COptionsDlg(QWidget* parent)
 }
 
 void COptionsDlg::CreateControls() {
-    setWindowTitle(QStringLiteral("选项"));
+    setWindowTitle(tr("选项"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Template 206, with a third box below the other two: its controls in tab order.
     ApplyDialogTemplate(*this, 221, 108,
                         {
-                            {&m_group, kNoControlId, "转换选项", 7, 7, 207, 69},
-                            {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, "自动转换 wave 为 mp3(&A)。", 15, 25, 192, 10},
-                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, "转换为 mp3 后删除 wave 文件。", 15, 42, 192, 10},
-                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, "提取语音声音（Nellymoser、Speex、G.711）", 15, 59, 192, 10},
-                            {&m_okButton, IDOK, "确定", 104, 87, 47, 14},
-                            {&m_cancelButton, IDCANCEL, "取消", 160, 87, 47, 14},
+                            {&m_group, kNoControlId, tr("转换选项"), 7, 7, 207, 69},
+                            {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, tr("自动转换 wave 为 mp3(&A)。"), 15, 25, 192, 10},
+                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, tr("转换为 mp3 后删除 wave 文件。"), 15, 42, 192, 10},
+                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, tr("提取语音声音（Nellymoser、Speex、G.711）"), 15, 59, 192, 10},
+                            {&m_okButton, IDOK, tr("确定"), 104, 87, 47, 14},
+                            {&m_cancelButton, IDCANCEL, tr("取消"), 160, 87, 47, 14},
                         });
     m_group.lower();  // a frame behind the boxes it surrounds
 

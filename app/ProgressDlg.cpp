@@ -26,9 +26,9 @@ CProgressDlg::CProgressDlg(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     ApplyDialogTemplate(*this, 253, 62,
                         {
-                            {&m_text, IDC_PROGRESS_TEXT, nullptr, 7, 7, 239, 8},
-                            {&m_progress, IDC_PROGRESS_BAR, nullptr, 7, 20, 239, 14},
-                            {&m_cancelButton, IDC_PROGRESS_CANCEL, "取消", 101, 39, 50, 16},
+                            {&m_text, IDC_PROGRESS_TEXT, {}, 7, 7, 239, 8},
+                            {&m_progress, IDC_PROGRESS_BAR, {}, 7, 20, 239, 14},
+                            {&m_cancelButton, IDC_PROGRESS_CANCEL, tr("取消"), 101, 39, 50, 16},
                         });
     // Enter never presses Cancel: only a click or the space bar on it does.
     m_cancelButton.setAutoDefault(false);
@@ -43,7 +43,7 @@ void CProgressDlg::Show() {
 
 void CProgressDlg::Cancel() {
     m_cancelled = 1;
-    m_text.setText(QStringLiteral("正在取消..."));
+    m_text.setText(tr("正在取消..."));
     m_cancelButton.setEnabled(false);
     emit Cancelled();
 }

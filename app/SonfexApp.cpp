@@ -1,15 +1,14 @@
 #include "app/SonfexApp.h"
 
-#include <QLibraryInfo>
 #include <QTimer>
 
 #include "app/SonfexDlg.h"
+#include "platform/Language.h"
 
 CSonfexApp::CSonfexApp(int& argc, char** argv) : QApplication(argc, argv) {
-    // The program speaks Chinese whatever the desktop's language: the buttons
-    // of message boxes and file dialogs too.
-    if (m_qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&m_qtTexts);
+    // Chinese, the buttons of message boxes and file dialogs too, unless the
+    // desktop speaks another language: then English.
+    InstallUiLanguage(SystemUiLanguage(), QStringLiteral("sonfex"));
 }
 
 bool CSonfexApp::InitInstance(const QStringList& movies) {

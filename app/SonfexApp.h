@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QTranslator>
 
 // The application: it runs the main window and ends when that window ends.
 class CSonfexApp : public QApplication {
@@ -13,7 +12,4 @@ public:
     // command line are added as soon as it shows. Always false: the program
     // ends with the window.
     bool InitInstance(const QStringList& movies = {});
-
-private:
-    QTranslator m_qtTexts;  // Qt's own texts in Chinese
 };

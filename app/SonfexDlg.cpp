@@ -80,20 +80,20 @@ CSonfexDlg::~CSonfexDlg() {
 void CSonfexDlg::CreateControls() {
     ApplyDialogTemplate(*this, kTemplateWidth, kTemplateHeight,
                         {
-                            {&m_addFilesButton, IDC_ADD_FILES, nullptr, 6, 36, 73, 23},
-                            {&m_addFolderButton, IDC_ADD_FOLDER, nullptr, 6, 66, 73, 23},
-                            {&m_removeButton, IDC_REMOVE, nullptr, 6, 96, 73, 23},
-                            {&m_removeAllButton, IDC_REMOVE_ALL, nullptr, 6, 126, 73, 23},
-                            {&m_convertButton, IDC_CONVERT, nullptr, 6, 156, 73, 23},
-                            {&m_convertAllButton, IDC_CONVERT_ALL, nullptr, 6, 186, 73, 23},
-                            {&m_optionsButton, IDC_OPTIONS, nullptr, 6, 246, 73, 23},
-                            {&m_aboutButton, IDC_ABOUT, nullptr, 6, 276, 73, 23},
-                            {&m_helpButton, IDC_HELP, nullptr, 6, 306, 73, 23},
-                            {&m_swfList, IDC_SWF_LIST, nullptr, 92, 39, 320, 135},
-                            {&m_mp3List, IDC_MP3_LIST, nullptr, 92, 179, 320, 165},
-                            {&m_minimizeButton, IDC_MINIMIZE, nullptr, 383, 3, 13, 13},
-                            {&m_closeButton, IDC_CLOSE, nullptr, 398, 3, 13, 13},
-                            {&m_mergeButton, IDC_MERGE_MP3, nullptr, 6, 216, 73, 23},
+                            {&m_addFilesButton, IDC_ADD_FILES, {}, 6, 36, 73, 23},
+                            {&m_addFolderButton, IDC_ADD_FOLDER, {}, 6, 66, 73, 23},
+                            {&m_removeButton, IDC_REMOVE, {}, 6, 96, 73, 23},
+                            {&m_removeAllButton, IDC_REMOVE_ALL, {}, 6, 126, 73, 23},
+                            {&m_convertButton, IDC_CONVERT, {}, 6, 156, 73, 23},
+                            {&m_convertAllButton, IDC_CONVERT_ALL, {}, 6, 186, 73, 23},
+                            {&m_optionsButton, IDC_OPTIONS, {}, 6, 246, 73, 23},
+                            {&m_aboutButton, IDC_ABOUT, {}, 6, 276, 73, 23},
+                            {&m_helpButton, IDC_HELP, {}, 6, 306, 73, 23},
+                            {&m_swfList, IDC_SWF_LIST, {}, 92, 39, 320, 135},
+                            {&m_mp3List, IDC_MP3_LIST, {}, 92, 179, 320, 165},
+                            {&m_minimizeButton, IDC_MINIMIZE, {}, 383, 3, 13, 13},
+                            {&m_closeButton, IDC_CLOSE, {}, 398, 3, 13, 13},
+                            {&m_mergeButton, IDC_MERGE_MP3, {}, 6, 216, 73, 23},
                         });
     for (CSkinButton* button : findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly)) {
         const int id = button->objectName().toInt();
@@ -201,10 +201,10 @@ void CSonfexDlg::SetSkin() {
     }
     m_closeButton.LoadIcons(IDI_CLOSE);
     m_closeButton.UseParentBackground(false);
-    m_closeButton.SetTipText(QStringLiteral("关闭"), true);
+    m_closeButton.SetTipText(tr("关闭"), true);
     m_minimizeButton.LoadIcons(IDI_MINIMIZE);
     m_minimizeButton.UseParentBackground(false);
-    m_minimizeButton.SetTipText(QStringLiteral("最小化"), true);
+    m_minimizeButton.SetTipText(tr("最小化"), true);
 }
 
 void CSonfexDlg::FixLayout() {

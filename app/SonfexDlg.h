@@ -81,6 +81,9 @@ public:
     void OnSaveAs();
     void OnDeleteSounds();
     void OnHelp();
+    // The help page OnHelp opens from folder (ending in '/'): "Help.en.htm"
+    // while the window speaks English and that page is there, else "Help.htm".
+    static std::string HelpPagePath(const std::string& folder);
 
     // Converting WAV rows of the MP3 list to MP3; false when any failed.
     void OnConvertToMp3();

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <strings.h>
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include "app/SonfexDlg.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
+#include "platform/Language.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/UserDialogs.h"
@@ -44,7 +46,7 @@ bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path)
 // The warning about folders the search could not list, or nothing.
 QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
     if (unlisted.empty()) return {};
-    QString text = QStringLiteral("下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n");
+    QString text = QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n");
     for (const UnlistedFolder& folder : unlisted)
         text += PathToText(folder.path) + QStringLiteral("\n    ") + QString::fromLocal8Bit(folder.reason) + '\n';
     return text;
@@ -57,7 +59,7 @@ void CSonfexDlg::OnAddFiles() {
     std::vector<std::string> paths;
     const unsigned flags =
         kFileDialogExplorer | kFileDialogMultiSelect | kFileDialogFileMustExist | kFileDialogHideReadOnly;
-    if (!ChooseFile(this, {{QStringLiteral("Flash 文件 (*.swf)"), QStringLiteral("*.swf")}}, flags, paths, QString(),
+    if (!ChooseFile(this, {{tr("Flash 文件 (*.swf)"), QStringLiteral("*.swf")}}, flags, paths, QString(),
                     true))
         return;
     PumpMessages();
@@ -66,7 +68,7 @@ void CSonfexDlg::OnAddFiles() {
 
 void CSonfexDlg::OnAddFolder() {
     std::string folder;
-    if (!BrowseForFolder(this, QStringLiteral("请选择一个文件夹："), m_folder, folder)) return;
+    if (!BrowseForFolder(this, tr("请选择一个文件夹："), m_folder, folder)) return;
     m_folder = folder;
     SaveOptions(OPT_FOLDER);
     OnDropFiles({folder});
@@ -83,7 +85,7 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     CWaitCursor wait;
     BeginBusy();
     // The search lets events through: the window may be closed meanwhile.
-    const QPointer<CProgressDlg> progress = ShowProgress(this, QStringLiteral("搜索 Swf 文件..."));
+    const QPointer<CProgressDlg> progress = ShowProgress(this, tr("搜索 Swf 文件..."));
     // The search runs on the worker: the Cancel reaches it through this flag.
     std::atomic<bool> stop{false};
     const QMetaObject::Connection stopOnCancel =
@@ -130,7 +132,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
 
     QString failures;
     ProgressJob job;
-    job.textFormat = QStringLiteral("添加文件中 %d 共 %d...");
+    job.textFormat = tr("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
     // The probe reads the file (all of a compressed one): it runs on the worker.
     job.work = [&](int i) {
@@ -153,7 +155,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     };
     RunJob(progress, job);
     if (!failures.isEmpty())
-        ShowMessage(this, QStringLiteral("下面的文件载入失败。\n\n%1").arg(failures), AppTitle(), MessageIcon::Warning);
+        ShowMessage(this, tr("下面的文件载入失败。\n\n%1").arg(failures), AppTitle(), MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnRemove() {
@@ -214,19 +216,19 @@ void CSonfexDlg::OnSaveAs() {
     std::vector<std::string> chosen;
     const unsigned flags =
         kFileDialogExplorer | kFileDialogPathMustExist | kFileDialogHideReadOnly | kFileDialogOverwritePrompt;
-    if (!ChooseFile(this, {{QStringLiteral("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
+    if (!ChooseFile(this, {{tr("Mp3 文件 (*.mp3)"), QStringLiteral("*.mp3")}}, flags, chosen,
                     QStringLiteral(".mp3"), false))
         return;
     const std::string& target = chosen.front();
     // Copying a file onto itself (by its own name or through a link) changes nothing.
     if (target == source || IsSameFile(target, source)) return;
     if (!CopyFileReplacing(source, target))
-        ShowMessage(this, QStringLiteral("复制文件失败。"), AppTitle(), MessageIcon::Warning);
+        ShowMessage(this, tr("复制文件失败。"), AppTitle(), MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    if (ShowMessage(this, QStringLiteral("你确定删除选定的文件？"), AppTitle(), MessageIcon::Question,
+    if (ShowMessage(this, tr("你确定删除选定的文件？"), AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;
@@ -249,11 +251,17 @@ void CSonfexDlg::OnDeleteSounds() {
     RenumberMp3List(lowest);
 }
 
+// The help page in the language the window speaks, when there is one.
+std::string CSonfexDlg::HelpPagePath(const std::string& folder) {
+    if (CurrentUiLanguage() == UiLanguage::English && FileExists(folder + "Help.en.htm")) return folder + "Help.en.htm";
+    return folder + "Help.htm";
+}
+
 void CSonfexDlg::OnHelp() {
     CWaitCursor wait;
     std::string folder;
     if (!GetModuleFolder(folder)) return;
-    ShellExecute(QStringLiteral("open"), folder + "Help.htm");
+    ShellExecute(QStringLiteral("open"), HelpPagePath(folder));
 }
 
 // Files and folders dragged from a file manager.

@@ -2,6 +2,8 @@
 // that writes every movie's sounds beside it.
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "platform/AppTitle.h"
@@ -16,9 +18,9 @@ namespace {
 QString LostSoundText(const UnwrittenSound& sound) {
     QString why;
     switch (sound.kind) {
-    case UnwrittenSound::Kind::NotWritten: why = QStringLiteral("无法写入：") + QString::fromLocal8Bit(sound.reason); break;
-    case UnwrittenSound::Kind::Cut: why = QStringLiteral("WAV 文件不能超过 4 GiB，声音已截断"); break;
-    case UnwrittenSound::Kind::NotConverted: why = QStringLiteral("没有转换为 mp3，保留为 wave 文件"); break;
+    case UnwrittenSound::Kind::NotWritten: why = QCoreApplication::translate("CSonfexDlg", "无法写入：") + QString::fromLocal8Bit(sound.reason); break;
+    case UnwrittenSound::Kind::Cut: why = QCoreApplication::translate("CSonfexDlg", "WAV 文件不能超过 4 GiB，声音已截断"); break;
+    case UnwrittenSound::Kind::NotConverted: why = QCoreApplication::translate("CSonfexDlg", "没有转换为 mp3，保留为 wave 文件"); break;
     }
     return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
 }
@@ -29,14 +31,16 @@ QString LostSoundText(const UnwrittenSound& sound) {
 QString SkippedSoundsText(const QString& speechMovies, const QString& unknownMovies) {
     QString text;
     if (!speechMovies.isEmpty()) {
-        text += QStringLiteral("下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
-                               "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
-                               "再转换一次即可提取。\n\n") +
+        text += QCoreApplication::translate("CSonfexDlg",
+                                            "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+                                            "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+                                            "再转换一次即可提取。\n\n") +
                 speechMovies;
     }
     if (!unknownMovies.isEmpty()) {
         if (!text.isEmpty()) text += '\n';
-        text += QStringLiteral("下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n") + unknownMovies;
+        text += QCoreApplication::translate("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n") +
+                unknownMovies;
     }
     return text;
 }
@@ -110,7 +114,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     std::vector<Outcome> outcomes(items.size());
 
     ProgressJob job;
-    job.textFormat = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
+    job.textFormat = tr("转换 Swf 文件中 %d 共 %d...");
     job.count = static_cast<int>(items.size());
     job.work = [&](int i) {
         for (const SoundFileInfo& record : items[i]->sounds) unlink(record.path.c_str());
@@ -141,7 +145,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     };
     RunJob(nullptr, job);
     if (!lost.isEmpty())
-        ShowMessage(this, QStringLiteral("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
+        ShowMessage(this, tr("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
                     MessageIcon::Warning);
     const QString skipped = SkippedSoundsText(speechMovies, unknownMovies);
     if (!skipped.isEmpty()) ShowMessage(this, skipped, AppTitle(), MessageIcon::Information);

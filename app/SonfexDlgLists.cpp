@@ -14,15 +14,26 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kSwfColumns[] = {
-    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120},  {"状态", Qt::AlignRight, 80},
-    {"版本", Qt::AlignRight, 40}, {"尺寸", Qt::AlignLeft, 80},   {"时间", Qt::AlignLeft, 70},
-    {"速率", Qt::AlignRight, 50}, {"帧", Qt::AlignRight, 70},    {"路径", Qt::AlignLeft, 200},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "序号"), Qt::AlignLeft, 30},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "文件"), Qt::AlignLeft, 120},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "状态"), Qt::AlignRight, 80},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "版本"), Qt::AlignRight, 40},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "尺寸"), Qt::AlignLeft, 80},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "时间"), Qt::AlignLeft, 70},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "速率"), Qt::AlignRight, 50},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "帧"), Qt::AlignRight, 70},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "路径"), Qt::AlignLeft, 200},
 };
 
 constexpr ColumnSpec kMp3Columns[] = {
-    {"序号", Qt::AlignLeft, 30},  {"文件", Qt::AlignLeft, 120}, {"格式", Qt::AlignLeft, 50},
-    {"时间", Qt::AlignLeft, 70},  {"速率", Qt::AlignRight, 65}, {"类型", Qt::AlignLeft, 60},
-    {"比特", Qt::AlignRight, 40}, {"路径", Qt::AlignLeft, 200},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "序号"), Qt::AlignLeft, 30},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "文件"), Qt::AlignLeft, 120},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "格式"), Qt::AlignLeft, 50},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "时间"), Qt::AlignLeft, 70},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "速率"), Qt::AlignRight, 65},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "类型"), Qt::AlignLeft, 60},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "比特"), Qt::AlignRight, 40},
+    {QT_TRANSLATE_NOOP("CSonfexDlg", "路径"), Qt::AlignLeft, 200},
 };
 
 }  // namespace
@@ -30,10 +41,10 @@ constexpr ColumnSpec kMp3Columns[] = {
 void CSonfexDlg::CreateListColumns() {
     int column = 0;
     for (const ColumnSpec& spec : kSwfColumns)
-        m_swfList.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+        m_swfList.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
     column = 0;
     for (const ColumnSpec& spec : kMp3Columns)
-        m_mp3List.InsertColumn(column++, QString::fromUtf8(spec.heading), spec.alignment, spec.width);
+        m_mp3List.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
 }
 
 bool CSonfexDlg::AddSwfFile(const std::string& path) {
@@ -101,7 +112,7 @@ void CSonfexDlg::ShowSounds(SwfItem* item) {
 }
 
 void CSonfexDlg::SetSwfStatus(int row, int count) {
-    m_swfList.SetItemText(row, 2, count >= 0 ? QString::asprintf("%d 声音", count) : QStringLiteral("失败"));
+    m_swfList.SetItemText(row, 2, count >= 0 ? tr("%n 声音", nullptr, count) : tr("失败"));
 }
 
 void CSonfexDlg::RenumberSwfList(int start) {

@@ -12,37 +12,37 @@ namespace {
 
 struct MenuEntry {
     int id;             // 0 for a separator
-    const char* text;   // with the accelerator hint after a tab
+    const char* text;   // untranslated, with the accelerator hint after a tab
 };
 
 constexpr int kSeparator = 0;
 
 // Pop-up 0, "_POPUP_SWF_".
 constexpr MenuEntry kSwfPopup[] = {
-    {ID_OPEN_MOVIE, "打开(&O)"},
-    {IDC_REMOVE, "移除(&R)\tDel"},
-    {IDC_REMOVE_ALL, "移除全部(&L)"},
+    {ID_OPEN_MOVIE, QT_TRANSLATE_NOOP("CSonfexDlg", "打开(&O)")},
+    {IDC_REMOVE, QT_TRANSLATE_NOOP("CSonfexDlg", "移除(&R)\tDel")},
+    {IDC_REMOVE_ALL, QT_TRANSLATE_NOOP("CSonfexDlg", "移除全部(&L)")},
     {kSeparator, nullptr},
-    {IDC_CONVERT, "转换(&C)"},
-    {IDC_CONVERT_ALL, "转换全部(&V)"},
+    {IDC_CONVERT, QT_TRANSLATE_NOOP("CSonfexDlg", "转换(&C)")},
+    {IDC_CONVERT_ALL, QT_TRANSLATE_NOOP("CSonfexDlg", "转换全部(&V)")},
     {kSeparator, nullptr},
-    {IDC_ADD_FILES, "添加文件(&A)...\tCtrl+O"},
-    {IDC_ADD_FOLDER, "添加文件夹(&F)..."},
+    {IDC_ADD_FILES, QT_TRANSLATE_NOOP("CSonfexDlg", "添加文件(&A)...\tCtrl+O")},
+    {IDC_ADD_FOLDER, QT_TRANSLATE_NOOP("CSonfexDlg", "添加文件夹(&F)...")},
     {kSeparator, nullptr},
-    {ID_OPEN_MOVIE_FOLDER, "打开 Swf 文件夹(&S)..."},
+    {ID_OPEN_MOVIE_FOLDER, QT_TRANSLATE_NOOP("CSonfexDlg", "打开 Swf 文件夹(&S)...")},
 };
 
 // Pop-up 1, "_POPUP_MP3_".
 constexpr MenuEntry kMp3Popup[] = {
-    {ID_OPEN_SOUND, "打开(&O)"},
-    {ID_DELETE_SOUNDS, "删除(&D)\tShift+Del"},
-    {ID_SAVE_SOUND_AS, "保存为(&A)...\tCtrl+S"},
-    {ID_OPEN_SOUND_FOLDER, "打开 Mp3 文件夹(&F)..."},
+    {ID_OPEN_SOUND, QT_TRANSLATE_NOOP("CSonfexDlg", "打开(&O)")},
+    {ID_DELETE_SOUNDS, QT_TRANSLATE_NOOP("CSonfexDlg", "删除(&D)\tShift+Del")},
+    {ID_SAVE_SOUND_AS, QT_TRANSLATE_NOOP("CSonfexDlg", "保存为(&A)...\tCtrl+S")},
+    {ID_OPEN_SOUND_FOLDER, QT_TRANSLATE_NOOP("CSonfexDlg", "打开 Mp3 文件夹(&F)...")},
     {kSeparator, nullptr},
-    {ID_MERGE_MP3_ENTRY, "合并 Mp3..."},
+    {ID_MERGE_MP3_ENTRY, QT_TRANSLATE_NOOP("CSonfexDlg", "合并 Mp3...")},
     {kSeparator, nullptr},
-    {ID_WAVES_TO_MP3, "转换为 Mp3(&C)"},
-    {ID_ALL_WAVES_TO_MP3, "转换全部 Wave 为 Mp3(&W)"},
+    {ID_WAVES_TO_MP3, QT_TRANSLATE_NOOP("CSonfexDlg", "转换为 Mp3(&C)")},
+    {ID_ALL_WAVES_TO_MP3, QT_TRANSLATE_NOOP("CSonfexDlg", "转换全部 Wave 为 Mp3(&W)")},
 };
 
 // Ids of the system's own commands (the window menu) are never disabled here.
@@ -57,7 +57,7 @@ QMenu* MakePopup(QMenu* menu, const char* name, const MenuEntry (&entries)[N]) {
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(ToolbarIcon(entry.id), QString::fromUtf8(entry.text));
+        QAction* action = popup->addAction(ToolbarIcon(entry.id), CSonfexDlg::tr(entry.text));
         action->setData(entry.id);
     }
     return popup;

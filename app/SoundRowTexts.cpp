@@ -1,5 +1,7 @@
 #include "app/SoundRowTexts.h"
 
+#include <QCoreApplication>
+
 QString DurationText(uint32_t seconds) {
     return QString::asprintf("%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
                              static_cast<int>(seconds % 60));
@@ -17,4 +19,7 @@ QString SampleRateText(uint32_t sampleRate) {
     return QString::asprintf("%.1f kHz", static_cast<double>(kiloHertz));
 }
 
-QString ChannelsText(uint16_t channels) { return channels == 1 ? QStringLiteral("单声") : QStringLiteral("立体声"); }
+QString ChannelsText(uint16_t channels) {
+    return channels == 1 ? QCoreApplication::translate("SoundRowTexts", "单声")
+                         : QCoreApplication::translate("SoundRowTexts", "立体声");
+}

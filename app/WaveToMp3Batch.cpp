@@ -74,7 +74,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     QString failures;
 
     ProgressJob job;
-    job.textFormat = QStringLiteral("转换 wave 为 mp3 中 %d 共 %d...");
+    job.textFormat = tr("转换 wave 为 mp3 中 %d 共 %d...");
     job.count = static_cast<int>(rows.size());
     // A file at the MP3 name (the user's own, say) is never replaced: the row
     // fails and stays WAV.
@@ -89,7 +89,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         const int row = rows[i];
         if (c.taken) {
             const QString name = PathToText(GetFileName(c.mp3Path));
-            failures += FailureText(c.wavPath, QStringLiteral("'%1' 已存在，没有替换").arg(name));
+            failures += FailureText(c.wavPath, tr("'%1' 已存在，没有替换").arg(name));
             return;
         }
         if (!c.encoded) {
@@ -126,7 +126,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     RunJob(nullptr, job);
 
     if (!failures.isEmpty())
-        ShowMessage(this, QStringLiteral("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
+        ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
                     MessageIcon::Warning);
     return failures.isEmpty();
 }

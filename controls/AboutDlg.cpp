@@ -31,17 +31,17 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
 // Every control of the template at its rectangle, in tab order.
 void CAboutDlg::CreateControls() {
-    setWindowTitle(QStringLiteral("关于 Sonfex"));
+    setWindowTitle(tr("关于 Sonfex"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Template 158: its controls in tab order.
     ApplyDialogTemplate(*this, 239, 127,
                         {
-                            {&m_okButton, IDOK, "确定", 188, 7, 44, 14},
-                            {&m_iconStatic, kNoControlId, nullptr, 7, 7, 21, 20},
-                            {&m_nameStatic, kNoControlId, "Sonfex v2.1", 35, 8, 113, 8},
-                            {&m_creditStatic, kNoControlId, "版权所有 (C) Sonfex 开发组", 35, 20, 149, 9},
-                            {&m_homeLink, IDC_HOME_LINK, "访问 Sonfex 主页", 15, 99, 217, 8},
-                            {&m_supportLink, IDC_SUPPORT_LINK, "反馈与支持", 15, 112, 217, 8},
+                            {&m_okButton, IDOK, tr("确定"), 188, 7, 44, 14},
+                            {&m_iconStatic, kNoControlId, {}, 7, 7, 21, 20},
+                            {&m_nameStatic, kNoControlId, QStringLiteral("Sonfex v2.1"), 35, 8, 113, 8},
+                            {&m_creditStatic, kNoControlId, tr("版权所有 (C) Sonfex 开发组"), 35, 20, 149, 9},
+                            {&m_homeLink, IDC_HOME_LINK, tr("访问 Sonfex 主页"), 15, 99, 217, 8},
+                            {&m_supportLink, IDC_SUPPORT_LINK, tr("反馈与支持"), 15, 112, 217, 8},
                         });
     m_okButton.setDefault(true);
     connect(&m_okButton, &QPushButton::clicked, this, &CAboutDlg::OnOK);

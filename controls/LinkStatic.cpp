@@ -19,19 +19,19 @@ struct OpenError {
 };
 
 constexpr OpenError kOpenErrors[] = {
-    {0, "操作系统内存或资源不足。"},
-    {2, "指定文件没找到。"},
-    {3, "指定路径没找到。"},
-    {5, "操作系统拒绝访问指定文件。"},
-    {8, "没有足够内存完成操作。"},
-    {11, ".EXE 文件损坏(无 Win32 .EXE 或者 .EXE 文件镜像错误)。"},
-    {26, "发生共享冲突。"},
-    {27, "文件名关联不正确或无效。"},
-    {28, "因为超时，DDE 处理不能完成。"},
-    {29, "DDE 处理失败。"},
-    {30, "DDE 处理不能完成，因为正有其它 DDE 处理在进行。"},
-    {31, "应用程序没被给出的\n文件扩展名关联。"},
-    {32, "没找到指定的动态链接库。"},
+    {0, QT_TRANSLATE_NOOP("CLinkStatic", "操作系统内存或资源不足。")},
+    {2, QT_TRANSLATE_NOOP("CLinkStatic", "指定文件没找到。")},
+    {3, QT_TRANSLATE_NOOP("CLinkStatic", "指定路径没找到。")},
+    {5, QT_TRANSLATE_NOOP("CLinkStatic", "操作系统拒绝访问指定文件。")},
+    {8, QT_TRANSLATE_NOOP("CLinkStatic", "没有足够内存完成操作。")},
+    {11, QT_TRANSLATE_NOOP("CLinkStatic", ".EXE 文件损坏(无 Win32 .EXE 或者 .EXE 文件镜像错误)。")},
+    {26, QT_TRANSLATE_NOOP("CLinkStatic", "发生共享冲突。")},
+    {27, QT_TRANSLATE_NOOP("CLinkStatic", "文件名关联不正确或无效。")},
+    {28, QT_TRANSLATE_NOOP("CLinkStatic", "因为超时，DDE 处理不能完成。")},
+    {29, QT_TRANSLATE_NOOP("CLinkStatic", "DDE 处理失败。")},
+    {30, QT_TRANSLATE_NOOP("CLinkStatic", "DDE 处理不能完成，因为正有其它 DDE 处理在进行。")},
+    {31, QT_TRANSLATE_NOOP("CLinkStatic", "应用程序没被给出的\n文件扩展名关联。")},
+    {32, QT_TRANSLATE_NOOP("CLinkStatic", "没找到指定的动态链接库。")},
 };
 
 // Where the open command takes the address: its placeholder, in quotes if the
@@ -228,11 +228,11 @@ std::optional<FallbackCommand> CLinkStatic::BuildFallbackCommand(const std::stri
 
 QString CLinkStatic::OpenErrorText(int code) {
     for (const OpenError& error : kOpenErrors)
-        if (error.code == code) return QString::fromUtf8(error.text);
-    return QStringLiteral("发生未知错误 (%1).").arg(code);
+        if (error.code == code) return tr(error.text);
+    return tr("发生未知错误 (%1).").arg(code);
 }
 
 void CLinkStatic::ShowOpenError(int code) {
-    ShowMessage(window(), QStringLiteral("不能打开超链接：\n\n") + OpenErrorText(code), AppTitle(),
+    ShowMessage(window(), tr("不能打开超链接：\n\n") + OpenErrorText(code), AppTitle(),
                 MessageIcon::Warning);
 }

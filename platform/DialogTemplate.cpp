@@ -15,8 +15,8 @@ void ApplyDialogTemplate(QWidget& dialog, int width, int height, std::initialize
         QWidget* control = place.control;
         if (place.id != kNoControlId) control->setObjectName(QString::number(place.id));
         control->setGeometry(DialogUnitsToPixels(place.left, place.top, place.width, place.height));
-        if (place.text != nullptr) {
-            const QString text = QString::fromUtf8(place.text);
+        if (!place.text.isEmpty()) {
+            const QString& text = place.text;
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 button->setText(text);
             else if (auto* label = qobject_cast<QLabel*>(control))

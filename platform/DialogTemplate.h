@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include <QString>
+
 class QWidget;
 
 // Dialogs are built from their templates: a table of controls, each with its
@@ -13,7 +15,7 @@ inline constexpr int kNoControlId = -1;
 struct TemplateControl {
     QWidget* control;
     int id;            // the control's object name; kNoControlId for none
-    const char* text;  // UTF-8; null for a control without text
+    QString text;  // as shown (translated by the dialog); empty for a control without text
     int left, top, width, height;
 };
 

@@ -29,7 +29,7 @@ BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
         }
         if (!IsUncompressedMovie(image)) {
             Release(image);
-            host.ShowMessage(path + kNotAMovieSuffix);
+            host.ShowNotAMovie(path);
             if (i + 1 == paths.size()) return BatchEnd::kLastNotAMovie;
             continue;
         }
@@ -50,7 +50,7 @@ BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
         }
         host.ProcessPendingMessages();
     }
-    host.ShowMessage(kCompletedMessage);
+    host.ShowCompleted();
     return BatchEnd::kCompleted;
 }
 

@@ -21,6 +21,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A modal error box; returns when the user has closed it.
     virtual void ShowError(const std::string& text) = 0;
+    // The message that path is not an uncompressed movie, and the one that
+    // every file has been handled: these texts through ShowMessage, unless a
+    // window shows them in its own words.
+    virtual void ShowNotAMovie(const std::string& path) { ShowMessage(path + kNotAMovieSuffix); }
+    virtual void ShowCompleted() { ShowMessage(kCompletedMessage); }
     // Lets the window repaint and take input between movies.
     virtual void ProcessPendingMessages() = 0;
 };

@@ -1,5 +1,7 @@
 #include "scoopa/TMain.h"
 
+#include <string_view>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -11,16 +13,26 @@
 
 namespace {
 
-const char kFormCaption[] = "批量提取SWF中的声音文件";
-const char kHeadline[] = "Flash SWF 文件中声音文件的批量提取程序";
-const char kFolderPrompt[] = "请选择所提取的声音文件的存盘路径";
-const char kIdleCaption[] = "选择SWF文件并提取其所含声音文件";
-const char kBusyCaption[] = "正在处理你所选择的SWF文件，请稍等片刻！";
-const char kQuitCaption[] = "好了，我要退出这个小程序了！";
-const char kFolderBrowserTitle[] = "请选择设置所提取的声音文件的存盘路径";
-const char kCreditCore[] = "核心提取例程：Sonfex 开发组";
-const char kCreditPort[] = "界面与批量处理：Sonfex 开发组";
-const char kArticleLine[] = "本程序依据一篇介绍 SWF 文件格式中声音标签的技术文章编写。";
+// The form's texts, untranslated; tr() shows them in the user's language.
+const char kFormCaption[] = QT_TRANSLATE_NOOP("TMain", "批量提取SWF中的声音文件");
+const char kHeadline[] = QT_TRANSLATE_NOOP("TMain", "Flash SWF 文件中声音文件的批量提取程序");
+const char kFolderPrompt[] = QT_TRANSLATE_NOOP("TMain", "请选择所提取的声音文件的存盘路径");
+const char kIdleCaption[] = QT_TRANSLATE_NOOP("TMain", "选择SWF文件并提取其所含声音文件");
+const char kBusyCaption[] = QT_TRANSLATE_NOOP("TMain", "正在处理你所选择的SWF文件，请稍等片刻！");
+const char kQuitCaption[] = QT_TRANSLATE_NOOP("TMain", "好了，我要退出这个小程序了！");
+const char kFolderBrowserTitle[] = QT_TRANSLATE_NOOP("TMain", "请选择设置所提取的声音文件的存盘路径");
+const char kCreditCore[] = QT_TRANSLATE_NOOP("TMain", "核心提取例程：Sonfex 开发组");
+const char kCreditPort[] = QT_TRANSLATE_NOOP("TMain", "界面与批量处理：Sonfex 开发组");
+const char kArticleLine[] = QT_TRANSLATE_NOOP("TMain", "本程序依据一篇介绍 SWF 文件格式中声音标签的技术文章编写。");
+const char kOpenDialogTitle[] = QT_TRANSLATE_NOOP("TMain", "选择SWF文件打开");
+const char kOpenDialogFilter[] = QT_TRANSLATE_NOOP("TMain", "Flash 5 SWF文件(*.SWF)|*.SWF");
+
+// The batch's own texts, shown here in the user's language; the markers
+// must stay the batch's texts byte for byte.
+constexpr char kNotAMovieText[] = QT_TRANSLATE_NOOP("TMain", "不是Flash SWF文件!");
+constexpr char kCompletedText[] = QT_TRANSLATE_NOOP("TMain", "呵呵，真的很方便，这么快就完成了！");
+static_assert(std::string_view(kNotAMovieText) == scoopa::kNotAMovieSuffix);
+static_assert(std::string_view(kCompletedText) == scoopa::kCompletedMessage);
 
 constexpr int kClientWidth = 546;
 constexpr int kClientHeight = 204;
@@ -54,21 +66,21 @@ TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prompts_(prompts) {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(QString::fromUtf8(kFormCaption));
+    setWindowTitle(tr(kFormCaption));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12, true));
 
     Label1 = Place<QLabel>(this, "Label1", {17, 40, 246, 12}, 12);
-    Label1->setText(QString::fromUtf8(kCreditCore));
+    Label1->setText(tr(kCreditCore));
 
     Label3 = Place<QLabel>(this, "Label3", {16, 16, 328, 16}, 16, true);
-    Label3->setText(QString::fromUtf8(kHeadline));
+    Label3->setText(tr(kHeadline));
     QPalette green = Label3->palette();
     green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     Label3->setPalette(green);
 
     Label4 = Place<QLabel>(this, "Label4", {16, 96, 240, 15}, 15);
-    Label4->setText(QString::fromUtf8(kFolderPrompt));
+    Label4->setText(tr(kFolderPrompt));
 
     SpeedButton1 = Place<QToolButton>(this, "SpeedButton1", {264, 96, 25, 16}, 12);
     SpeedButton1->setText(QStringLiteral("..."));
@@ -76,24 +88,24 @@ TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this, &TMain::SpeedButton1Click);
 
     Label5 = Place<QLabel>(this, "Label5", {17, 56, 246, 12}, 12);
-    Label5->setText(QString::fromUtf8(kCreditPort));
+    Label5->setText(tr(kCreditPort));
 
     Label2 = Place<QLabel>(this, "Label2", {17, 72, 522, 12}, 12);
-    Label2->setText(QString::fromUtf8(kArticleLine));
+    Label2->setText(tr(kArticleLine));
 
     b_open = Place<QPushButton>(this, "b_open", {16, 160, 250, 25}, 12);
-    b_open->setText(QString::fromUtf8(kIdleCaption));
+    b_open->setText(tr(kIdleCaption));
     connect(b_open, &QPushButton::clicked, this, &TMain::b_openClick);
 
     Button3 = Place<QPushButton>(this, "Button3", {280, 160, 250, 25}, 12);
-    Button3->setText(QString::fromUtf8(kQuitCaption));
+    Button3->setText(tr(kQuitCaption));
     connect(Button3, &QPushButton::clicked, this, &TMain::Button3Click);
 
     e_dir2 = Place<QLineEdit>(this, "e_dir2", {16, 120, 513, 21}, 13);
     e_dir2->setReadOnly(true);
 
-    OpenDialog1.Title = QString::fromUtf8("选择SWF文件打开");
-    OpenDialog1.Filter = QString::fromUtf8("Flash 5 SWF文件(*.SWF)|*.SWF");
+    OpenDialog1.Title = tr(kOpenDialogTitle);
+    OpenDialog1.Filter = tr(kOpenDialogFilter);
     OpenDialog1.DefaultExt = QStringLiteral("SWF");
 
     setTabOrder(b_open, Button3);
@@ -116,7 +128,7 @@ void TMain::FormShow() {
 }
 
 void TMain::SpeedButton1Click() {
-    QString folder = prompts_.ChooseFolder(this, QString::fromUtf8(kFolderBrowserTitle), e_dir2->text());
+    QString folder = prompts_.ChooseFolder(this, tr(kFolderBrowserTitle), e_dir2->text());
     if (folder.isEmpty()) return;
     e_dir2->setText(WithTrailingSeparator(folder));
 }
@@ -138,7 +150,7 @@ void TMain::b_openClick() {
 void TMain::Button3Click() { close(); }
 
 void TMain::SetBusy(bool busy) {
-    b_open->setText(QString::fromUtf8(busy ? kBusyCaption : kIdleCaption));
+    b_open->setText(tr(busy ? kBusyCaption : kIdleCaption));
     b_open->setEnabled(!busy);
     Button3->setEnabled(!busy);
     // The batch holds the event loop: show the new state before it starts.
@@ -149,11 +161,18 @@ void TMain::SetBusy(bool busy) {
 std::string TMain::OutputFolder() const { return QFile::encodeName(e_dir2->text()).toStdString(); }
 
 void TMain::ShowMessage(const std::string& text) {
-    prompts_.ShowMessage(this, QString::fromUtf8(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
+    prompts_.ShowMessage(this, tr(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
 }
 
 void TMain::ShowError(const std::string& text) {
-    prompts_.ShowError(this, QString::fromUtf8(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
+    prompts_.ShowError(this, tr(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+void TMain::ShowNotAMovie(const std::string& path) {
+    prompts_.ShowMessage(this, tr(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(path)) + tr(kNotAMovieText));
+}
+
+void TMain::ShowCompleted() { prompts_.ShowMessage(this, tr(kApplicationTitle), tr(kCompletedText));
 }
 
 void TMain::ProcessPendingMessages() { QCoreApplication::processEvents(); }

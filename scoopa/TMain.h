@@ -10,8 +10,8 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-// The caption of every message box the tool shows.
-inline constexpr char kApplicationTitle[] = "SWF文件声音提取程序提示";
+// The caption of every message box the tool shows (untranslated).
+inline constexpr char kApplicationTitle[] = QT_TRANSLATE_NOOP("TMain", "SWF文件声音提取程序提示");
 
 // The tool's only window: an output folder, a button that picks movies and
 // extracts their sounds into it, and a button that quits.
@@ -48,6 +48,8 @@ private:
     std::string OutputFolder() const override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    void ShowNotAMovie(const std::string& path) override;
+    void ShowCompleted() override;
     void ProcessPendingMessages() override;
 
     ScoopaPrompts& prompts_;

@@ -2,10 +2,9 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include "platform/Display.h"
+#include "platform/Language.h"
 #include "scoopa/QtScoopaPrompts.h"
 #include "scoopa/TMain.h"
 
@@ -21,10 +20,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     displayGuard.End();
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
-    // The tool speaks Chinese: the buttons of its dialogs too.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&qtTexts);
+    // Chinese, the buttons of its dialogs too, unless the desktop speaks
+    // another language: then English.
+    InstallUiLanguage(SystemUiLanguage(), QStringLiteral("scoopa"));
     QtScoopaPrompts prompts;
     TMain Main(prompts);
     Main.show();

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils
   fonts-wqy-microhei xdg-utils qt6-translations-l10n
+  qt6-l10n-tools
 )
 # Extras only some commands need: ask for them with --bench, --fuzz or
 # --screenshot (a virtual X display and a screen grabber for window checks).

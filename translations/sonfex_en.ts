@@ -1,0 +1,477 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>关于 Sonfex</source>
+        <translation>About Sonfex</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>版权所有 (C) Sonfex 开发组</source>
+        <translation>Copyright (C) the Sonfex developers</translation>
+    </message>
+    <message>
+        <source>访问 Sonfex 主页</source>
+        <translation>Visit the Sonfex home page</translation>
+    </message>
+    <message>
+        <source>反馈与支持</source>
+        <translation>Feedback and support</translation>
+    </message>
+</context>
+<context>
+    <name>CLinkStatic</name>
+    <message>
+        <source>操作系统内存或资源不足。</source>
+        <translation>The operating system is out of memory or resources.</translation>
+    </message>
+    <message>
+        <source>指定文件没找到。</source>
+        <translation>The specified file was not found.</translation>
+    </message>
+    <message>
+        <source>指定路径没找到。</source>
+        <translation>The specified path was not found.</translation>
+    </message>
+    <message>
+        <source>操作系统拒绝访问指定文件。</source>
+        <translation>The operating system denied access to the specified file.</translation>
+    </message>
+    <message>
+        <source>没有足够内存完成操作。</source>
+        <translation>There was not enough memory to complete the operation.</translation>
+    </message>
+    <message>
+        <source>.EXE 文件损坏(无 Win32 .EXE 或者 .EXE 文件镜像错误)。</source>
+        <translation>The .EXE file is invalid (not a Win32 .EXE, or an error in the .EXE image).</translation>
+    </message>
+    <message>
+        <source>发生共享冲突。</source>
+        <translation>A sharing violation occurred.</translation>
+    </message>
+    <message>
+        <source>文件名关联不正确或无效。</source>
+        <translation>The file name association is incomplete or invalid.</translation>
+    </message>
+    <message>
+        <source>因为超时，DDE 处理不能完成。</source>
+        <translation>The DDE transaction could not be completed because the request timed out.</translation>
+    </message>
+    <message>
+        <source>DDE 处理失败。</source>
+        <translation>The DDE transaction failed.</translation>
+    </message>
+    <message>
+        <source>DDE 处理不能完成，因为正有其它 DDE 处理在进行。</source>
+        <translation>The DDE transaction could not be completed because other DDE transactions were being processed.</translation>
+    </message>
+    <message>
+        <source>应用程序没被给出的
+文件扩展名关联。</source>
+        <translation>No application is associated with
+the given file name extension.</translation>
+    </message>
+    <message>
+        <source>没找到指定的动态链接库。</source>
+        <translation>The specified dynamic-link library was not found.</translation>
+    </message>
+    <message>
+        <source>发生未知错误 (%1).</source>
+        <translation>An unknown error occurred (%1).</translation>
+    </message>
+    <message>
+        <source>不能打开超链接：
+
+</source>
+        <translation>Cannot open the link:
+
+</translation>
+    </message>
+</context>
+<context>
+    <name>CMergeDlg</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>速率</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>比特</source>
+        <translation>Bits</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>合并 mp3 文件到 &apos;%1&apos; 失败。</source>
+        <translation>The MP3 files could not be merged into &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>
+
+读取 &apos;%1&apos; 时出错：%2</source>
+        <translation>
+
+Error reading &apos;%1&apos;: %2</translation>
+    </message>
+    <message>
+        <source>合并 Mp3</source>
+        <translation>Merge MP3 Files</translation>
+    </message>
+    <message>
+        <source>合并(&amp;M)</source>
+        <translation>&amp;Merge</translation>
+    </message>
+    <message>
+        <source>重新载入(&amp;L)</source>
+        <translation>Re&amp;load</translation>
+    </message>
+    <message>
+        <source>移除(&amp;R)</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>上移(&amp;U)</source>
+        <translation>&amp;Up</translation>
+    </message>
+    <message>
+        <source>下移(&amp;D)</source>
+        <translation>&amp;Down</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Mp3 文件 (*.mp3)</source>
+        <translation>MP3 files (*.mp3)</translation>
+    </message>
+    <message>
+        <source>非法文件名。&apos;%1&apos; 已存在于 mp3 列表。</source>
+        <translation>Choose another name: &apos;%1&apos; is one of the MP3 files in the list.</translation>
+    </message>
+    <message>
+        <source>下面的文件无法读取，没有合并：
+</source>
+        <translation>These files could not be read and were left out:
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>成功合并 %n mp3 文件到 &apos;%1&apos;。
+
+%2你想打开它吗？</source>
+        <translation>
+            <numerusform>Merged %n MP3 file into &apos;%1&apos;.
+
+%2Do you want to open it?</numerusform>
+            <numerusform>Merged %n MP3 files into &apos;%1&apos;.
+
+%2Do you want to open it?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>COptionsDlg</name>
+    <message>
+        <source>选项</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>转换选项</source>
+        <translation>Conversion</translation>
+    </message>
+    <message>
+        <source>自动转换 wave 为 mp3(&amp;A)。</source>
+        <translation>&amp;Automatically convert WAV files to MP3</translation>
+    </message>
+    <message>
+        <source>转换为 mp3 后删除 wave 文件。</source>
+        <translation>Delete WAV files after converting to MP3</translation>
+    </message>
+    <message>
+        <source>提取语音声音（Nellymoser、Speex、G.711）</source>
+        <translation>Extract speech (Nellymoser, Speex, G.711)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CProgressDlg</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消...</source>
+        <translation>Cancelling...</translation>
+    </message>
+</context>
+<context>
+    <name>CSonfexDlg</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>下面的文件夹无法读取，其中的 Swf 文件没有添加。
+
+</source>
+        <translation>These folders could not be read; the SWF files in them were not added.
+
+</translation>
+    </message>
+    <message>
+        <source>Flash 文件 (*.swf)</source>
+        <translation>Flash movies (*.swf)</translation>
+    </message>
+    <message>
+        <source>请选择一个文件夹：</source>
+        <translation>Choose a folder:</translation>
+    </message>
+    <message>
+        <source>搜索 Swf 文件...</source>
+        <translation>Searching for SWF files...</translation>
+    </message>
+    <message>
+        <source>添加文件中 %d 共 %d...</source>
+        <translation>Adding file %d of %d...</translation>
+    </message>
+    <message>
+        <source>下面的文件载入失败。
+
+%1</source>
+        <translation>These files could not be added.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Mp3 文件 (*.mp3)</source>
+        <translation>MP3 files (*.mp3)</translation>
+    </message>
+    <message>
+        <source>复制文件失败。</source>
+        <translation>The file could not be copied.</translation>
+    </message>
+    <message>
+        <source>你确定删除选定的文件？</source>
+        <translation>Are you sure you want to delete the selected files?</translation>
+    </message>
+    <message>
+        <source>无法写入：</source>
+        <translation>could not be written: </translation>
+    </message>
+    <message>
+        <source>WAV 文件不能超过 4 GiB，声音已截断</source>
+        <translation>cut short: a WAV file cannot be larger than 4 GiB</translation>
+    </message>
+    <message>
+        <source>没有转换为 mp3，保留为 wave 文件</source>
+        <translation>not converted to MP3; kept as a WAV file</translation>
+    </message>
+    <message>
+        <source>下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。
+在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，
+再转换一次即可提取。
+
+</source>
+        <translation>These movies hold speech sounds (Nellymoser, Speex, G.711), which were not extracted.
+To extract them, check “Extract speech (Nellymoser, Speex, G.711)”
+under Options and convert again.
+
+</translation>
+    </message>
+    <message>
+        <source>下面的影片含有无法解码的声音格式，这些声音没有提取。
+
+</source>
+        <translation>These movies hold sounds in formats that cannot be decoded; those sounds were not extracted.
+
+</translation>
+    </message>
+    <message>
+        <source>转换 Swf 文件中 %d 共 %d...</source>
+        <translation>Converting movie %d of %d...</translation>
+    </message>
+    <message>
+        <source>下面的声音没有完整保存。
+
+%1</source>
+        <translation>These sounds were not saved in full.
+
+%1</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Ver.</translation>
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation>Dimensions</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>速率</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>路径</source>
+        <translation>Path</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>比特</source>
+        <translation>Bits</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 声音</source>
+        <translation>
+            <numerusform>%n sound</numerusform>
+            <numerusform>%n sounds</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>打开(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>移除(&amp;R)	Del</source>
+        <translation>&amp;Remove	Del</translation>
+    </message>
+    <message>
+        <source>移除全部(&amp;L)</source>
+        <translation>Remove A&amp;ll</translation>
+    </message>
+    <message>
+        <source>转换(&amp;C)</source>
+        <translation>&amp;Convert</translation>
+    </message>
+    <message>
+        <source>转换全部(&amp;V)</source>
+        <translation>Con&amp;vert All</translation>
+    </message>
+    <message>
+        <source>添加文件(&amp;A)...	Ctrl+O</source>
+        <translation>&amp;Add Files...	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>添加文件夹(&amp;F)...</source>
+        <translation>Add &amp;Folder...</translation>
+    </message>
+    <message>
+        <source>打开 Swf 文件夹(&amp;S)...</source>
+        <translation>Open &amp;SWF Folder...</translation>
+    </message>
+    <message>
+        <source>删除(&amp;D)	Shift+Del</source>
+        <translation>&amp;Delete	Shift+Del</translation>
+    </message>
+    <message>
+        <source>保存为(&amp;A)...	Ctrl+S</source>
+        <translation>Save &amp;As...	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>打开 Mp3 文件夹(&amp;F)...</source>
+        <translation>Open Sound &amp;Folder...</translation>
+    </message>
+    <message>
+        <source>合并 Mp3...</source>
+        <translation>Merge MP3 Files...</translation>
+    </message>
+    <message>
+        <source>转换为 Mp3(&amp;C)</source>
+        <translation>&amp;Convert to MP3</translation>
+    </message>
+    <message>
+        <source>转换全部 Wave 为 Mp3(&amp;W)</source>
+        <translation>Convert All &amp;WAV Files to MP3</translation>
+    </message>
+    <message>
+        <source>转换 wave 为 mp3 中 %d 共 %d...</source>
+        <translation>Converting WAV file %d of %d to MP3...</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 已存在，没有替换</source>
+        <translation>&apos;%1&apos; already exists and was not replaced</translation>
+    </message>
+    <message>
+        <source>转换下面 wave 文件为 mp3 时失败。
+
+%1</source>
+        <translation>These WAV files could not be converted to MP3.
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SoundRowTexts</name>
+    <message>
+        <source>单声</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>立体声</source>
+        <translation>Stereo</translation>
+    </message>
+</context>
+</TS>
