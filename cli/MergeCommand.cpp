@@ -1,7 +1,5 @@
 #include "cli/MergeCommand.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "audio/MergeMp3Files.h"
@@ -16,11 +14,8 @@ namespace {
 // The input that is the file at output (by its identity: a link or a second
 // name of it counts), or null.
 const std::string* InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
-    struct stat out {};
-    if (stat(output.c_str(), &out) != 0) return nullptr;
     for (const std::string& input : inputs) {
-        struct stat in {};
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return &input;
+        if (IsSameFile(input, output)) return &input;
     }
     return nullptr;
 }

@@ -9,11 +9,6 @@ QString PathToText(const std::string& path) { return QFile::decodeName(QByteArra
 
 std::string TextToPath(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-bool IsSameFile(const std::string& first, const std::string& second) {
-    struct stat a {}, b {};
-    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
 
 
 bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags, std::vector<std::string>& paths,

@@ -50,5 +50,3 @@ std::string GetFileName(const std::string& path);
 // has no separator or its file name no dot.
 std::string GetExtension(const std::string& path);
 
-// True when both paths name the same file on disk (the same path, or links to it).
-bool IsSameFile(const std::string& first, const std::string& second);

@@ -123,6 +123,12 @@ FileIdentity IdentityOf(int fd) {
     return {static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)};
 }
 
+bool IsSameFile(const std::string& first, const std::string& second) {
+    struct stat a {}, b {};
+    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 void RemoveIfSame(const std::string& path, const FileIdentity& identity) {
     struct stat named {};
     if (identity.inode != 0 && lstat(path.c_str(), &named) == 0 &&

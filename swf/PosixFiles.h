@@ -42,6 +42,9 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(int fd);
 
+// True when both paths name the same file on disk (the same path, or links to it).
+bool IsSameFile(const std::string& first, const std::string& second);
+
 // Removes the file at path if it is still the one identified.
 void RemoveIfSame(const std::string& path, const FileIdentity& identity);
 
