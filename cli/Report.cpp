@@ -18,13 +18,8 @@ void PrintJson(const nlohmann::json& object) {
 
 // The name of a sound's format in a sentence.
 std::string FormatName(const SoundOrigin& origin) {
-    switch (origin.codec) {
-    case SoundCodec::Nellymoser: return "Nellymoser";
-    case SoundCodec::Speex: return "Speex";
-    case SoundCodec::G711ALaw: return "G.711 A-law";
-    case SoundCodec::G711MuLaw: return "G.711 mu-law";
-    default: return "format " + std::to_string(origin.format);
-    }
+    if (origin.codec == SoundCodec::Unknown) return "format " + std::to_string(origin.format);
+    return CodecName(origin.codec);
 }
 
 // Where the sound is: "character 12" for an event sound, the timeline for a

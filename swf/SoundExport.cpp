@@ -92,7 +92,7 @@ uint64_t PcmFramesHeld(uint32_t bytes, uint32_t channels, uint32_t bitsPerSample
 
 // What a speech format decodes to.
 struct SpeechFormat {
-    SpeechCodec codec;
+    SoundCodec codec;
     uint32_t sampleRate;
     uint16_t channels;
 };
@@ -102,12 +102,12 @@ struct SpeechFormat {
 std::optional<SpeechFormat> SpeechFormatOf(uint32_t format, uint32_t rateIndex, bool isStereo) {
     const uint32_t rate = kSoundRates[rateIndex & 3];
     switch (format) {
-    case 4: return SpeechFormat{SpeechCodec::Nellymoser, 16000, 1};
-    case 5: return SpeechFormat{SpeechCodec::Nellymoser, 8000, 1};
-    case 6: return SpeechFormat{SpeechCodec::Nellymoser, rate, 1};
-    case 7: return SpeechFormat{SpeechCodec::ALaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
-    case 8: return SpeechFormat{SpeechCodec::MuLaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
-    case 11: return SpeechFormat{SpeechCodec::Speex, 16000, 1};
+    case 4: return SpeechFormat{SoundCodec::Nellymoser, 16000, 1};
+    case 5: return SpeechFormat{SoundCodec::Nellymoser, 8000, 1};
+    case 6: return SpeechFormat{SoundCodec::Nellymoser, rate, 1};
+    case 7: return SpeechFormat{SoundCodec::G711ALaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
+    case 8: return SpeechFormat{SoundCodec::G711MuLaw, rate, static_cast<uint16_t>(isStereo ? 2 : 1)};
+    case 11: return SpeechFormat{SoundCodec::Speex, 16000, 1};
     default: return std::nullopt;
     }
 }
@@ -152,6 +152,20 @@ const char* CodecKey(SoundCodec codec) {
     case SoundCodec::Unknown: break;
     }
     return "unknown";
+}
+
+const char* CodecName(SoundCodec codec) {
+    switch (codec) {
+    case SoundCodec::Pcm: return "PCM";
+    case SoundCodec::Adpcm: return "ADPCM";
+    case SoundCodec::Mp3: return "MP3";
+    case SoundCodec::Nellymoser: return "Nellymoser";
+    case SoundCodec::Speex: return "Speex";
+    case SoundCodec::G711ALaw: return "G.711 A-law";
+    case SoundCodec::G711MuLaw: return "G.711 mu-law";
+    case SoundCodec::Unknown: break;
+    }
+    return "an unknown format";
 }
 
 bool IsSpeechCodec(SoundCodec codec) {

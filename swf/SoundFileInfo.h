@@ -12,6 +12,9 @@ SoundCodec CodecOfFormat(uint32_t format);
 // "pcm", "adpcm", "mp3", "nellymoser", "speex", "g711-alaw", "g711-mulaw",
 // "unknown": names for scripts.
 const char* CodecKey(SoundCodec codec);
+// "PCM", "ADPCM", "MP3", "Nellymoser", "Speex", "G.711 A-law", "G.711 mu-law":
+// names for people.
+const char* CodecName(SoundCodec codec);
 // The speech formats, which are extracted only on request.
 bool IsSpeechCodec(SoundCodec codec);
 

@@ -89,27 +89,17 @@ const AvLibrary& Av() {
 
 // libspeex first: it decodes every frame of a packet that holds several,
 // where libavcodec's own Speex decoder takes the first only.
-const AVCodec* FindDecoder(const AvLibrary& av, SpeechCodec codec) {
+const AVCodec* FindDecoder(const AvLibrary& av, SoundCodec codec) {
     switch (codec) {
-    case SpeechCodec::Nellymoser: return av.findDecoder(AV_CODEC_ID_NELLYMOSER);
-    case SpeechCodec::Speex: {
+    case SoundCodec::Nellymoser: return av.findDecoder(AV_CODEC_ID_NELLYMOSER);
+    case SoundCodec::Speex: {
         const AVCodec* decoder = av.findDecoderByName("libspeex");
         return decoder ? decoder : av.findDecoder(AV_CODEC_ID_SPEEX);
     }
-    case SpeechCodec::ALaw: return av.findDecoder(AV_CODEC_ID_PCM_ALAW);
-    case SpeechCodec::MuLaw: return av.findDecoder(AV_CODEC_ID_PCM_MULAW);
+    case SoundCodec::G711ALaw: return av.findDecoder(AV_CODEC_ID_PCM_ALAW);
+    case SoundCodec::G711MuLaw: return av.findDecoder(AV_CODEC_ID_PCM_MULAW);
+    default: return nullptr;  // not a speech codec
     }
-    return nullptr;
-}
-
-const char* CodecName(SpeechCodec codec) {
-    switch (codec) {
-    case SpeechCodec::Nellymoser: return "Nellymoser";
-    case SpeechCodec::Speex: return "Speex";
-    case SpeechCodec::ALaw: return "G.711 A-law";
-    case SpeechCodec::MuLaw: return "G.711 mu-law";
-    }
-    return "";
 }
 
 // A float sample as 16 bits, rounded and clipped the way libswresample does.
@@ -182,7 +172,7 @@ struct CSpeechDecoder::Impl {
 CSpeechDecoder::CSpeechDecoder() = default;
 CSpeechDecoder::~CSpeechDecoder() = default;
 
-bool CSpeechDecoder::Open(SpeechCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why) {
+bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why) {
     Close();
     const AvLibrary& av = Av();
     if (!av.error.empty()) {
@@ -196,7 +186,7 @@ bool CSpeechDecoder::Open(SpeechCodec codec, uint32_t sampleRate, uint16_t chann
     }
     auto impl = std::make_unique<Impl>();
     impl->channels = std::max<uint16_t>(channels, 1);
-    impl->wholePackets = codec == SpeechCodec::Speex;
+    impl->wholePackets = codec == SoundCodec::Speex;
     impl->context = av.allocContext(decoder);
     impl->packet = av.packetAlloc();
     impl->frame = av.frameAlloc();
@@ -213,8 +203,6 @@ bool CSpeechDecoder::Open(SpeechCodec codec, uint32_t sampleRate, uint16_t chann
     impl_ = std::move(impl);
     return true;
 }
-
-bool CSpeechDecoder::IsOpen() const { return impl_ != nullptr; }
 
 bool CSpeechDecoder::TakesWholePackets() const { return impl_ && impl_->wholePackets; }
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-enum class SpeechCodec { Nellymoser, Speex, ALaw, MuLaw };
+#include "swf/SoundFileInfo.h"
 
 class CSpeechDecoder {
 public:
@@ -29,10 +29,10 @@ public:
     CSpeechDecoder(const CSpeechDecoder&) = delete;
     CSpeechDecoder& operator=(const CSpeechDecoder&) = delete;
 
-    // Opens a decoder giving channels channels at sampleRate. False with the
-    // reason in why when libavcodec cannot be loaded or lacks the decoder.
-    bool Open(SpeechCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why);
-    bool IsOpen() const;
+    // Opens a decoder of a speech codec giving channels channels at
+    // sampleRate. False with the reason in why when libavcodec cannot be
+    // loaded or lacks the decoder.
+    bool Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why);
     // Speex packs its frames bit after bit: a packet cannot be cut into
     // pieces. The others decode the same from any whole blocks of a packet.
     bool TakesWholePackets() const;
