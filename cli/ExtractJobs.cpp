@@ -31,12 +31,10 @@ struct SoundNames {
 };
 
 SoundNames SoundNamesOf(const std::string& movie) {
-    const size_t slash = movie.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : movie.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? movie : movie.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return {folder, name};
+    const std::string stem = SoundStemOf(movie);
+    const size_t slash = stem.rfind('/');
+    if (slash == std::string::npos) return {".", stem};
+    return {stem.substr(0, slash == 0 ? 1 : slash), stem.substr(slash + 1)};
 }
 
 }  // namespace

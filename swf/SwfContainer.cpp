@@ -267,16 +267,14 @@ bool ParseHeader(CSwfFile& swf) {
     return !swf.overrun;
 }
 
-// The path without the extension of its file name (a dot in a folder name is
-// not an extension); the whole path when the name has no dot.
-std::string StemOf(const std::string& path) {
-    size_t dot = path.find_last_of('.');
-    size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
 }  // namespace
+
+std::string SoundStemOf(const std::string& movie) {
+    const size_t dot = movie.find_last_of('.');
+    const size_t slash = movie.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return movie;
+    return movie.substr(0, dot);
+}
 
 CSwfFile::CSwfFile() { Reset(); }
 
@@ -376,7 +374,7 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
         if (!ok) loadNote.clear();
         return ok;
     }
-    stem = StemOf(path);
+    stem = SoundStemOf(path);
     return true;
 }
 

@@ -14,6 +14,11 @@
 #include "swf/SoundFileInfo.h"
 #include "swf/SpeechDecoder.h"
 
+// What a movie's sounds are named after (STEM_001.wav): its path without the
+// extension of its file name (a dot in a folder name is not an extension);
+// the whole path when the name has no dot.
+std::string SoundStemOf(const std::string& movie);
+
 // Result of the header-only probe of a movie.
 struct SwfHeaderInfo {
     int32_t width = 0;
