@@ -122,7 +122,7 @@ std::vector<std::string> MoviesOf(const std::vector<std::string>& paths, const c
         for (const UnlistedFolder& folder : unlisted) report.Unlisted(folder);
         if (!unlisted.empty()) failed = true;
     }
-    std::fflush(stdout);
+    cli::FlushResults();
     return movies;
 }
 
