@@ -5,14 +5,14 @@
 #include <QShowEvent>
 
 #include "app/SoundRowTexts.h"
-#include "platform/DialogTemplate.h"
+#include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
+#include "platform/DialogTemplate.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
-#include "swf/PosixFiles.h"
 
 namespace {
 

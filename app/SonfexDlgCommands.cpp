@@ -22,6 +22,8 @@
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
+#include "files/FindSwfFiles.h"
+#include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Language.h"
@@ -29,8 +31,6 @@
 #include "platform/Shell.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
-#include "swf/FindSwfFiles.h"
-#include "swf/PosixFiles.h"
 
 namespace {
 

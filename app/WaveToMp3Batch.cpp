@@ -9,11 +9,11 @@
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
 #include "audio/WavToMp3.h"
+#include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
-#include "swf/PosixFiles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 namespace {
 

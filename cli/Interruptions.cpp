@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "files/PosixFiles.h"
 #include "swf/MovieImage.h"
-#include "swf/PosixFiles.h"
 
 namespace cli {
 

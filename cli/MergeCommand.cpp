@@ -5,7 +5,7 @@
 #include "audio/MergeMp3Files.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "swf/FindSwfFiles.h"
+#include "files/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
 namespace cli {

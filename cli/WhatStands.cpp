@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 namespace cli {
 

@@ -22,7 +22,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
-#include "swf/FindSwfFiles.h"
+#include "files/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The layers point one way. The core (swf/, audio/) includes no Qt and
-# nothing of the windows; the windows' lower layers (controls/, platform/,
-# res/) and the other front ends (cli/, scoopa/) include nothing of app/.
+# The layers point one way. The core (swf/, audio/, files/) includes no Qt and
+# nothing of the windows, and inside it swf/ sits over audio/, which sits over
+# files/: audio/ includes nothing of swf/, files/ nothing of swf/ or audio/.
+# The windows' lower layers (controls/, platform/, res/) and the other front
+# ends (cli/, scoopa/) include nothing of app/.
 # Prints each offending line and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,17 +14,24 @@ report() {
   echo "$2" >&2
   status=1
 }
+include='#[[:space:]]*include[[:space:]]*[<"]'
 
-core_folders=(swf audio)
-if found=$(grep -rnE '#[[:space:]]*include[[:space:]]*[<"](Q|qt|app/|controls/|platform/|res/)' "${core_folders[@]}"); then
+core_folders=(swf audio files)
+if found=$(grep -rnE "${include}(Q|qt|app/|controls/|platform/|res/)" "${core_folders[@]}"); then
   report "the core includes Qt or a window layer:" "$found"
 fi
-if found=$(grep -rnE '#[[:space:]]*include[[:space:]]*"app/' controls platform res cli scoopa); then
+if found=$(grep -rnE "${include}swf/" audio files); then
+  report "a lower core folder includes swf/:" "$found"
+fi
+if found=$(grep -rnE "${include}audio/" files); then
+  report "files/ includes audio/:" "$found"
+fi
+if found=$(grep -rnE "${include}app/" controls platform res cli scoopa); then
   report "a lower layer or another front end includes app/:" "$found"
 fi
 # A core folder holds source files of the core only.
 if found=$(grep -lE 'Q_OBJECT|QWidget|QString' -r "${core_folders[@]}"); then
   report "Qt code in a core folder:" "$found"
 fi
-[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free and app/ is included by nothing below it"
+[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free, swf/ > audio/ > files/ point one way, and app/ is included by nothing below it"
 exit "$status"

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "audio/WavToMp3.h"
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {

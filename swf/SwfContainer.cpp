@@ -16,7 +16,7 @@
 #include <new>
 #include <optional>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/OutputFile.h"
 #include "swf/MovieImage.h"
-#include "swf/OutputFile.h"
 #include "swf/SoundFileInfo.h"
 #include "swf/SpeechDecoder.h"
 

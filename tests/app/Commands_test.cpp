@@ -16,9 +16,9 @@
 #include "AppTestSupport.h"
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
+#include "files/FindSwfFiles.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
-#include "swf/FindSwfFiles.h"
 
 using apptest::ColumnTexts;
 using apptest::SelectRows;

@@ -11,8 +11,8 @@
 
 #include "cli_run.h"
 #include "extract_fixture.h"
+#include "files/FindSwfFiles.h"
 #include "support/WavWriter.h"
-#include "swf/FindSwfFiles.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "files/FindSwfFiles.h"
 #include "support/Bytes.h"
 #include "support/DeepFolders.h"
 #include "support/ModesBindRoot.h"
-#include "swf/FindSwfFiles.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;

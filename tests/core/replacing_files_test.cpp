@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/PosixFiles.h"
 #include "support/Bytes.h"
-#include "swf/PosixFiles.h"
 
 using testsupport::Bytes;
 using testsupport::ReadFile;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 class COutputFile;
 

@@ -1,4 +1,4 @@
-#include "swf/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

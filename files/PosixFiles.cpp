@@ -1,4 +1,4 @@
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "swf/FindSwfFiles.h"
+#include "files/FindSwfFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <utility>
 
-#include "swf/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 namespace {
 
