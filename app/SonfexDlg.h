@@ -81,9 +81,14 @@ public:
     void OnSaveAs();
     void OnDeleteSounds();
     void OnHelp();
-    // The help page OnHelp opens from folder (ending in '/'): "Help.en.htm"
-    // while the window speaks English and that page is there, else "Help.htm".
-    static std::string HelpPagePath(const std::string& folder);
+    // The help page OnHelp opens for the program in programFolder (ending in
+    // '/'). The pages are looked for beside the program first (a build tree, a
+    // program copied with its pages), then in share/sonfex/ of the prefix the
+    // program is installed under (programFolder's parent). In each folder
+    // "Help.en.htm" while the window speaks English and that page is there,
+    // else "Help.htm". When neither folder has a page: "Help.htm" beside the
+    // program.
+    static std::string HelpPagePath(const std::string& programFolder);
 
     // Converting WAV rows of the MP3 list to MP3; false when any failed.
     void OnConvertToMp3();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -252,9 +253,17 @@ void CSonfexDlg::OnDeleteSounds() {
 }
 
 // The help page in the language the window speaks, when there is one.
-std::string CSonfexDlg::HelpPagePath(const std::string& folder) {
-    if (CurrentUiLanguage() == UiLanguage::English && FileExists(folder + "Help.en.htm")) return folder + "Help.en.htm";
-    return folder + "Help.htm";
+std::string CSonfexDlg::HelpPagePath(const std::string& programFolder) {
+    // SONFEX_HELP_FROM_PROGRAM: where `cmake --install` puts the pages, seen
+    // from the folder it puts the program in ("../share/sonfex").
+    const std::string installed =
+        std::filesystem::path(programFolder + SONFEX_HELP_FROM_PROGRAM "/").lexically_normal().string();
+    const bool english = CurrentUiLanguage() == UiLanguage::English;
+    for (const std::string& folder : {programFolder, installed}) {
+        if (english && FileExists(folder + "Help.en.htm")) return folder + "Help.en.htm";
+        if (FileExists(folder + "Help.htm")) return folder + "Help.htm";
+    }
+    return programFolder + "Help.htm";
 }
 
 void CSonfexDlg::OnHelp() {

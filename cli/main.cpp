@@ -22,6 +22,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
+#include "SonfexVersion.h"
 #include "files/FindSwfFiles.h"
 #include "swf/SwfFile.h"
 
@@ -33,6 +34,7 @@ const char kUsage[] =
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli merge OUT.mp3 IN.mp3...\n"
     "       sonfex-cli --help\n"
+    "       sonfex-cli --version\n"
     "\n"
     "extract  write every sound of each movie beside it; one line per file:\n"
     "         path, mp3|wave, channels, bits per sample, sample rate, sample frames\n"
@@ -68,6 +70,7 @@ const char kUsage[] =
     "merge    join MP3 files end to end into OUT, a new file (an existing one is\n"
     "         never replaced), all or nothing: a missing or unreadable input fails\n"
     "         the merge; prints the joined files, one per line\n"
+    "--version  print the program's name and version\n"
     "\n"
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
@@ -262,6 +265,10 @@ int Run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("sonfex-cli %s\n", kSonfexVersion);
         return 0;
     }
     if (command == "extract") return Extract(args);

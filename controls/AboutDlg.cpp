@@ -1,5 +1,6 @@
 #include "controls/AboutDlg.h"
 
+#include "SonfexVersion.h"
 #include "platform/DialogTemplate.h"
 #include "platform/UserDialogs.h"
 #include "platform/OptionsStore.h"
@@ -14,6 +15,9 @@ QString Setting(const char* key, const char* fallback) {
     const std::optional<QString> value = settings.QueryString(QString::fromLatin1(key));
     return (value && !value->trimmed().isEmpty()) ? value->trimmed() : QString::fromLatin1(fallback);
 }
+
+// "Sonfex v" and the version the build was made as.
+QString ProgramNameAndVersion() { return QStringLiteral("Sonfex v") + QLatin1String(kSonfexVersion); }
 
 }  // namespace
 
@@ -38,7 +42,7 @@ void CAboutDlg::CreateControls() {
                         {
                             {&m_okButton, IDOK, tr("确定"), 188, 7, 44, 14},
                             {&m_iconStatic, kNoControlId, {}, 7, 7, 21, 20},
-                            {&m_nameStatic, kNoControlId, QStringLiteral("Sonfex v2.1"), 35, 8, 113, 8},
+                            {&m_nameStatic, kNoControlId, ProgramNameAndVersion(), 35, 8, 113, 8},
                             {&m_creditStatic, kNoControlId, tr("版权所有 (C) Sonfex 开发组"), 35, 20, 149, 9},
                             {&m_homeLink, IDC_HOME_LINK, tr("访问 Sonfex 主页"), 15, 99, 217, 8},
                             {&m_supportLink, IDC_SUPPORT_LINK, tr("反馈与支持"), 15, 112, 217, 8},

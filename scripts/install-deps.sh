@@ -12,14 +12,17 @@ packages=(
   desktop-file-utils
   fonts-wqy-microhei xdg-utils qt6-translations-l10n
   qt6-l10n-tools
+  man-db appstream
 )
-# Extras only some commands need: ask for them with --bench, --fuzz or
-# --screenshot (a virtual X display and a screen grabber for window checks).
+# Extras only some commands need: ask for them with --bench, --fuzz,
+# --screenshot (a virtual X display and a screen grabber for window checks) or
+# --package (what scripts/make-deb.sh builds and checks the package with).
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(ffmpeg lame time hyperfine) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
+    --package) packages+=(dpkg-dev file lintian) ;;
   esac
 done
 

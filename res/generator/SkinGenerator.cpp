@@ -18,6 +18,7 @@
 #include <QPainterPath>
 
 #include "SkinPictures.h"
+#include "SonfexVersion.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ QImage Background(const Language& language) {
     p.setFont(CjkFont(11, false));
     p.setPen(QColor(0x8a, 0x96, 0xa8));
     p.drawText(QRect(kLeftPanel.left(), kLeftPanel.bottom() + 3, kLeftPanel.width(), 18), Qt::AlignCenter,
-               QStringLiteral("Sonfex 2.1"));
+               QStringLiteral("Sonfex ") + QLatin1String(kSonfexVersion));
 
     // A thin dark frame with a light line inside along the band.
     p.setRenderHint(QPainter::Antialiasing, false);

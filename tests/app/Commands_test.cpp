@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include "app/Resource.h"
 #include "files/FindSwfFiles.h"
 #include "platform/FileHelpers.h"
+#include "platform/Language.h"
 #include "platform/Messages.h"
 
 using apptest::ColumnTexts;
@@ -373,6 +376,43 @@ TEST_F(CommandsTest, EnterInEitherListRunsNoCommand) {
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 1);
     EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 1);
     EXPECT_TRUE(dlg->isVisible());
+}
+
+// The help page of a program in PREFIX/bin: beside it first, then in
+// PREFIX/share/sonfex; in each folder the English page while the window speaks
+// English and that page is there. Without any, the page beside the program.
+TEST(HelpPage, BesideTheProgramFirstThenInTheDataFolderOfItsPrefix) {
+    struct Case {
+        std::vector<std::string> pages;  // under the prefix
+        UiLanguage language;
+        std::string opened;  // under the prefix
+    };
+    const UiLanguage zh = UiLanguage::Chinese, en = UiLanguage::English;
+    const std::string share = "share/sonfex/";
+    const Case cases[] = {
+        {{}, zh, "bin/Help.htm"},
+        {{}, en, "bin/Help.htm"},
+        {{share + "Help.htm", share + "Help.en.htm"}, zh, share + "Help.htm"},
+        {{share + "Help.htm", share + "Help.en.htm"}, en, share + "Help.en.htm"},
+        {{share + "Help.htm"}, en, share + "Help.htm"},
+        {{"bin/Help.htm", share + "Help.htm", share + "Help.en.htm"}, en, "bin/Help.htm"},
+        {{"bin/Help.htm", "bin/Help.en.htm", share + "Help.en.htm"}, en, "bin/Help.en.htm"},
+        {{"bin/Help.htm", share + "Help.htm"}, zh, "bin/Help.htm"},
+        // Neither folder is the data folder of the prefix.
+        {{"share/Help.htm", "bin/share/sonfex/Help.htm", "sonfex/Help.htm"}, zh, "bin/Help.htm"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.pages) + (test.language == en ? " English" : " Chinese"));
+        const testsupport::TempDir prefix;
+        std::filesystem::create_directories(prefix.File("bin"));
+        for (const std::string& page : test.pages) {
+            std::filesystem::create_directories(std::filesystem::path(prefix.File(page)).parent_path());
+            WriteFile(prefix.File(page), testsupport::Bytes{'<'});
+        }
+        ASSERT_TRUE(InstallUiLanguage(test.language, QStringLiteral("sonfex")));
+        EXPECT_EQ(CSonfexDlg::HelpPagePath(prefix.File("bin/")), prefix.File(test.opened));
+    }
+    InstallUiLanguage(UiLanguage::Chinese, QStringLiteral("sonfex"));
 }
 
 // Enter and keypad Enter on an image button that has the focus run its command.

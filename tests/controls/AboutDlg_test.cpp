@@ -43,7 +43,8 @@ TEST_F(AboutDlgTest, TemplateTextsAndPlaces) {
         if (!label->pixmap().isNull()) icon = label;
         if (qobject_cast<CLinkStatic*>(label) == nullptr && !label->text().isEmpty()) texts << label->text();
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("Sonfex v2.1")));
+    // The name and the version the project is built as.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sonfex v" SONFEX_PROJECT_VERSION))) << texts.join(u'|').toStdString();
     EXPECT_EQ(texts.size(), 2);  // the name and the credit line
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));

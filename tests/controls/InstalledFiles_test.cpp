@@ -1,6 +1,6 @@
 // What goes beside the program and into the desktop: the help pages in both
-// languages (in the build tree and once installed) and the desktop entry,
-// whose names and comments come in English and Chinese.
+// languages (beside it in the build tree, in share/sonfex once installed) and
+// the desktop entry, whose names and comments come in English and Chinese.
 #include <map>
 
 #include <QDir>
@@ -78,13 +78,15 @@ TEST(HelpPages, BothLanguagesSitBesideTheProgramInTheBuildTree) {
     }
 }
 
-TEST(HelpPages, BothLanguagesAreInstalledBesideTheProgram) {
+// Installed, the pages go to the program's data folder, not beside it.
+TEST(HelpPages, BothLanguagesAreInstalledInTheDataFolder) {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     InstallFolder(QStringLiteral("app"), prefix.path());
+    EXPECT_FALSE(QFile::exists(prefix.filePath(QStringLiteral("bin"))));
     for (const QString& page : kHelpPages) {
         SCOPED_TRACE(page.toStdString());
-        EXPECT_EQ(Contents(prefix.filePath(QStringLiteral("bin/") + page)),
+        EXPECT_EQ(Contents(prefix.filePath(QStringLiteral("share/sonfex/") + page)),
                   Contents(kSourceDir + QStringLiteral("/app/") + page));
     }
 }

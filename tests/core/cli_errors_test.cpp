@@ -44,6 +44,7 @@ TEST(CliErrors, ResultsThatCannotBeWrittenFailTheRun) {
         {"probe", dir.File("a.swf")},
         {"encode", dir.File("in.wav"), dir.File("out.mp3")},
         {"--help"},
+        {"--version"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

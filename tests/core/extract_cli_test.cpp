@@ -159,6 +159,17 @@ TEST(Cli, BadUsageExits2WithUsage) {
     }
 }
 
+// --version prints the version the project is built as, nothing else, and
+// --help tells of it.
+TEST(Cli, VersionPrintsTheProjectVersion) {
+    TempDir dir;
+    const CliRun run = RunCli(dir, {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("sonfex-cli ") + SONFEX_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(RunCli(dir, {"--help"}).out.find("sonfex-cli --version\n"), std::string::npos);
+}
+
 // What the program wrote to the terminal: a marker written after it ended
 // arrives behind all of it.
 std::string DrainTerminal(int master, int slave) {
