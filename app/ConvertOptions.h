@@ -7,10 +7,11 @@ struct ConvertOptions {
     int32_t AutoWave2Mp3 = 1;    // the SWF batch turns every WAV file it produces into MP3
     int32_t DelWavAfterCnv = 1;  // the wave-to-MP3 batch deletes each WAV file it converted
     int32_t ExtractSpeech = 0;   // the SWF batch also writes the speech sounds (Nellymoser, Speex, G.711)
+    int32_t ExtractEmbedded = 0; // the SWF batch also writes the sounds of the movies inside each movie
 };
 
 // Which stored options SaveOptions writes.
 enum OptionMask : unsigned {
     OPT_FOLDER = 1u << 0,   // the last folder added ("文件夹")
-    OPT_CONVERT = 1u << 1,  // "AutoWave2Mp3", "DelWavAfterCnv" and "ExtractSpeech"
+    OPT_CONVERT = 1u << 1,  // "AutoWave2Mp3", "DelWavAfterCnv", "ExtractSpeech" and "ExtractEmbedded"
 };

@@ -24,6 +24,7 @@ public:
         IDC_AUTO_WAVE2MP3 = 1017,
         IDC_DEL_WAV_AFTER_CNV = 1027,
         IDC_EXTRACT_SPEECH = 1028,
+        IDC_EXTRACT_EMBEDDED = 1029,
     };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
@@ -50,11 +51,13 @@ public:
     int32_t m_autoWave2Mp3 = 0;    // check box 1017, 0 or 1
     int32_t m_delWavAfterCnv = 0;  // check box 1027, 0 or 1
     int32_t m_extractSpeech = 0;   // check box 1028, 0 or 1
+    int32_t m_extractEmbedded = 0; // check box 1029, 0 or 1
 
     QGroupBox m_group;
     QCheckBox m_autoWave2Mp3Check;
     QCheckBox m_delWavAfterCnvCheck;
     QCheckBox m_extractSpeechCheck;
+    QCheckBox m_extractEmbeddedCheck;
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 

@@ -25,23 +25,41 @@ QString LostSoundText(const UnwrittenSound& sound) {
     return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
 }
 
+// The movies whose sounds a batch passed over, by why: each list one path a
+// line.
+struct PassedOver {
+    QString speechMovies;     // speech sounds, which their option extracts
+    QString embeddedMovies;   // movies inside them, not searched without their option
+    QString unknownMovies;    // sounds of formats no decoder knows
+    QString unreadMovies;     // movies inside them that could not be read
+};
+
 // The note after a batch on the sounds it passed over: the movies holding
-// speech sounds, with the option that extracts them, and the movies holding
-// sounds of formats no decoder knows. Empty when there were none.
-QString SkippedSoundsText(const QString& speechMovies, const QString& unknownMovies) {
+// speech sounds and those holding embedded movies, each with the option that
+// extracts them, the movies holding sounds of formats no decoder knows and
+// those holding embedded movies that could not be read. Empty when there
+// were none.
+QString SkippedSoundsText(const PassedOver& movies) {
     QString text;
-    if (!speechMovies.isEmpty()) {
-        text += QCoreApplication::translate("CSonfexDlg",
-                                            "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
-                                            "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
-                                            "再转换一次即可提取。\n\n") +
-                speechMovies;
-    }
-    if (!unknownMovies.isEmpty()) {
+    auto add = [&text](const QString& words, const QString& list) {
+        if (list.isEmpty()) return;
         if (!text.isEmpty()) text += '\n';
-        text += QCoreApplication::translate("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n") +
-                unknownMovies;
-    }
+        text += words + list;
+    };
+    add(QCoreApplication::translate("CSonfexDlg",
+                                    "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
+                                    "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
+                                    "再转换一次即可提取。\n\n"),
+        movies.speechMovies);
+    add(QCoreApplication::translate("CSonfexDlg",
+                                    "下面的影片含有内嵌影片，其中的声音没有提取。\n"
+                                    "在“选项”中选中“提取内嵌影片中的声音”，\n"
+                                    "再转换一次即可提取。\n\n"),
+        movies.embeddedMovies);
+    add(QCoreApplication::translate("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n"),
+        movies.unknownMovies);
+    add(QCoreApplication::translate("CSonfexDlg", "下面的影片中有内嵌影片无法读取，其中的声音没有提取。\n\n"),
+        movies.unreadMovies);
     return text;
 }
 
@@ -100,8 +118,9 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
     swf.extractSpeech = m_options.ExtractSpeech != 0;
+    swf.extractEmbedded = m_options.ExtractEmbedded != 0;
     QString lost;  // the sounds of every movie that did not reach the disk as they should
-    QString speechMovies, unknownMovies;  // the movies holding sounds passed over
+    PassedOver passedOver;  // the movies holding sounds passed over
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
@@ -110,6 +129,8 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         std::vector<UnwrittenSound> unwritten;
         bool skippedSpeech = false;   // sounds passed over that the option extracts
         bool skippedUnknown = false;  // sounds of formats no decoder knows
+        bool skippedEmbedded = false;  // movies inside it, not searched
+        bool unreadEmbedded = false;   // movies inside it that could not be read
     };
     std::vector<Outcome> outcomes(items.size());
 
@@ -125,6 +146,9 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
             outcome.unwritten = swf.Unwritten();
             for (const SkippedSound& sound : swf.Skipped())
                 (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
+            outcome.skippedEmbedded = !swf.extractEmbedded && !swf.EmbeddedMovies().empty();
+            for (const EmbeddedMovieReport& report : swf.EmbeddedReports())
+                if (report.refused) outcome.unreadEmbedded = true;
         }
     };
     job.done = [&](int i) {
@@ -138,8 +162,10 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         item->sounds = std::move(outcome.produced);
         for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
         outcome.unwritten.clear();
-        if (outcome.skippedSpeech) speechMovies += PathToText(item->path) + '\n';
-        if (outcome.skippedUnknown) unknownMovies += PathToText(item->path) + '\n';
+        if (outcome.skippedSpeech) passedOver.speechMovies += PathToText(item->path) + '\n';
+        if (outcome.skippedEmbedded) passedOver.embeddedMovies += PathToText(item->path) + '\n';
+        if (outcome.skippedUnknown) passedOver.unknownMovies += PathToText(item->path) + '\n';
+        if (outcome.unreadEmbedded) passedOver.unreadMovies += PathToText(item->path) + '\n';
         SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
         if (item->row == selected) ShowSounds(item);
     };
@@ -147,6 +173,6 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     if (!lost.isEmpty())
         ShowMessage(this, tr("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
                     MessageIcon::Warning);
-    const QString skipped = SkippedSoundsText(speechMovies, unknownMovies);
+    const QString skipped = SkippedSoundsText(passedOver);
     if (!skipped.isEmpty()) ShowMessage(this, skipped, AppTitle(), MessageIcon::Information);
 }

@@ -21,9 +21,11 @@ void CSonfexDlg::OnOptions() {
     dlg.m_autoWave2Mp3 = m_options.AutoWave2Mp3;
     dlg.m_delWavAfterCnv = m_options.DelWavAfterCnv;
     dlg.m_extractSpeech = m_options.ExtractSpeech;
+    dlg.m_extractEmbedded = m_options.ExtractEmbedded;
     if (dlg.exec() != QDialog::Accepted) return;
     m_options.AutoWave2Mp3 = dlg.m_autoWave2Mp3;
     m_options.DelWavAfterCnv = dlg.m_delWavAfterCnv;
     m_options.ExtractSpeech = dlg.m_extractSpeech;
+    m_options.ExtractEmbedded = dlg.m_extractEmbedded;
     SaveOptions(OPT_CONVERT);
 }

@@ -12,6 +12,7 @@ const QString kFolderValue = QStringLiteral("文件夹");
 const QString kAutoWave2Mp3Value = QStringLiteral("AutoWave2Mp3");
 const QString kDelWavAfterCnvValue = QStringLiteral("DelWavAfterCnv");
 const QString kExtractSpeechValue = QStringLiteral("ExtractSpeech");
+const QString kExtractEmbeddedValue = QStringLiteral("ExtractEmbedded");
 
 }  // namespace
 
@@ -28,6 +29,7 @@ void CSonfexDlg::LoadOptions() {
     if (const std::optional<int32_t> value = key.QueryInt(kAutoWave2Mp3Value)) m_options.AutoWave2Mp3 = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kDelWavAfterCnvValue)) m_options.DelWavAfterCnv = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kExtractSpeechValue)) m_options.ExtractSpeech = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kExtractEmbeddedValue)) m_options.ExtractEmbedded = *value != 0;
 }
 
 // Written at the moment they change; a store that cannot be written is ignored.
@@ -39,6 +41,7 @@ void CSonfexDlg::SaveOptions(unsigned mask) {
         key.SetInt(kAutoWave2Mp3Value, m_options.AutoWave2Mp3);
         key.SetInt(kDelWavAfterCnvValue, m_options.DelWavAfterCnv);
         key.SetInt(kExtractSpeechValue, m_options.ExtractSpeech);
+        key.SetInt(kExtractEmbeddedValue, m_options.ExtractEmbedded);
     }
     key.Flush();
 }

@@ -146,6 +146,36 @@ Bytes Wav16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sam
     return testsupport::BuildWav(spec);
 }
 
+SwfWriter EmbeddedMoviesMovie(const std::vector<int16_t>& stereo, uint32_t movies) {
+    const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatAdpcm, testsupport::kRate44k, true, true);
+    constexpr uint32_t kFrames = kSampleRate / 4;  // a quarter of a second each
+    const uint32_t stretches = static_cast<uint32_t>(stereo.size() / 2 / kFrames);
+    if (stretches == 0) throw std::length_error("too few samples for one embedded movie");
+    SwfWriter movie;
+    for (uint32_t i = 0; i < movies; ++i) {
+        const int16_t* samples = stereo.data() + size_t(i % stretches) * kFrames * 2;
+        const Bytes inner = SwfWriter()
+                                .Tag(testsupport::kTagDefineSound,
+                                     testsupport::DefineSoundBody(1, flags, kFrames, AdpcmData(samples, kFrames, true, 4)))
+                                .End()
+                                .Build(testsupport::Compression::Zlib);
+        movie.Tag(testsupport::kTagDefineBinaryData,
+                  testsupport::DefineBinaryDataBody(static_cast<uint16_t>(i + 1), inner));
+    }
+    return movie.End();
+}
+
+SwfWriter TinyEmbeddedMoviesMovie(uint32_t movies) {
+    // 28 bytes: the least the probe of a movie's header takes.
+    const Bytes inner = SwfWriter().Rect(0, 0, 0, 0).Tag(testsupport::kTagProtect, Bytes(11, 0)).End().Image();
+    const Bytes tag = testsupport::EncodeTag(testsupport::kTagDefineBinaryData, testsupport::DefineBinaryDataBody(1, inner));
+    Bytes tags;
+    tags.reserve(size_t(movies) * tag.size());
+    for (uint32_t i = 0; i < movies; ++i) testsupport::Append(tags, tag);
+    SwfWriter movie;
+    return movie.Raw(tags).End();
+}
+
 SwfWriter AdpcmEventMovie(const std::vector<int16_t>& stereo, int codeSize) {
     SwfWriter movie;
     const uint32_t frames = static_cast<uint32_t>(stereo.size() / 2);

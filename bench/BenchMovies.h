@@ -32,6 +32,14 @@ testsupport::SwfWriter Mp3FramePerBlockMovie(const testsupport::Bytes& mp3, uint
 testsupport::SwfWriter EmptyStreamsMovie(uint32_t heads);
 testsupport::SwfWriter TinyBlocksMovie(uint32_t blocks);
 
+// A game that packs its sounds into embedded movies: `movies`
+// DefineBinaryData tags, each a CWS movie of one 4-bit ADPCM event sound
+// (the given stereo samples, a different stretch for each movie). And the
+// worst case for the bookkeeping of each one: `movies` FWS movies of nothing
+// but a header, each in a tag of its own.
+testsupport::SwfWriter EmbeddedMoviesMovie(const std::vector<int16_t>& stereo, uint32_t movies);
+testsupport::SwfWriter TinyEmbeddedMoviesMovie(uint32_t movies);
+
 // The ADPCM data of one block or event sound: code size field, then packets.
 testsupport::Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize);
 

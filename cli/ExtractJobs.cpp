@@ -79,6 +79,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
         CSwfFile swf;
         swf.extractSpeech = options.speech;
         swf.lenient = options.lenient;
+        swf.extractEmbedded = options.embedded;
         for (size_t g; (g = next.fetch_add(1)) < groups.size();) {
             for (const size_t i : groups[g]) {
                 MovieResult result;
@@ -88,6 +89,8 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                 result.produced = swf.Produced();
                 result.unwritten = swf.Unwritten();
                 result.skipped = swf.Skipped();
+                result.embeddedMovies = swf.EmbeddedMovies();
+                result.embeddedReports = swf.EmbeddedReports();
                 swf.Reset();
                 std::lock_guard<std::mutex> lock(mutex);
                 sounds += result.produced.size();

@@ -23,6 +23,7 @@ struct ExtractOptions {
     bool toMp3 = false;
     bool speech = false;   // speech sounds are decoded and written
     bool lenient = false;  // movies shorter than their header says are read as far as they go
+    bool embedded = false;  // the movies inside each movie give their sounds too
     std::string outputFolder;  // empty: beside each movie
     size_t jobs = 1;
 };
@@ -35,6 +36,8 @@ struct MovieResult {
     std::vector<SoundFileInfo> produced;
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
+    std::vector<BinaryMovie> embeddedMovies;  // the movies inside it (searched or not)
+    std::vector<EmbeddedMovieReport> embeddedReports;
 };
 
 // The movies in groups that must be extracted one after the other: each

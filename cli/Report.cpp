@@ -22,11 +22,25 @@ std::string FormatName(const SoundOrigin& origin) {
     return CodecName(origin.codec);
 }
 
+// "embedded movie in binary data 5 > 2": the movie that binary data 2 of the
+// movie in binary data 5 holds.
+std::string EmbeddedMovieName(const std::vector<uint16_t>& embeddedIn) {
+    std::string name = "embedded movie in binary data ";
+    for (size_t i = 0; i < embeddedIn.size(); ++i) name += (i ? " > " : "") + std::to_string(embeddedIn[i]);
+    return name;
+}
+
 // Where the sound is: "character 12" for an event sound, the timeline for a
-// stream.
+// stream; then the embedded movie it is in, if any.
 std::string PlaceOf(const SoundOrigin& origin) {
-    if (!origin.isStream) return "character " + std::to_string(origin.characterId);
-    return origin.timeline == 0 ? std::string("main timeline") : "sprite " + std::to_string(origin.timeline);
+    std::string place;
+    if (!origin.isStream) {
+        place = "character " + std::to_string(origin.characterId);
+    } else {
+        place = origin.timeline == 0 ? std::string("main timeline") : "sprite " + std::to_string(origin.timeline);
+    }
+    if (!origin.embeddedIn.empty()) place += ", " + EmbeddedMovieName(origin.embeddedIn);
+    return place;
 }
 
 // The fields of a sound's origin, for its JSON object.
@@ -36,10 +50,13 @@ void AddOrigin(nlohmann::json& object, const SoundOrigin& origin) {
     if (!origin.isStream) object["characterId"] = origin.characterId;
     object["timeline"] = origin.timeline;
     object["exportNames"] = origin.ExportNames();
+    if (!origin.embeddedIn.empty()) object["embeddedIn"] = origin.embeddedIn;
 }
 
 const char kSpeechReason[] = "--speech extracts it";
 const char kUnknownReason[] = "no decoder knows this format";
+const char kEmbeddedReason[] = "--embedded extracts them";
+const char kEmbeddedReasonOne[] = "--embedded extracts it";
 
 }  // namespace
 
@@ -104,6 +121,27 @@ void ExtractReport::Skipped(const std::string& movie, const SkippedSound& sound)
     const std::string what = sound.decodable ? FormatName(sound.origin) + " " + kind
                                              : kind + " of " + FormatName(sound.origin);
     ReportError(movie, "skipped a " + what + " (" + PlaceOf(sound.origin) + "): " + reason);
+}
+
+void ExtractReport::Embedded(const std::string& movie, const EmbeddedMovieReport& report) const {
+    if (json_ && report.refused) {
+        PrintJson({{"type", "refused"}, {"movie", movie}, {"embeddedIn", report.embeddedIn}, {"reason", report.reason}});
+    }
+    ReportError(movie, EmbeddedMovieName(report.embeddedIn) + ": " + report.reason);
+}
+
+// "2 embedded movies not searched for sounds: --embedded extracts them".
+void ExtractReport::NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies) const {
+    const bool one = movies.size() == 1;
+    const char* reason = one ? kEmbeddedReasonOne : kEmbeddedReason;
+    if (json_) {
+        std::vector<uint16_t> ids;
+        for (const BinaryMovie& embedded : movies) ids.push_back(embedded.id);
+        PrintJson({{"type", "skipped"}, {"movie", movie}, {"kind", "embedded-movies"}, {"characterIds", ids},
+                   {"reason", reason}});
+    }
+    ReportError(movie, std::to_string(movies.size()) + (one ? " embedded movie" : " embedded movies") +
+                           " not searched for sounds: " + reason);
 }
 
 void ExtractReport::Note(const std::string& movie, const std::string& note) const { ReportError(movie, note); }

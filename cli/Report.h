@@ -27,6 +27,13 @@ public:
     void Sound(const std::string& movie, const SoundFileInfo& record) const;
     void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
     void Refused(const std::string& movie, const std::string& reason) const;
+    // A movie inside the movie that was refused (a "refused" object with
+    // --json, and a failure), or read leniently (a note on stderr).
+    void Embedded(const std::string& movie, const EmbeddedMovieReport& report) const;
+    // The movies inside a movie when they are not searched: one note on
+    // stderr that says how to search them, and a "skipped" object with
+    // --json. Not a failure.
+    void NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies) const;
     // A sound passed over: a note on stderr that says how to extract it, and
     // a "skipped" object with --json. Not a failure.
     void Skipped(const std::string& movie, const SkippedSound& sound) const;

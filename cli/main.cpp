@@ -29,7 +29,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: sonfex-cli extract [--mp3] [--speech] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
+    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--lenient] [--jobs N] [--out DIR] [--json]\n"
+    "                          MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli merge OUT.mp3 IN.mp3...\n"
@@ -47,6 +48,11 @@ const char kUsage[] =
     "                    to WAV files; they then take their numbers in tag order.\n"
     "                    Without it they are skipped, each with a note on stderr\n"
     "                    (not a failure), as are formats no decoder knows\n"
+    "         --embedded also extract the sounds of the movies inside each movie\n"
+    "                    (DefineBinaryData tags that hold a movie), after its own,\n"
+    "                    numbered on; without it each movie holding some gets a\n"
+    "                    note on stderr (not a failure). With --json their sounds\n"
+    "                    carry \"embeddedIn\": the binary data ids, outermost first\n"
     "         --lenient  read a movie shorter than its header says (cut short, or\n"
     "                    a compressed stream that ends early) as far as it goes,\n"
     "                    with a note on stderr, instead of refusing it\n"
@@ -64,7 +70,8 @@ const char kUsage[] =
     "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}), per refused\n"
     "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
-    "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
+    "probe    one line per movie: path, version, width, height, frame rate, frame count,\n"
+    "         embedded movies (? when the movie cannot be read whole, with a note)\n"
     "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
     "         the frame count and the sample rate\n"
     "merge    join MP3 files end to end into OUT, a new file (an existing one is\n"
@@ -145,6 +152,8 @@ int Extract(const std::vector<std::string>& args) {
             options.toMp3 = true;
         } else if (arg == "--speech") {
             options.speech = true;
+        } else if (arg == "--embedded") {
+            options.embedded = true;
         } else if (arg == "--lenient") {
             options.lenient = true;
         } else if (arg == "--json") {
@@ -202,6 +211,11 @@ int Extract(const std::vector<std::string>& args) {
             for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
             if (!result.unwritten.empty()) failed = true;
             for (const SkippedSound& sound : result.skipped) report.Skipped(movies[i], sound);
+            for (const EmbeddedMovieReport& embedded : result.embeddedReports) {
+                report.Embedded(movies[i], embedded);
+                if (embedded.refused) failed = true;
+            }
+            if (!options.embedded && !result.embeddedMovies.empty()) report.NotSearched(movies[i], result.embeddedMovies);
             cli::FlushResults();
             if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);
         },
@@ -223,14 +237,19 @@ int Probe(const std::vector<std::string>& args) {
         progress.Show(i, 0, true);
         SwfHeaderInfo info;
         const bool probed = swf.GetHeaderInfo(args[i].c_str(), &info);
-        progress.Clear();
         if (!probed) {
+            progress.Clear();
             cli::ReportError(args[i], swf.LoadError());
             failed = true;
             continue;
         }
-        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\n", cli::Escape(args[i]).c_str(),
-                    info.version, info.width, info.height, info.frameRate, info.frameCount);
+        // The header alone says nothing of the movies inside: the whole movie is read for them.
+        const bool counted = swf.FindEmbeddedMovies(args[i]);
+        progress.Clear();
+        const std::string embedded = counted ? std::to_string(swf.EmbeddedMovies().size()) : "?";
+        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + swf.LoadError());
+        std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%s\n", cli::Escape(args[i]).c_str(),
+                    info.version, info.width, info.height, info.frameRate, info.frameCount, embedded.c_str());
         cli::FlushResults();
     }
     return failed ? 1 : 0;

@@ -1,10 +1,14 @@
 // Fuzzes ExtractSounds: the first input byte chooses the MP3 conversion (its
-// lowest bit), the extraction of speech sounds (bit 1) and lenient loading
-// (bit 2); the rest is the movie file. After the call the folder must
+// lowest bit), the extraction of speech sounds (bit 1), lenient loading
+// (bit 2) and the search of embedded movies (bit 3); the rest is the movie
+// file. After the call the folder must
 // hold the movie, the produced files and nothing else (no partial MP3, no
 // temporary file), every WAV file produced must be consistent with its own
 // length and its record, a refusal must say why, and a sound reported as
-// unwritten must have left no file.
+// unwritten must have left no file. Embedded movies: none of their sounds
+// nor reports unless they are searched, none deeper than the bound, every
+// report with its reason, and the movies the probe finds those the
+// extraction found.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -65,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool convert = data[0] & 1;
     const bool speech = data[0] & 2;
     const bool lenient = data[0] & 4;
+    const bool embedded = data[0] & 8;
     const fuzzing::ScratchFolder scratch;
     const std::string& folder = scratch.Path();
     const std::string movie = folder + "/movie.swf";
@@ -77,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSwfFile swf;
     swf.extractSpeech = speech;
     swf.lenient = lenient;
+    swf.extractEmbedded = embedded;
     const bool loaded = swf.ExtractSounds(movie, convert);
     if (!loaded && !swf.LoadNote().empty()) Fail("a refused movie with a note");
     if (!speech) {
@@ -86,6 +92,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!loaded && !swf.Produced().empty()) Fail("a failed load produced files");
     if (loaded != swf.LoadError().empty()) Fail("a refusal without a reason, or a reason without a refusal");
+    for (const SoundFileInfo& sound : swf.Produced()) {
+        if (!embedded && !sound.origin.embeddedIn.empty()) Fail("a sound of an embedded movie not asked for");
+        if (sound.origin.embeddedIn.size() > size_t(kMaxEmbeddingDepth)) Fail("a sound deeper than the bound");
+    }
+    for (const SkippedSound& sound : swf.Skipped()) {
+        if (!embedded && !sound.origin.embeddedIn.empty()) Fail("a skipped sound of an embedded movie not asked for");
+    }
+    if (!embedded && !swf.EmbeddedReports().empty()) Fail("an embedded movie reported without being searched");
+    for (const EmbeddedMovieReport& report : swf.EmbeddedReports()) {
+        if (report.reason.empty() || report.embeddedIn.empty() || report.embeddedIn.size() > size_t(kMaxEmbeddingDepth) + 1) {
+            Fail("an embedded movie's report without a reason or a place");
+        }
+    }
+    if (loaded) {
+        CSwfFile finder;
+        finder.lenient = lenient;
+        if (!finder.FindEmbeddedMovies(movie)) Fail("the probe of embedded movies refused a movie the extraction read");
+        if (finder.EmbeddedMovies().size() != swf.EmbeddedMovies().size()) Fail("the probe found other embedded movies");
+        for (size_t i = 0; i < finder.EmbeddedMovies().size(); ++i) {
+            if (finder.EmbeddedMovies()[i].id != swf.EmbeddedMovies()[i].id) Fail("the probe found other embedded movies");
+        }
+    }
 
     std::set<std::string> expected = {movie};
     for (const SoundFileInfo& sound : swf.Produced()) {

@@ -2,8 +2,10 @@
 //   sonfex-fuzz-seeds EXTRACT_DIR WAV_DIR
 // Extract seeds are small movies, each once with each first byte (0: WAV
 // output, 1: with the MP3 conversion; speech movies also with 2 and 3, their
-// extraction asked for, and cut movies with 4, read leniently); WAV seeds are small WAV files of every
-// layout the reader accepts, and a few it refuses.
+// extraction asked for, and cut movies with 4, read leniently; movies holding
+// movies with 0, 8 and 9, their embedded movies searched, and 12 too when
+// cut); WAV seeds are small WAV files of every layout the reader accepts, and
+// a few it refuses.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -149,6 +151,50 @@ std::vector<std::pair<std::string, SwfWriter>> SpeechMovies() {
     return movies;
 }
 
+// Movies holding movies in DefineBinaryData tags: FWS, CWS and ZWS ones two
+// levels deep with sounds, streams and sprites; a chain nested past the
+// depth bound; data that only looks like a movie; a damaged one.
+std::vector<std::pair<std::string, Bytes>> EmbeddedMovies() {
+    const uint8_t pcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
+    const uint8_t mp3 = SoundFlags(kFormatMp3, kRate44k, true, true);
+    auto binary = [](uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); };
+    Bytes sprite = EncodeTag(kTagSoundStreamHead, SoundStreamHeadBody(pcm8, 4));
+    Append(sprite, EncodeTag(kTagSoundStreamBlock, Bytes(4, 0x90)));
+    Append(sprite, EncodeTag(kTagEnd, {}));
+    const Bytes innermost = SwfWriter().Tag(kTagDefineSound, DefineMp3SoundBody(3, mp3, 1152, 0, FakeMp3(30))).End().Build(Compression::Lzma);
+    const Bytes middle = SwfWriter()
+                             .Tag(kTagDefineSound, DefineSoundBody(2, pcm8, 12, Bytes(12, 0x60)))
+                             .Tag(kTagDefineSprite, DefineSpriteBody(4, 1, sprite))
+                             .Raw(binary(9, innermost))
+                             .End()
+                             .Build(Compression::Zlib);
+    const Bytes plain = SwfWriter().Tag(kTagDefineSound, DefineSoundBody(1, pcm8, 8, Bytes(8, 0x30))).End().Build(Compression::None);
+
+    std::vector<std::pair<std::string, Bytes>> movies;
+    movies.push_back({"embedded", SwfWriter()
+                                      .Tag(kTagDefineSound, DefineSoundBody(1, pcm8, 10, Bytes(10, 0x50)))
+                                      .Raw(binary(5, middle))
+                                      .Raw(binary(6, plain))
+                                      .End()
+                                      .Build(Compression::None)});
+    Bytes chain = plain;
+    for (int level = 0; level < 20; ++level) {
+        chain = SwfWriter().Tag(kTagDefineSound, DefineSoundBody(1, pcm8, 4, Bytes(4, 0x20))).Raw(binary(1, chain)).End().Build(Compression::None);
+    }
+    movies.push_back({"embedded-chain", chain});
+    Bytes cutMiddle = middle;
+    cutMiddle.resize(cutMiddle.size() - 20);
+    movies.push_back({"embedded-cut", SwfWriter().Raw(binary(5, cutMiddle)).Raw(binary(6, plain)).End().Build(Compression::Zlib)});
+    movies.push_back({"embedded-look-alikes", SwfWriter()
+                                                  .Raw(binary(1, {'F', 'W', 'S'}))
+                                                  .Raw(binary(2, {'C', 'W', 'S', 10, 100, 0, 0, 0, 'n', 'o'}))
+                                                  .Raw(binary(3, {'Z', 'W', 'S', 10, 100, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0, 0, 0, 0}))
+                                                  .Raw(binary(4, plain))
+                                                  .End()
+                                                  .Build(Compression::None)});
+    return movies;
+}
+
 std::vector<std::pair<std::string, Bytes>> Wavs() {
     std::vector<std::pair<std::string, Bytes>> wavs;
     auto add = [&](const std::string& name, WavSpec spec) { wavs.push_back({name, BuildWav(spec)}); };
@@ -224,6 +270,13 @@ int main(int argc, char** argv) {
                 file.resize(file.size() * 2 / 3);
                 Append(input, file);
                 Write(std::string(argv[1]) + "/" + name + "-cut-" + suffix + ".bin", input);
+            }
+        }
+        for (const auto& [name, movie] : EmbeddedMovies()) {
+            for (uint8_t selector : {0, 8, 9, 12}) {
+                Bytes input = {selector};
+                Append(input, movie);
+                Write(std::string(argv[1]) + "/" + name + "-" + std::to_string(selector) + ".bin", input);
             }
         }
         for (const auto& [name, wav] : Wavs()) Write(std::string(argv[2]) + "/" + name + ".wav", wav);

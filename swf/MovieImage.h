@@ -1,8 +1,8 @@
 #pragma once
 
 // The uncompressed image of a loaded movie: a buffer of its own (a
-// compressed movie inflated, or a movie read), or the movie file mapped into
-// memory.
+// compressed movie inflated, or a movie read), the movie file mapped into
+// memory, or the bytes of a movie held inside another movie's image.
 //
 // A mapping saves the copy of a large uncompressed movie, but the file can
 // shrink under it (another program truncating or rewriting it), and a read
@@ -40,11 +40,20 @@ public:
         return *this;
     }
 
+    // Reads the image where it lies, in memory that another image holds (a
+    // movie inside a movie), which must outlive this one. Always true.
+    bool Borrow(const uint8_t* bytes) {
+        reset();
+        bytes_ = const_cast<uint8_t*>(bytes);
+        return true;
+    }
+
     // Maps the first size bytes of the open regular file fd, when mapping is
     // allowed in this process and pays for a movie of that size. False when
     // the movie is to be read instead.
     bool Map(int fd, size_t size);
     bool IsMapped() const { return mappedSize_ != 0; }
+    bool IsBorrowed() const { return bytes_ != nullptr && !buffer_ && mappedSize_ == 0; }
     // The mapped file has shrunk below the image since it was mapped: some of
     // the image may have read as zeros.
     bool Lost() const;

@@ -388,6 +388,7 @@ void CSwfFile::RemoveProduced() {
     producedFiles.clear();
     unwritten.clear();
     skipped.clear();
+    embeddedReports.clear();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {

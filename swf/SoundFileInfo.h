@@ -30,6 +30,11 @@ struct SoundOrigin {
     // the movie's own class), in tag order; shared by every sound of the
     // character. None when there are none.
     std::shared_ptr<const std::vector<std::string>> exportNames;
+    // A sound of a movie inside the movie: the ids of the DefineBinaryData
+    // tags that hold it, from the outermost movie in (characterId and
+    // timeline are then those inside the innermost one). Empty for the
+    // movie's own sounds.
+    std::vector<uint16_t> embeddedIn;
 
     const std::vector<std::string>& ExportNames() const {
         static const std::vector<std::string> none;

@@ -53,6 +53,56 @@ size_t ReadFully(int fd, uint8_t* buffer, size_t count, int* error) {
     return done;
 }
 
+// The bytes of a movie, read from the start on: its open file, or memory
+// (the data of a DefineBinaryData tag of the movie that holds it).
+class MovieSource {
+public:
+    explicit MovieSource(int fd) : fd_(fd) {}
+    MovieSource(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size), inMemory_(true) {}
+
+    bool InMemory() const { return inMemory_; }
+    int Fd() const { return fd_; }
+    // The whole movie, for a source in memory.
+    const uint8_t* Memory() const { return bytes_; }
+    // The next byte a Read takes, for a source in memory.
+    const uint8_t* Next() const { return bytes_ + offset_; }
+
+    // The whole size; false with errno in error.
+    bool Size(uint64_t& size, int* error) const {
+        if (inMemory_) {
+            size = size_;
+            return true;
+        }
+        struct stat info;
+        if (fstat(fd_, &info) != 0) {
+            *error = errno;
+            return false;
+        }
+        size = static_cast<uint64_t>(info.st_size);
+        return true;
+    }
+
+    // Reads up to count bytes on from the last read, as ReadFully does.
+    size_t Read(uint8_t* buffer, size_t count, int* error) {
+        if (!inMemory_) return ReadFully(fd_, buffer, count, error);
+        *error = 0;
+        const size_t taken = std::min(count, size_ - offset_);
+        if (taken != 0) std::memcpy(buffer, bytes_ + offset_, taken);
+        offset_ += taken;
+        return taken;
+    }
+
+    // Steps over count bytes of a source in memory.
+    void Skip(size_t count) { offset_ += std::min(count, size_ - offset_); }
+
+private:
+    int fd_ = -1;
+    const uint8_t* bytes_ = nullptr;
+    size_t size_ = 0;
+    size_t offset_ = 0;
+    bool inMemory_ = false;
+};
+
 std::string Bytes(uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 std::string EndedEarly(uint32_t room, size_t left) {
@@ -148,17 +198,17 @@ void AdviseHugePages(uint8_t* buffer, uint64_t size) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Brings the image into swf.data from the open file; the 8 header bytes are
+// Brings the image into swf.data from the source; the 8 header bytes are
 // already read. False with the reason in why on any failure (the caller
 // releases the buffer).
-bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compression compression, bool headerOnly,
-               std::string& why) {
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        why = "cannot read: " + SystemText(errno);
+bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderBytes], Compression compression,
+               bool headerOnly, std::string& why) {
+    uint64_t fileSize = 0;
+    int sizeError = 0;
+    if (!source.Size(fileSize, &sizeError)) {
+        why = "cannot read: " + SystemText(sizeError);
         return false;
     }
-    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
     const uint64_t declaredSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : swf.fileLength;
     uint64_t imageSize = declaredSize;
     // Only a full load is lenient: a probe reads the header alone.
@@ -198,11 +248,18 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
             return false;
         }
     }
+    if (compression != Compression::None && !headerOnly && imageSize > swf.decompressLimit) {
+        why = "not read: its " + Bytes(imageSize) + " uncompressed are more than the " + Bytes(swf.decompressLimit) +
+              " left of the " + Bytes(swf.embeddedBytesBudget) + " the movies inside one movie may take";
+        return false;
+    }
     const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
 
-    // A large uncompressed movie is mapped where the program allows it: that
-    // saves copying it into a buffer of its own.
-    if (compression == Compression::None && !headerOnly && swf.data.Map(fd, imageSize)) {
+    // An uncompressed movie in memory is read where it lies; a large one in a
+    // file is mapped where the program allows it: that saves copying it into
+    // a buffer of its own.
+    if (compression == Compression::None && !headerOnly &&
+        (source.InMemory() ? swf.data.Borrow(source.Memory()) : swf.data.Map(source.Fd(), imageSize))) {
         swf.dataSize = imageSize;
         swf.readEnd = static_cast<uint32_t>(imageSize);
         return true;
@@ -217,28 +274,38 @@ bool LoadImage(CSwfFile& swf, int fd, const uint8_t header[kHeaderBytes], Compre
 
     int error = 0;
     if (compression == Compression::None) {
-        if (ReadFully(fd, swf.data.get() + kHeaderBytes, room, &error) != room) {
+        if (source.Read(swf.data.get() + kHeaderBytes, room, &error) != room) {
             why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
             return false;
         }
     } else {
         if (streamSize > SIZE_MAX) return false;
-        std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[streamSize]);
-        if (!stream) {
-            why = "not enough memory for its " + Bytes(streamSize) + " of compressed data";
-            return false;
-        }
-        uint8_t lengthField[4];
-        if ((skip && ReadFully(fd, lengthField, skip, &error) != skip) ||
-            ReadFully(fd, stream.get(), streamSize, &error) != streamSize) {
-            why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
-            return false;
+        // A movie in memory is decompressed from where it lies; a file's
+        // compressed data is read into memory first.
+        std::unique_ptr<uint8_t[]> copy;
+        const uint8_t* stream = nullptr;
+        if (source.InMemory()) {
+            source.Skip(skip);
+            stream = source.Next();
+        } else {
+            copy.reset(new (std::nothrow) uint8_t[streamSize]);
+            if (!copy) {
+                why = "not enough memory for its " + Bytes(streamSize) + " of compressed data";
+                return false;
+            }
+            uint8_t lengthField[4];
+            if ((skip && source.Read(lengthField, skip, &error) != skip) ||
+                source.Read(copy.get(), streamSize, &error) != streamSize) {
+                why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
+                return false;
+            }
+            stream = copy.get();
         }
         uint8_t* out = swf.data.get() + kHeaderBytes;
         std::optional<uint32_t> endedAfter;
         const bool decoded = compression == Compression::Zlib
-                                 ? InflateBody(stream.get(), streamSize, out, room, why, endedAfter)
-                                 : DecodeLzmaBody(stream.get(), streamSize, out, room, why, endedAfter);
+                                 ? InflateBody(stream, streamSize, out, room, why, endedAfter)
+                                 : DecodeLzmaBody(stream, streamSize, out, room, why, endedAfter);
         if (!decoded && !(lenient && endedAfter)) return false;
         if (!decoded) imageSize = kHeaderBytes + uint64_t{*endedAfter};
         if (imageSize < declaredSize) {
@@ -265,6 +332,63 @@ bool ParseHeader(CSwfFile& swf) {
     swf.frameCount = static_cast<int32_t>(swf.ReadU16());
     swf.firstTagPos = swf.pos;
     return !swf.overrun;
+}
+
+// Loads the movie from the source (opened false: why says why it could not
+// be opened).
+bool LoadMovie(CSwfFile& swf, MovieSource& source, bool opened, bool headerOnly, std::string& why) {
+    swf.data.reset();
+    swf.dataSize = 0;
+    swf.readEnd = 0;
+    swf.fileLength = 0;
+    swf.pos = 0;
+    swf.ResetBits();
+    swf.loadError.clear();
+    swf.loadNote.clear();
+
+    bool ok = opened;
+    uint8_t header[kHeaderBytes] = {};
+    if (ok) {
+        int error = 0;
+        const size_t got = source.Read(header, kHeaderBytes, &error);
+        const bool known = got >= 3 && (header[0] == 'F' || header[0] == 'C' || header[0] == 'Z') &&
+                           header[1] == 'W' && header[2] == 'S';
+        if (error) {
+            why = "cannot read: " + SystemText(error);
+        } else if (!known || got < kHeaderBytes) {
+            why = "not a SWF movie";
+        }
+        ok = why.empty();
+    }
+    if (ok) {
+        swf.version = header[3];
+        swf.fileLength = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
+                         (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
+        if (swf.fileLength < kMinFileLength) {
+            why = "not a SWF movie: its header gives a length of " + Bytes(swf.fileLength);
+            ok = false;
+        }
+    }
+    const Compression compression = header[0] == 'C'   ? Compression::Zlib
+                                    : header[0] == 'Z' ? Compression::Lzma
+                                                       : Compression::None;
+    ok = ok && LoadImage(swf, source, header, compression, headerOnly, why);
+
+    if (ok && !ParseHeader(swf)) {
+        why = headerOnly ? "damaged header: it does not fit in the 28 bytes a probe reads"
+                         : "damaged header: it runs past the end of the movie";
+        ok = false;
+    }
+    if (!ok || headerOnly) {
+        swf.data.reset();
+        swf.dataSize = 0;
+        swf.readEnd = 0;
+        swf.pos = 0;
+        swf.ResetBits();
+        swf.loadError = why;
+        if (!ok) swf.loadNote.clear();
+    }
+    return ok;
 }
 
 }  // namespace
@@ -310,6 +434,8 @@ void CSwfFile::Reset() {
     eventOrigin = SoundOrigin{};
     exportNames.clear();
     soundsAndSprites.reset();
+    binaryMovies.clear();
+    embeddedReports.clear();
     timeline = 0;
     convertToMp3 = false;
     stream = StreamState{};
@@ -319,63 +445,19 @@ void CSwfFile::Reset() {
 }
 
 bool CSwfFile::Load(const std::string& path, bool headerOnly) {
-    data.reset();
-    dataSize = 0;
-    readEnd = 0;
-    fileLength = 0;
-    pos = 0;
-    ResetBits();
-    loadError.clear();
-    loadNote.clear();
-
     std::string why;
     const int fd = OpenRegularFile(path, &why);
-    bool ok = fd >= 0;
-    uint8_t header[kHeaderBytes] = {};
-    if (ok) {
-        int error = 0;
-        const size_t got = ReadFully(fd, header, kHeaderBytes, &error);
-        const bool known = got >= 3 && (header[0] == 'F' || header[0] == 'C' || header[0] == 'Z') &&
-                           header[1] == 'W' && header[2] == 'S';
-        if (error) {
-            why = "cannot read: " + SystemText(error);
-        } else if (!known || got < kHeaderBytes) {
-            why = "not a SWF movie";
-        }
-        ok = why.empty();
-    }
-    if (ok) {
-        version = header[3];
-        fileLength = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
-                     (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
-        if (fileLength < kMinFileLength) {
-            why = "not a SWF movie: its header gives a length of " + Bytes(fileLength);
-            ok = false;
-        }
-    }
-    const Compression compression = header[0] == 'C'   ? Compression::Zlib
-                                    : header[0] == 'Z' ? Compression::Lzma
-                                                       : Compression::None;
-    ok = ok && LoadImage(*this, fd, header, compression, headerOnly, why);
+    MovieSource source(fd);
+    const bool ok = LoadMovie(*this, source, fd >= 0, headerOnly, why);
     if (fd >= 0) close(fd);
+    if (ok && !headerOnly) stem = SoundStemOf(path);
+    return ok;
+}
 
-    if (ok && !ParseHeader(*this)) {
-        why = headerOnly ? "damaged header: it does not fit in the 28 bytes a probe reads"
-                         : "damaged header: it runs past the end of the movie";
-        ok = false;
-    }
-    if (!ok || headerOnly) {
-        data.reset();
-        dataSize = 0;
-        readEnd = 0;
-        pos = 0;
-        ResetBits();
-        loadError = why;
-        if (!ok) loadNote.clear();
-        return ok;
-    }
-    stem = SoundStemOf(path);
-    return true;
+bool CSwfFile::LoadBytes(const uint8_t* bytes, size_t size, bool headerOnly) {
+    std::string why;
+    MovieSource source(bytes, size);
+    return LoadMovie(*this, source, true, headerOnly, why);
 }
 
 bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {

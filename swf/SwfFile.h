@@ -81,6 +81,29 @@ inline constexpr uint64_t kMaxLzmaRatio = 8192;
 // Slack for the wrapper and block headers of tiny streams.
 inline constexpr uint64_t kDecompressSlack = 4096;
 
+// Movies inside movies (the data of DefineBinaryData tags) are read no
+// deeper than this below the movie given...
+inline constexpr int kMaxEmbeddingDepth = 16;
+// ...and, uncompressed, all of them together may take no more than this:
+// so a movie holding itself over and over, or compressed data that claims
+// gigabytes, ends with a reason in bounded time and memory.
+inline constexpr uint64_t kEmbeddedBytesBudget = 512ull << 20;
+
+// A movie held in the data of a DefineBinaryData tag.
+struct BinaryMovie {
+    uint16_t id = 0;      // the tag's CharacterId
+    uint32_t offset = 0;  // where its data starts in the image of the movie holding it
+    uint32_t size = 0;    // the data's length, to the end of the tag
+};
+
+// A movie inside the movie that was not read (refused as a movie file would
+// be, or past a bound), or that a lenient load read as far as it went.
+struct EmbeddedMovieReport {
+    std::vector<uint16_t> embeddedIn;  // the DefineBinaryData ids that hold it, outermost first
+    std::string reason;                // why it was not read, or the lenient load's note
+    bool refused = true;
+};
+
 // Reader of Flash movies and extractor of their sounds.
 //
 // The container layer loads the uncompressed movie image into `data`; the tag
@@ -95,6 +118,9 @@ public:
 
     // --- container ---
     bool Load(const std::string& path, bool headerOnly);
+    // Load of a movie held in memory, as if those bytes were its file; the
+    // image may point into them, so they must outlive it. Sets no stem.
+    bool LoadBytes(const uint8_t* bytes, size_t size, bool headerOnly);
     bool GetHeaderInfo(const char* path, SwfHeaderInfo* info);
     void Reset();
 
@@ -136,14 +162,36 @@ public:
     // What a lenient Load let pass (a movie shorter than its header says);
     // empty when the movie was whole.
     const std::string& LoadNote() const { return loadNote; }
+    // The movies in the DefineBinaryData tags of the movie's main timeline,
+    // in tag order, found by the last walk (searched or not).
+    const std::vector<BinaryMovie>& EmbeddedMovies() const { return binaryMovies; }
+    // The movies inside the movie that were refused or read leniently.
+    const std::vector<EmbeddedMovieReport>& EmbeddedReports() const { return embeddedReports; }
+    // Loads the movie and finds its embedded movies, writing nothing.
+    bool FindEmbeddedMovies(const std::string& path);
     uint32_t ReadTagHeader();
     bool WalkTags(bool inSprite);
+    // Walks the loaded movie and writes its own sounds.
+    void WalkMovie();
     void OnDefineSound();
     void OnSoundStreamHead();
     void OnSoundStreamBlock();
     void OnDefineSprite();
     void OnExportNames();
     void NameExportedSounds();
+    void OnDefineBinaryData();
+    // Whether bytes are a movie by its header: the probe of a movie file
+    // would accept them.
+    bool IsMovie(const uint8_t* bytes, size_t size);
+    // Extracts the sounds of each embedded movie found by the walk, its own
+    // embedded movies after them, as if each were a file of its own; the
+    // numbering and the lists go on from this movie's. depth is theirs (1
+    // for the movies inside the movie given), budgetLeft the uncompressed
+    // bytes they may still take.
+    void ExtractEmbeddedMovies(int depth, uint64_t& budgetLeft);
+    // Takes over what the movie in binary data id gave: its records, marked
+    // as embedded in id, follow this movie's.
+    void TakeEmbeddedResults(CSwfFile& inner, uint16_t id);
 
     // --- export ---
     // The next free name, held for this extraction until ReleaseName; a name
@@ -204,6 +252,16 @@ public:
     // compressed stream that ends early) is read as far as it goes instead of
     // being refused; LoadNote says so.
     bool lenient = false;
+    // The sounds of the movies inside the movie (DefineBinaryData tags whose
+    // data is a movie) are extracted too, after the movie's own.
+    bool extractEmbedded = false;
+    // What the movies inside one movie may take uncompressed, all together;
+    // lowered only by tests.
+    uint64_t embeddedBytesBudget = kEmbeddedBytesBudget;
+    // Most bytes a compressed movie's image may take; a movie needing more
+    // is refused before anything is allocated. Movies inside a movie get
+    // what is left of their budget.
+    uint64_t decompressLimit = UINT64_MAX;
 
     // --- tag walk members ---
     // Where the current stream and the event sound being written gather
@@ -218,6 +276,9 @@ public:
     // Names ExportAssets and SymbolClass gave each sound and sprite so far.
     std::unordered_map<uint16_t, std::shared_ptr<std::vector<std::string>>> exportNames;
     std::bitset<65536> soundsAndSprites;  // the ids DefineSound and DefineSprite defined so far
+    std::vector<BinaryMovie> binaryMovies;  // the embedded movies met so far
+    std::unique_ptr<CSwfFile> headerProbe;   // reads the headers of binary data, made when first needed
+    std::vector<EmbeddedMovieReport> embeddedReports;
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;

@@ -15,6 +15,7 @@ enum : uint32_t {
     kTagSoundStreamHead2 = 45,
     kTagExportAssets = 56,
     kTagSymbolClass = 76,
+    kTagDefineBinaryData = 87,
 };
 
 enum : uint32_t { kFormatMp3 = 2 };
@@ -42,12 +43,11 @@ bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
         const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
         stem = outputFolder.back() == '/' ? outputFolder + name : outputFolder + "/" + name;
     }
-    WalkTags(false);
-    if (stream.IsOpen()) CloseStream();
-    NameExportedSounds();
-    std::vector<uint8_t>().swap(decodeBuffer);
-    streamBuffer.Release();
-    eventBuffer.Release();
+    WalkMovie();
+    if (extractEmbedded) {
+        uint64_t budgetLeft = embeddedBytesBudget;
+        ExtractEmbeddedMovies(1, budgetLeft);
+    }
     if (data.Lost()) {
         // The movie shrank while it was mapped: what was read of it cannot be
         // trusted, as when it shrinks while it is read into memory.
@@ -58,6 +58,15 @@ bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
     }
     if (convertToMp3) ConvertWavsToMp3();
     return true;
+}
+
+void CSwfFile::WalkMovie() {
+    WalkTags(false);
+    if (stream.IsOpen()) CloseStream();
+    NameExportedSounds();
+    std::vector<uint8_t>().swap(decodeBuffer);
+    streamBuffer.Release();
+    eventBuffer.Release();
 }
 
 // Reads the tag header at pos. A header or body that does not fit before
@@ -108,6 +117,7 @@ bool CSwfFile::WalkTags(bool inSprite) {
         case kTagDefineSprite: OnDefineSprite(); break;
         case kTagExportAssets:
         case kTagSymbolClass: OnExportNames(); break;
+        case kTagDefineBinaryData: OnDefineBinaryData(); break;
         default: break;
         }
         pos = next;

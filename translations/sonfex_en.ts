@@ -221,6 +221,10 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>提取内嵌影片中的声音</source>
+        <translation>Extract the sounds of embedded movies</translation>
+    </message>
 </context>
 <context>
     <name>CProgressDlg</name>
@@ -461,6 +465,26 @@ under Options and convert again.
         <translation>These WAV files could not be converted to MP3.
 
 %1</translation>
+    </message>
+    <message>
+        <source>下面的影片含有内嵌影片，其中的声音没有提取。
+在“选项”中选中“提取内嵌影片中的声音”，
+再转换一次即可提取。
+
+</source>
+        <translation>These movies hold embedded movies, whose sounds were not extracted.
+To extract them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</translation>
+    </message>
+    <message>
+        <source>下面的影片中有内嵌影片无法读取，其中的声音没有提取。
+
+</source>
+        <translation>These movies hold embedded movies that could not be read; their sounds were not extracted.
+
+</translation>
     </message>
 </context>
 <context>

@@ -152,6 +152,13 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
     EXPECT_TRUE(note.contains(QString(COptionsDlg::tr("提取语音声音（Nellymoser、Speex、G.711）")).remove('&')))
         << note.toStdString();
     EXPECT_TRUE(note.contains(COptionsDlg::tr("选项"))) << note.toStdString();
+    // So does the note on embedded movies not searched.
+    const QString embeddedNote = QCoreApplication::translate("CSonfexDlg",
+                                                             "下面的影片含有内嵌影片，其中的声音没有提取。\n"
+                                                             "在“选项”中选中“提取内嵌影片中的声音”，\n"
+                                                             "再转换一次即可提取。\n\n");
+    EXPECT_TRUE(embeddedNote.contains(COptionsDlg::tr("提取内嵌影片中的声音"))) << embeddedNote.toStdString();
+    EXPECT_TRUE(embeddedNote.contains(COptionsDlg::tr("选项"))) << embeddedNote.toStdString();
     InstallUiLanguage(UiLanguage::Chinese, QStringLiteral("sonfex"));
     EXPECT_EQ(QCoreApplication::translate("CSonfexDlg", "%n 声音", nullptr, 2), QStringLiteral("2 声音"));
 }
@@ -285,6 +292,7 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     EXPECT_EQ(options.m_autoWave2Mp3Check.text(), QStringLiteral("&Automatically convert WAV files to MP3"));
     EXPECT_EQ(options.m_delWavAfterCnvCheck.text(), QStringLiteral("Delete WAV files after converting to MP3"));
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("Extract speech (Nellymoser, Speex, G.711)"));
+    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("Extract the sounds of embedded movies"));
     EXPECT_EQ(options.m_okButton.text(), QStringLiteral("OK"));
     EXPECT_EQ(options.m_cancelButton.text(), QStringLiteral("Cancel"));
     ExpectTextsFit(options);
@@ -336,6 +344,7 @@ TEST_F(ChineseWindowTest, TheTextsStayTheOriginalOnes) {
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 5), QStringList({"单声", "单声"}));
     COptionsDlg options;
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）"));
+    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("提取内嵌影片中的声音"));
     ExpectTextsFit(options);
 }
 

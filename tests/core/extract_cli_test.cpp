@@ -99,11 +99,11 @@ TEST(Cli, ProbePrintsHeaders) {
     SwfWriter().Version(9).Rect(0, 11000, 0, 8000).FrameRate(0, 24).FrameCount(300).Tag(kTagProtect, Pattern(10)).End().WriteTo(dir.File("a.swf"));
     CliRun run = RunCli(dir, {"probe", dir.File("a.swf")});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, dir.File("a.swf") + "\t9\t550\t400\t24\t300\n");
+    EXPECT_EQ(run.out, dir.File("a.swf") + "\t9\t550\t400\t24\t300\t0\n");
 
     run = RunCli(dir, {"probe", dir.File("missing.swf"), dir.File("a.swf")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, dir.File("a.swf") + "\t9\t550\t400\t24\t300\n");
+    EXPECT_EQ(run.out, dir.File("a.swf") + "\t9\t550\t400\t24\t300\t0\n");
     EXPECT_NE(run.err.find(dir.File("missing.swf")), std::string::npos);
 }
 
@@ -128,7 +128,8 @@ TEST(Cli, EncodePrintsFramesAndRate) {
 }
 
 const char kUsageLine[] =
-    "usage: sonfex-cli extract [--mp3] [--speech] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
+    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--lenient] [--jobs N] [--out DIR] [--json]\n"
+    "                          MOVIE|FOLDER...";
 
 TEST(Cli, BadUsageExits2WithUsage) {
     TempDir dir;
@@ -152,7 +153,8 @@ TEST(Cli, BadUsageExits2WithUsage) {
         EXPECT_EQ(help.status, 0);
         EXPECT_NE(help.out.find(kUsageLine), std::string::npos);
         EXPECT_NE(help.out.find("sonfex-cli merge OUT.mp3 IN.mp3..."), std::string::npos);
-        for (const char* told : {"--speech", "--lenient", "(status 130, 143, 129)", "SIGPIPE (141)", "\"exportNames\""}) {
+        for (const char* told : {"--speech", "--lenient", "(status 130, 143, 129)", "SIGPIPE (141)", "\"exportNames\"",
+                                 "--embedded", "\"embeddedIn\""}) {
             EXPECT_NE(help.out.find(told), std::string::npos) << told;
         }
         EXPECT_EQ(help.err, "");

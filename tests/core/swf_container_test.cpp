@@ -63,10 +63,10 @@ struct LoadCase {
     bool loads;
 };
 
-TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
+std::vector<LoadCase> LoadCases() {
     const Bytes compressed40 = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(40)).Build(true);
     const uint32_t image40 = static_cast<uint32_t>(SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(40)).Image().size());
-    const LoadCase cases[] = {
+    return {
         {"FileLength 20", MovieOfSize(20), false, false},
         {"FileLength 21", MovieOfSize(21), false, true},
         {"FileLength 27", MovieOfSize(27), false, true},
@@ -99,8 +99,11 @@ TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
         {"CWS FileLength beyond any inflation", SwfWriter().Build(true, 0x7FFFFFF0u), false, false},
         {"CWS ending inside the header", WideRectMovie().Build(true, 28), false, false},
     };
+}
+
+TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
     TempDir dir;
-    for (const LoadCase& c : cases) {
+    for (const LoadCase& c : LoadCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("movie.swf");
         WriteFile(path, c.file);
@@ -222,6 +225,45 @@ Bytes WithLzmaProperties(Bytes zws, uint8_t first, uint32_t dictionary) {
     zws[12] = first;
     for (int i = 0; i < 4; ++i) zws[13 + i] = static_cast<uint8_t>(dictionary >> (8 * i));
     return zws;
+}
+
+// A movie held in memory (inside another movie) loads exactly as its bytes
+// would as a file: the same refusals and reasons, the same notes of a
+// lenient load, the same header and image.
+TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
+    std::vector<LoadCase> cases = LoadCases();
+    const SwfWriter lzmaMovie = SwfWriter().Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
+    const Bytes zws = lzmaMovie.Build(Compression::Lzma);
+    cases.push_back({"ZWS", zws, false, true});
+    cases.push_back({"ZWS probe", zws, true, true});
+    cases.push_back({"ZWS truncated", Truncated(zws, 40), false, false});
+    cases.push_back({"ZWS ending inside its LZMA header", Bytes(zws.begin(), zws.begin() + 15), false, false});
+    TempDir dir;
+    for (const LoadCase& c : cases) {
+        for (const bool lenient : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lenient ? ", lenient" : ""));
+            WriteFile(dir.File("movie.swf"), c.file);
+            CSwfFile file, memory;
+            file.lenient = memory.lenient = lenient;
+            const bool fromFile = file.Load(dir.File("movie.swf"), c.headerOnly);
+            ASSERT_EQ(memory.LoadBytes(c.file.data(), c.file.size(), c.headerOnly), fromFile);
+            EXPECT_EQ(memory.LoadError(), file.LoadError());
+            EXPECT_EQ(memory.LoadNote(), file.LoadNote());
+            EXPECT_EQ(memory.fileLength, file.fileLength);
+            EXPECT_EQ(memory.version, file.version);
+            EXPECT_EQ(memory.width, file.width);
+            EXPECT_EQ(memory.height, file.height);
+            EXPECT_EQ(memory.frameRate, file.frameRate);
+            EXPECT_EQ(memory.frameCount, file.frameCount);
+            EXPECT_EQ(memory.firstTagPos, file.firstTagPos);
+            ASSERT_EQ(memory.dataSize, file.dataSize);
+            ASSERT_EQ(static_cast<bool>(memory.data), static_cast<bool>(file.data));
+            if (file.data) {
+                EXPECT_TRUE(std::equal(file.data.get() + 8, file.data.get() + file.dataSize, memory.data.get() + 8));
+            }
+            EXPECT_EQ(memory.stem, "");
+        }
+    }
 }
 
 // LZMA-compressed movies load like zlib-compressed ones, under the same

@@ -70,6 +70,14 @@ Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names) {
     return out;
 }
 
+Bytes DefineBinaryDataBody(uint16_t characterId, const Bytes& data) {
+    Bytes out;
+    PutU16(out, characterId);
+    PutU32(out, 0);
+    Append(out, data);
+    return out;
+}
+
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags) {
     Bytes out;
     PutU16(out, spriteId);
@@ -132,6 +140,51 @@ Bytes ZlibCompress(const Bytes& in) {
         throw std::runtime_error("compress2 failed");
     }
     out.resize(size);
+    return out;
+}
+
+namespace {
+
+// Deflates count bytes through zs with the flush mode, returning what it gave.
+Bytes Deflated(z_stream& zs, const uint8_t* in, size_t count, int flush) {
+    Bytes out;
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = static_cast<uInt>(count);
+    uint8_t buffer[64 * 1024];
+    do {
+        zs.next_out = buffer;
+        zs.avail_out = sizeof buffer;
+        if (deflate(&zs, flush) == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
+    } while (zs.avail_out == 0);
+    return out;
+}
+
+}  // namespace
+
+Bytes ZlibCompressWithZeros(const Bytes& start, uint32_t mebibytes) {
+    constexpr size_t kChunk = 1 << 20;
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+    const Bytes zeros(kChunk, 0);
+    Bytes out = Deflated(zs, start.data(), start.size(), Z_FULL_FLUSH);
+    Bytes chunk;
+    for (uint32_t i = 0; i < mebibytes; ++i) {
+        if (i < 2) {
+            const Bytes made = Deflated(zs, zeros.data(), kChunk, Z_FULL_FLUSH);
+            if (i == 1 && made != chunk) throw std::runtime_error("a MiB of zeros deflated differently");
+            chunk = made;
+        }
+        Append(out, chunk);
+    }
+    Bytes tail = Deflated(zs, nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    // The trailer's Adler-32 covers every byte, not only those deflate saw.
+    uLong adler = adler32(1, start.data(), static_cast<uInt>(start.size()));
+    const uLong zerosAdler = adler32(1, zeros.data(), static_cast<uInt>(kChunk));
+    for (uint32_t i = 0; i < mebibytes; ++i) adler = adler32_combine(adler, zerosAdler, kChunk);
+    for (int i = 0; i < 4; ++i) tail[tail.size() - 4 + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+    Append(out, tail);
     return out;
 }
 

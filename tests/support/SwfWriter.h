@@ -21,6 +21,7 @@ enum TagCode : uint16_t {
     kTagSoundStreamHead2 = 45,
     kTagExportAssets = 56,
     kTagSymbolClass = 76,
+    kTagDefineBinaryData = 87,
 };
 
 enum SoundFormat : uint8_t {
@@ -53,6 +54,9 @@ Bytes SoundStreamHeadBody(uint8_t streamFlags, uint16_t blockSampleCount, bool w
 Bytes Mp3StreamBlockBody(uint16_t sampleCount, int16_t seekSamples, const Bytes& frames);
 // ExportAssets and SymbolClass bodies: a count, then each id and its name.
 Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names);
+// DefineBinaryData: the character id, 4 reserved bytes (zero), then the data
+// (a whole movie file, for a movie inside a movie).
+Bytes DefineBinaryDataBody(uint16_t characterId, const Bytes& data);
 // DefineSprite with the given already-encoded tags (the End tag is not added).
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
 
@@ -94,6 +98,11 @@ private:
 
 // Deflates bytes as a zlib stream (RFC 1950).
 Bytes ZlibCompress(const Bytes& in);
+
+// A zlib stream of start followed by mebibytes MiB of zero bytes, made in an
+// instant however large: after a full flush each MiB of zeros deflates on
+// its own to the same bytes, which are repeated.
+Bytes ZlibCompressWithZeros(const Bytes& start, uint32_t mebibytes);
 
 // Compresses bytes with LZMA (the LZMA1 of the .lzma format, with an end
 // marker): the 5 property bytes, then the raw data.
