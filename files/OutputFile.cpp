@@ -69,7 +69,9 @@ bool PatchFile(int fd, uint64_t offset, const uint8_t* bytes, size_t count, int*
 void WriteBuffer::Release() {
     if (owner) owner->Flush();
     owner = nullptr;
+    writer.Stop();
     bytes.reset();
+    behind.reset();
     used = 0;
 }
 
@@ -78,6 +80,7 @@ COutputFile::COutputFile(COutputFile&& other) noexcept { *this = std::move(other
 COutputFile& COutputFile::operator=(COutputFile&& other) noexcept {
     if (this == &other) return *this;
     Discard();
+    other.Settle();
     fd_ = std::exchange(other.fd_, -1);
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
@@ -98,6 +101,30 @@ bool COutputFile::Create(const std::string& target, WriteBuffer* buffer, int* er
     }
     buffer_ = buffer;
     identity_ = IdentityOf(fd_);
+    return true;
+}
+
+bool COutputFile::Settle() {
+    if (!writingBehind_) return true;
+    writingBehind_ = false;
+    const int error = buffer_->writer.Wait();
+    return error == 0 || Fail(error);
+}
+
+bool COutputFile::WriteBehind() {
+    if (!buffer_->behind) {
+        buffer_->behind.reset(new (std::nothrow) uint8_t[WriteBuffer::kCapacity]);
+        if (!buffer_->behind) return false;
+    }
+    if (!Settle()) return true;  // the buffer is empty: the failure is in error_
+    std::swap(buffer_->bytes, buffer_->behind);
+    if (!buffer_->writer.Start(fd_, buffer_->behind.get(), buffer_->used)) {
+        std::swap(buffer_->bytes, buffer_->behind);
+        return false;
+    }
+    writingBehind_ = true;
+    written_ += buffer_->used;
+    buffer_->used = 0;
     return true;
 }
 
@@ -125,6 +152,7 @@ bool COutputFile::TakeBuffer() {
 
 // Writes the waiting bytes and then count bytes of extra, in one call.
 bool COutputFile::WriteOut(const uint8_t* extra, size_t count) {
+    if (!Settle()) return false;
     const size_t pending = Pending();
     int error = 0;
     if (!WriteBoth(fd_, pending ? buffer_->bytes.get() : nullptr, pending, extra, count, &error)) return Fail(error);
@@ -136,17 +164,23 @@ bool COutputFile::WriteOut(const uint8_t* extra, size_t count) {
 bool COutputFile::Write(const uint8_t* bytes, size_t count) {
     if (fd_ < 0 || error_ != 0) return false;
     if (count == 0) return true;
-    if (TakeBuffer() && count <= WriteBuffer::kCapacity - buffer_->used) {
-        std::memcpy(buffer_->bytes.get() + buffer_->used, bytes, count);
-        buffer_->used += count;
-        return true;
+    if (TakeBuffer()) {
+        if (count > WriteBuffer::kCapacity - buffer_->used && count <= WriteBuffer::kCapacity && WriteBehind() &&
+            error_ != 0)
+            return false;
+        if (count <= WriteBuffer::kCapacity - buffer_->used) {
+            std::memcpy(buffer_->bytes.get() + buffer_->used, bytes, count);
+            buffer_->used += count;
+            return true;
+        }
     }
     return WriteOut(bytes, count);
 }
 
 uint8_t* COutputFile::Reserve(size_t count) {
     if (fd_ < 0 || error_ != 0 || count > WriteBuffer::kCapacity || !TakeBuffer()) return nullptr;
-    if (count > WriteBuffer::kCapacity - buffer_->used && !WriteOut(nullptr, 0)) return nullptr;
+    if (count > WriteBuffer::kCapacity - buffer_->used && !WriteBehind() && !WriteOut(nullptr, 0)) return nullptr;
+    if (error_ != 0) return nullptr;
     return buffer_->bytes.get() + buffer_->used;
 }
 
@@ -155,7 +189,7 @@ void COutputFile::Commit(size_t count) {
 }
 
 bool COutputFile::Patch(uint64_t offset, const uint8_t* bytes, size_t count) {
-    if (fd_ < 0 || error_ != 0) return false;
+    if (fd_ < 0 || error_ != 0 || !Settle()) return false;
     // The part already in the file, then the part still in the buffer.
     if (offset < written_) {
         const size_t inFile = static_cast<size_t>(std::min<uint64_t>(count, written_ - offset));
@@ -172,7 +206,7 @@ bool COutputFile::Patch(uint64_t offset, const uint8_t* bytes, size_t count) {
 }
 
 bool COutputFile::Flush() {
-    if (fd_ < 0 || error_ != 0) return false;
+    if (fd_ < 0 || error_ != 0 || !Settle()) return false;
     if (Pending() == 0) return true;
     const bool ok = WriteOut(nullptr, 0);
     if (ok && buffer_->owner == this) buffer_->owner = nullptr;
@@ -200,6 +234,7 @@ bool COutputFile::Publish(const std::string& target, int* error) {
 }
 
 void COutputFile::Discard() {
+    Settle();
     if (buffer_ && buffer_->owner == this) {
         buffer_->used = 0;
         buffer_->owner = nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "files/BackgroundWriter.h"
 #include "files/PosixFiles.h"
 
 class COutputFile;
@@ -19,14 +20,22 @@ class COutputFile;
 // Where outputs gather their small writes. It holds the bytes of one output
 // at a time: an output that takes it over first has the bytes of the one
 // before written to that one's file. Allocated on first use.
+//
+// A full buffer is written behind: it changes places with a second block,
+// which a writer thread writes out while the output fills the first again.
+// Without the second block or the thread (no memory, no thread to be had)
+// the output writes the buffer itself.
 struct WriteBuffer {
     static constexpr size_t kCapacity = 512 * 1024;
 
     std::unique_ptr<uint8_t[]> bytes;
     size_t used = 0;
     COutputFile* owner = nullptr;  // whose bytes wait here
+    std::unique_ptr<uint8_t[]> behind;  // the block the writer writes
+    CBackgroundWriter writer;
 
-    // Frees the memory; the bytes of its owner are written first.
+    // Frees the memory and ends the writer; the bytes of its owner are
+    // written first.
     void Release();
 };
 
@@ -79,6 +88,12 @@ private:
     // or no memory for it (then the writes go straight to the file).
     bool TakeBuffer();
     bool WriteOut(const uint8_t* extra, size_t count);
+    // Hands the full buffer to the writer thread; false when it cannot take
+    // it (then nothing changed).
+    bool WriteBehind();
+    // Waits for this output's write behind, if any; false (failed) when it
+    // failed.
+    bool Settle();
     bool Fail(int error);
 
     int fd_ = -1;
@@ -86,5 +101,6 @@ private:
     WriteBuffer* buffer_ = nullptr;
     uint64_t written_ = 0;  // bytes in the file; those in the buffer follow them
     int error_ = 0;
+    bool writingBehind_ = false;  // the writer thread has bytes of this file in hand
     FileIdentity identity_;
 };

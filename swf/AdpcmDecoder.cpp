@@ -1,6 +1,9 @@
 // Decoder of the SWF ADPCM scheme: an IMA-style adaptive delta code of 2 to 5
 // bits per sample, restarted from a stored sample and index every 4096 frames.
 
+#include <algorithm>
+#include <cstring>
+
 #include "swf/SwfFile.h"
 
 namespace {
@@ -31,12 +34,33 @@ public:
 
     // The next n bits (1 to 22), most significant first.
     uint32_t Get(uint32_t n) {
-        if (count_ < n) Refill(n);
+        if (count_ < n && !Fill()) Refill(n);
         count_ -= n;
         return static_cast<uint32_t>(acc_ >> count_) & ((1u << n) - 1);
     }
 
     int32_t GetSigned16() { return static_cast<int16_t>(static_cast<uint16_t>(Get(16))); }
+
+    // At least 56 bits pending, taken a word at a time; false when fewer
+    // than eight bytes are left before readEnd (then Get takes them).
+    bool Fill() {
+        if (count_ >= 56) return true;
+        if (end_ < 8 || pos_ > end_ - 8) return false;
+        uint64_t word;
+        std::memcpy(&word, data_ + pos_, sizeof word);
+        word = __builtin_bswap64(word);
+        const uint32_t bytes = (63 - count_) / 8;
+        acc_ = (acc_ << (bytes * 8)) | (word >> (64 - bytes * 8));
+        pos_ += bytes;
+        count_ += bytes * 8;
+        return true;
+    }
+
+    // The pending bits, for a caller that takes several fields at once and
+    // then Skips them.
+    uint64_t Pending() const { return acc_; }
+    uint32_t PendingCount() const { return count_; }
+    void Skip(uint32_t n) { count_ -= n; }
 
     // Returns the unread bits to the movie's reader: whole unread bytes go
     // back to pos, the rest stays pending as in GetBits.
@@ -49,17 +73,8 @@ public:
     }
 
 private:
+    // The last bytes before readEnd, one at a time.
     void Refill(uint32_t n) {
-        if (end_ >= 8 && pos_ <= end_ - 8) {
-            // Take as many whole bytes as fit above the pending bits.
-            uint64_t word = 0;
-            for (int i = 0; i < 8; ++i) word = (word << 8) | data_[pos_ + i];
-            const uint32_t bytes = (63 - count_) / 8;
-            acc_ = (acc_ << (bytes * 8)) | (word >> (64 - bytes * 8));
-            pos_ += bytes;
-            count_ += bytes * 8;
-            return;
-        }
         while (count_ <= 56 && pos_ < end_) {
             acc_ = (acc_ << 8) | data_[pos_++];
             count_ += 8;
@@ -80,11 +95,6 @@ private:
     bool overrun_ = false;
 };
 
-struct Channel {
-    int32_t sample = 0;
-    int32_t index = 0;
-};
-
 template <bool Is16Bit>
 inline void Put(uint8_t*& out, int32_t sample) {
     if constexpr (Is16Bit) {
@@ -96,99 +106,95 @@ inline void Put(uint8_t*& out, int32_t sample) {
     }
 }
 
-// The difference each code magnitude stands for at each step index: the step
-// for the top magnitude bit, half of it for the next, and so on, plus what is
-// left of the step after the last bit (the usual half-step rounding).
-template <int CodeSize>
-struct DiffTable {
-    static constexpr uint32_t kMagnitudes = 1u << (CodeSize - 1);
-    int32_t diff[89][kMagnitudes] = {};
-
-    constexpr DiffTable() {
-        for (int index = 0; index < 89; ++index) {
-            for (uint32_t magnitude = 0; magnitude < kMagnitudes; ++magnitude) {
-                int32_t step = kStepSizes[index];
-                int32_t sum = 0;
-                for (uint32_t mask = kMagnitudes >> 1; mask != 0; mask >>= 1) {
-                    if (magnitude & mask) sum += step;
-                    step >>= 1;
-                }
-                diff[index][magnitude] = sum + step;
-            }
-        }
-    }
-};
-
-template <int CodeSize>
-constexpr DiffTable<CodeSize> kDiffs{};
-
 // Everything one code does at one step index, looked up at once: the signed
-// difference to add and the clamped index to go on from.
+// difference to add (the step for the top magnitude bit, half of it for the
+// next, and so on, plus what is left of the step after the last bit: the
+// usual half-step rounding) and the row of the clamped index to go on from.
+// Holding the row itself rather than its index keeps the chain from one code
+// to the next down to a single load, which is what bounds the decoder.
 template <int CodeSize>
 struct StepTable {
     struct Entry {
         int32_t diff;
-        int32_t next;
+        const Entry* next;
     };
     static constexpr uint32_t kCodes = 1u << CodeSize;
-    Entry entry[89][kCodes] = {};
+    Entry rows[89][kCodes] = {};
 
     constexpr explicit StepTable(const int8_t* adjust) {
         constexpr uint32_t kSignBit = kCodes >> 1;
         for (int index = 0; index < 89; ++index) {
             for (uint32_t code = 0; code < kCodes; ++code) {
                 const uint32_t magnitude = code & (kSignBit - 1);
-                const int32_t diff = kDiffs<CodeSize>.diff[index][magnitude];
-                int32_t next = index + adjust[magnitude];
+                int32_t step = kStepSizes[index];
+                int32_t diff = 0;
+                for (uint32_t mask = kSignBit >> 1; mask != 0; mask >>= 1) {
+                    if (magnitude & mask) diff += step;
+                    step >>= 1;
+                }
+                diff += step;
+                int next = index + adjust[magnitude];
                 next = next < 0 ? 0 : next > 88 ? 88 : next;
-                entry[index][code] = {(code & kSignBit) ? -diff : diff, next};
+                rows[index][code] = {(code & kSignBit) ? -diff : diff, rows[next]};
             }
         }
     }
 };
 
 template <int CodeSize>
-constexpr const int8_t* kAdjustments = CodeSize == 2 ? kAdjust2 : CodeSize == 3 ? kAdjust3 : CodeSize == 4 ? kAdjust4 : kAdjust5;
+constexpr StepTable<CodeSize> kSteps{CodeSize == 2   ? kAdjust2
+                                 : CodeSize == 3 ? kAdjust3
+                                 : CodeSize == 4 ? kAdjust4
+                                                 : kAdjust5};
 
-template <int CodeSize>
-constexpr StepTable<CodeSize> kSteps{kAdjustments<CodeSize>};
-
-template <int CodeSize, bool Is16Bit>
-inline void DecodeCode(Channel& ch, uint32_t code) {
-    const auto& entry = kSteps<CodeSize>.entry[ch.index][code];
-    ch.sample += entry.diff;
-    ch.index = entry.next;
+template <bool Is16Bit>
+inline int32_t Clamp(int32_t sample) {
     constexpr int32_t kLow = Is16Bit ? -32768 : 0;
     constexpr int32_t kHigh = Is16Bit ? 32767 : 255;
-    if (ch.sample < kLow) ch.sample = kLow;
-    if (ch.sample > kHigh) ch.sample = kHigh;
+    return sample < kLow ? kLow : sample > kHigh ? kHigh : sample;
 }
 
+// Decodes packets of up to 4096 frames: each starts with every channel's
+// first sample stored whole and the index to go on from; the codes of a
+// frame follow one another, left before right.
 template <int CodeSize, int Channels, bool Is16Bit>
 void DecodeFrames(CodeReader& bits, uint32_t sampleFrames, uint8_t* out) {
-    Channel channels[Channels];
+    using Entry = typename StepTable<CodeSize>::Entry;
+    constexpr uint32_t kFrameBits = CodeSize * Channels;
+    constexpr uint32_t kFramesPerFill = 56 / kFrameBits;
+    constexpr uint32_t kCodeMask = (1u << CodeSize) - 1;
+    int32_t sample[Channels];
+    const Entry* row[Channels];
+
+    // One frame from codes whose last kFrameBits bits are the frame's.
+    const auto decodeFrame = [&](uint32_t codes) {
+        for (int ch = 0; ch < Channels; ++ch) {
+            const Entry& entry = row[ch][(codes >> (CodeSize * (Channels - 1 - ch))) & kCodeMask];
+            sample[ch] = Clamp<Is16Bit>(sample[ch] + entry.diff);
+            row[ch] = entry.next;
+            Put<Is16Bit>(out, sample[ch]);
+        }
+    };
+
     for (uint32_t done = 0; done < sampleFrames;) {
-        const uint32_t remaining = sampleFrames - done;
-        const uint32_t frames = remaining < kPacketFrames ? remaining : kPacketFrames;
-        // The packet's first frame is stored whole, with the index to go on from.
-        for (Channel& ch : channels) {
-            ch.sample = Is16Bit ? bits.GetSigned16() : static_cast<int32_t>(bits.Get(8));
-            ch.index = static_cast<int32_t>(bits.Get(6));
-            Put<Is16Bit>(out, ch.sample);
+        const uint32_t frames = std::min(sampleFrames - done, kPacketFrames);
+        for (int ch = 0; ch < Channels; ++ch) {
+            sample[ch] = Is16Bit ? bits.GetSigned16() : static_cast<int32_t>(bits.Get(8));
+            row[ch] = kSteps<CodeSize>.rows[bits.Get(6)];
+            Put<Is16Bit>(out, sample[ch]);
         }
-        for (uint32_t frame = 1; frame < frames; ++frame) {
-            if constexpr (Channels == 2) {
-                // Left and right codes stand side by side: one read takes both.
-                const uint32_t both = bits.Get(2 * CodeSize);
-                DecodeCode<CodeSize, Is16Bit>(channels[0], both >> CodeSize);
-                DecodeCode<CodeSize, Is16Bit>(channels[1], both & ((1u << CodeSize) - 1));
-                Put<Is16Bit>(out, channels[0].sample);
-                Put<Is16Bit>(out, channels[1].sample);
-            } else {
-                DecodeCode<CodeSize, Is16Bit>(channels[0], bits.Get(CodeSize));
-                Put<Is16Bit>(out, channels[0].sample);
-            }
+        uint32_t frame = 1;
+        // The codes of several frames from one fill of the reader.
+        while (frames - frame >= kFramesPerFill && bits.Fill()) {
+            const uint64_t pending = bits.Pending();
+            const uint32_t count = bits.PendingCount();
+#pragma GCC unroll 28
+            for (uint32_t i = 1; i <= kFramesPerFill; ++i)
+                decodeFrame(static_cast<uint32_t>(pending >> (count - i * kFrameBits)));
+            bits.Skip(kFramesPerFill * kFrameBits);
+            frame += kFramesPerFill;
         }
+        for (; frame < frames; ++frame) decodeFrame(bits.Get(kFrameBits));
         done += frames;
     }
 }
