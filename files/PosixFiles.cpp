@@ -123,6 +123,36 @@ FileIdentity IdentityOf(int fd) {
     return {static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)};
 }
 
+namespace {
+
+FileState StateOf(const struct stat& info) {
+    FileState state;
+    state.device = static_cast<uint64_t>(info.st_dev);
+    state.inode = static_cast<uint64_t>(info.st_ino);
+    state.size = static_cast<uint64_t>(info.st_size);
+    state.modifiedSeconds = info.st_mtim.tv_sec;
+    state.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    state.changedSeconds = info.st_ctim.tv_sec;
+    state.changedNanoseconds = info.st_ctim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+bool FileStateOf(int fd, FileState& state) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    state = StateOf(info);
+    return true;
+}
+
+bool FileStateAt(const std::string& path, FileState& state) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    state = StateOf(info);
+    return true;
+}
+
 bool IsSameFile(const std::string& first, const std::string& second) {
     struct stat a {}, b {};
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&

@@ -298,6 +298,8 @@ void CSwfFile::Reset() {
     frameRate = 0;
     frameCount = 0;
     stem.clear();
+    moviePath.clear();
+    openedState.reset();
     loadError.clear();
     loadNote.clear();
 
@@ -325,12 +327,22 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
     fileLength = 0;
     pos = 0;
     ResetBits();
+    moviePath.clear();
+    openedState.reset();
     loadError.clear();
     loadNote.clear();
 
     std::string why;
     const int fd = OpenRegularFile(path, &why);
     bool ok = fd >= 0;
+    // How the file stands before a byte of it is read: the walk's end
+    // compares, so that a movie another program writes meanwhile is not taken
+    // for a whole one.
+    FileState opened;
+    if (ok && !headerOnly && !FileStateOf(fd, opened)) {
+        why = "cannot read: " + SystemText(errno);
+        ok = false;
+    }
     uint8_t header[kHeaderBytes] = {};
     if (ok) {
         int error = 0;
@@ -375,7 +387,15 @@ bool CSwfFile::Load(const std::string& path, bool headerOnly) {
         return ok;
     }
     stem = SoundStemOf(path);
+    moviePath = path;
+    openedState = opened;
     return true;
+}
+
+bool CSwfFile::MovieChangedSinceOpened() const {
+    if (!openedState) return false;
+    FileState now;
+    return !FileStateAt(moviePath, now) || now != *openedState;
 }
 
 bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {

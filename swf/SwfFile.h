@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -176,6 +177,9 @@ public:
     // Removes every file the extraction has written so far (the movie could
     // not be read whole after all) and clears what it reported and skipped.
     void RemoveProduced();
+    // The movie file no longer stands as it did when Load opened it: it was
+    // written over, truncated, replaced or removed since.
+    bool MovieChangedSinceOpened() const;
 
     // --- container members ---
     int32_t width = 0;
@@ -193,6 +197,9 @@ public:
     uint32_t readEnd = 0;   // first offset the readers may not touch
     bool overrun = false;   // a read ran into readEnd since the last clear
     std::string stem;
+    // The movie file a full Load opened, and how it stood then.
+    std::string moviePath;
+    std::optional<FileState> openedState;
     std::string loadError;
     std::string loadNote;
 

@@ -48,11 +48,15 @@ bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
     std::vector<uint8_t>().swap(decodeBuffer);
     streamBuffer.Release();
     eventBuffer.Release();
-    if (data.Lost()) {
-        // The movie shrank while it was mapped: what was read of it cannot be
-        // trusted, as when it shrinks while it is read into memory.
+    // What was read of a movie that shrank while it was mapped, or that
+    // another program wrote meanwhile (a mapped movie sees the new bytes, a
+    // read one may hold a mix), cannot be trusted: its sounds are taken back.
+    const char* untrusted = data.Lost()                 ? "the file shrank while it was read"
+                            : MovieChangedSinceOpened() ? "the file changed while it was read"
+                                                        : nullptr;
+    if (untrusted) {
         RemoveProduced();
-        loadError = "the file shrank while it was read";
+        loadError = untrusted;
         data.reset();
         return false;
     }
