@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ const char kUsage[] =
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
     "(escaped the same way) and the reason. Every sound that could not be written\n"
-    "gets such a line. On a terminal, stderr shows the movies done and the sounds\n"
+    "gets such a line. A movie that another program writes while it is\n"
+    "extracted is refused, and so is one that memory runs out for; nothing of\n"
+    "it stays. On a terminal, stderr shows the movies done and the sounds\n"
     "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
     "failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished files and\n"
     "end the run by that signal (status 130, 143, 129); a reader that stops\n"
@@ -206,6 +209,13 @@ int Extract(const std::vector<std::string>& args) {
             lastDone = done;
             lastSounds = sounds;
             progress.Show(done, sounds, done == movies.size());
+        },
+        [&](size_t started, size_t wanted, const std::string& why) {
+            progress.Clear();
+            std::fprintf(stderr,
+                         "sonfex-cli: started %zu of %zu jobs, the system would not start more (%s); "
+                         "the run goes on with %zu\n",
+                         started, wanted, why.c_str(), started);
         });
     progress.Clear();
     return failed ? 1 : 0;
@@ -275,7 +285,14 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     cli::HandleInterruptions();
-    int status = Run(argc, argv);
+    int status = 1;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside any one movie (a movie's own shortage fails
+        // that movie alone): the results so far stand, the rest is not done.
+        std::fputs("sonfex-cli: out of memory\n", stderr);
+    }
     cli::FlushResults();
     // Results that never reached their reader are a failure of the run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

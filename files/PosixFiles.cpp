@@ -1,6 +1,7 @@
 #include "files/PosixFiles.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <random>
 #include <unordered_set>
 
@@ -16,6 +18,13 @@ std::string SystemText(int error) {
     char buffer[256];
     // The GNU strerror_r: thread-safe, returns the text (maybe not in buffer).
     return strerror_r(error, buffer, sizeof buffer);
+}
+
+bool MemoryRoomFor(size_t bytes) {
+    void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, bytes);
+    return true;
 }
 
 const char* FileKindText(unsigned mode) {
@@ -153,6 +162,12 @@ bool FileStateAt(const std::string& path, FileState& state) {
     return true;
 }
 
+FileIdentity IdentityAt(const std::string& path) {
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0) return {};
+    return {static_cast<uint64_t>(named.st_dev), static_cast<uint64_t>(named.st_ino)};
+}
+
 bool IsSameFile(const std::string& first, const std::string& second) {
     struct stat a {}, b {};
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -183,7 +198,16 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary, int
         temporary = folder + name;
         std::lock_guard<std::mutex> lock(pending.mutex);
         const int fd = CreateExclusive(temporary, error);
-        if (fd >= 0) pending.temporaries.insert(temporary);
+        if (fd >= 0) {
+            // A file that cannot be listed could not be removed on a signal.
+            try {
+                pending.temporaries.insert(temporary);
+            } catch (const std::bad_alloc&) {
+                DiscardCreatedFile(fd, temporary);
+                *error = ENOMEM;
+                return -1;
+            }
+        }
         if (fd >= 0 || *error != EEXIST) return fd;
     }
     return -1;

@@ -11,6 +11,13 @@
 // The system's text for an errno value ("No space left on device").
 std::string SystemText(int error);
 
+// Why a movie or a sound failed when memory ran out while it was handled.
+inline constexpr char kOutOfMemory[] = "out of memory";
+
+// Whether this many bytes of address space could be had at this moment
+// (a limit such as ulimit -v leaves room for them). Nothing is kept.
+bool MemoryRoomFor(size_t bytes);
+
 // What a file of this st_mode is, in words: "a file", "a folder", "a FIFO"...
 const char* FileKindText(unsigned mode);
 
@@ -41,6 +48,9 @@ struct FileIdentity {
 };
 
 FileIdentity IdentityOf(int fd);
+// The file the name stands for itself (a link is not followed); none when
+// nothing stands there.
+FileIdentity IdentityAt(const std::string& path);
 
 // How a file stood when it was looked at: which file it is, its size, and
 // when its bytes and its inode last changed, to the nanosecond. A file that

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "audio/WavToMp3.h"
@@ -309,7 +310,14 @@ bool CSwfFile::AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isSt
             output.dataBytes += kept;
             if (output.cut) return false;
         } else {
-            if (decodeBuffer.size() < kDecodeChunkFrames * 4) decodeBuffer.resize(kDecodeChunkFrames * 4);
+            if (decodeBuffer.size() < kDecodeChunkFrames * 4) {
+                try {
+                    decodeBuffer.resize(kDecodeChunkFrames * 4);
+                } catch (const std::bad_alloc&) {
+                    output.failure = kOutOfMemory;
+                    return false;
+                }
+            }
             DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, decodeBuffer.data());
             if (!Append(output, decodeBuffer.data(), bytes)) return false;
         }
@@ -388,6 +396,20 @@ void CSwfFile::RemoveProduced() {
     producedFiles.clear();
     unwritten.clear();
     skipped.clear();
+}
+
+void CSwfFile::AbandonExtraction() {
+    auto drop = [](StreamState& state) {
+        state.decoder.reset();
+        state.output.file.Discard();
+        if (state.IsOpen()) ReleaseName(state.info.path);
+        state.info.path.clear();
+    };
+    drop(stream);
+    for (StreamState& suspended : streamStack) drop(suspended);
+    streamStack.clear();
+    RemoveProduced();
+    data.reset();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
@@ -607,6 +629,9 @@ void CSwfFile::ConvertWavsToMp3() {
             if (sound.path == record.path) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
         }
         record.path = mp3Path;
+        // The MP3 file is now the one this extraction answers for.
+        const size_t index = static_cast<size_t>(&record - produced.data());
+        if (index < producedFiles.size()) producedFiles[index] = IdentityAt(mp3Path);
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;

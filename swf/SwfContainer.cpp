@@ -72,8 +72,9 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
     }
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (inflateInit(&zs) != Z_OK) {
-        why = "cannot start zlib";
+    const int started = inflateInit(&zs);
+    if (started != Z_OK) {
+        why = started == Z_MEM_ERROR ? kOutOfMemory : "cannot start zlib";
         return false;
     }
     zs.next_in = const_cast<Bytef*>(in);
@@ -403,7 +404,13 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
         loadError = "no movie or no record given";
         return false;
     }
-    if (!Load(path, true)) return false;
+    try {
+        if (!Load(path, true)) return false;
+    } catch (const std::bad_alloc&) {
+        data.reset();
+        loadError = kOutOfMemory;
+        return false;
+    }
     info->width = width;
     info->height = height;
     info->frameRate = frameRate;

@@ -180,6 +180,9 @@ public:
     // The movie file no longer stands as it did when Load opened it: it was
     // written over, truncated, replaced or removed since.
     bool MovieChangedSinceOpened() const;
+    // Gives up the extraction in hand (memory ran out): the files being
+    // written are discarded, those written are removed.
+    void AbandonExtraction();
 
     // --- container members ---
     int32_t width = 0;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "files/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {
@@ -31,8 +33,16 @@ constexpr int kMaxSpriteDepth = 64;
 bool CSwfFile::ExtractSounds(const std::string& path, bool convert, const std::string& outputFolder) {
     Reset();
     convertToMp3 = convert;
-    if (!Load(path, false)) return false;
-    return ExtractLoadedSounds(outputFolder);
+    try {
+        if (!Load(path, false)) return false;
+        return ExtractLoadedSounds(outputFolder);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while the movie was handled: it fails alone, and
+        // nothing of it stays.
+        AbandonExtraction();
+        loadError = kOutOfMemory;
+        return false;
+    }
 }
 
 bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
