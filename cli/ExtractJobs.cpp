@@ -98,6 +98,7 @@ MovieResult Extract(CSwfFile& swf, const std::string& movie, const ExtractOption
         result.produced = swf.Produced();
         result.unwritten = swf.Unwritten();
         result.skipped = swf.Skipped();
+        result.damaged = swf.Damaged();
     } catch (const std::bad_alloc&) {
         swf.RemoveProduced();
         result = MovieResult{};

@@ -35,6 +35,7 @@ struct MovieResult {
     std::vector<SoundFileInfo> produced;
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
+    std::vector<DamagedSound> damaged;
 };
 
 // The movies in groups that must be extracted one after the other: each

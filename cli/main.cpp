@@ -61,8 +61,10 @@ const char kUsage[] =
     "                    per sound not written ({\"type\":\"unwritten\", \"movie\",\n"
     "                    \"path\", \"reason\"}), per sound skipped ({\"type\":\"skipped\",\n"
     "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}), per refused\n"
-    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
+    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}), per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
+    "                    and per sound written without the damaged data in it\n"
+    "                    ({\"type\":\"damaged\", \"movie\", \"path\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count\n"
     "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
     "         the frame count and the sample rate\n"
@@ -73,9 +75,10 @@ const char kUsage[] =
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
     "(escaped the same way) and the reason. Every sound that could not be written\n"
-    "gets such a line. A movie that another program writes while it is\n"
-    "extracted is refused, and so is one that memory runs out for; nothing of\n"
-    "it stays. On a terminal, stderr shows the movies done and the sounds\n"
+    "gets such a line, and so does one written without damaged data the movie\n"
+    "holds in it (not a failure). A movie that another program writes while it\n"
+    "is extracted is refused, and so is one that memory runs out for; nothing\n"
+    "of it stays. On a terminal, stderr shows the movies done and the sounds\n"
     "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
     "failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished files and\n"
     "end the run by that signal (status 130, 143, 129); a reader that stops\n"
@@ -201,6 +204,7 @@ int Extract(const std::vector<std::string>& args) {
             cli::FlushResults();
             for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
             if (!result.unwritten.empty()) failed = true;
+            for (const DamagedSound& sound : result.damaged) report.Damaged(movies[i], sound);
             for (const SkippedSound& sound : result.skipped) report.Skipped(movies[i], sound);
             cli::FlushResults();
             if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);

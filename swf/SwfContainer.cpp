@@ -310,6 +310,7 @@ void CSwfFile::Reset() {
     producedFiles.clear();
     unwritten.clear();
     skipped.clear();
+    damaged.clear();
     eventOrigin = SoundOrigin{};
     exportNames.clear();
     soundsAndSprites.reset();

@@ -57,6 +57,8 @@ struct StreamState {
     SoundOutput output;       // its file, created when the first block comes
     SoundFileInfo info;       // the file being written; sampleCount counts frames so far
     std::unique_ptr<CSpeechDecoder> decoder;  // a speech stream's, opened at its first block
+    uint32_t speechBlocks = 0;         // the blocks that went to the decoder
+    uint32_t damagedBlocks = 0;        // those it met damaged data in
     bool skipPending = false;  // a stream passed over, to be reported at its first block
 
     // A stream is open once its output is named (path is the name it is to
@@ -131,6 +133,9 @@ public:
     const std::vector<UnwrittenSound>& Unwritten() const { return unwritten; }
     // The sounds of the last extraction that were passed over, in tag order.
     const std::vector<SkippedSound>& Skipped() const { return skipped; }
+    // The sounds of the last extraction written without the damaged data
+    // the movie holds in them.
+    const std::vector<DamagedSound>& Damaged() const { return damaged; }
     // Why the last Load, ExtractSounds or GetHeaderInfo refused the movie;
     // empty after a success.
     const std::string& LoadError() const { return loadError; }
@@ -234,6 +239,7 @@ public:
     std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
+    std::vector<DamagedSound> damaged;
     SoundOrigin eventOrigin;  // the DefineSound being exported
     StreamState stream;
     bool convertToMp3 = false;
