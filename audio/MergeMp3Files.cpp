@@ -104,7 +104,12 @@ Mp3JoinResult JoinMp3Files(const std::vector<std::string>& inputs, const std::st
     // Not every file system keeps modes; the copy does not depend on them.
     if (replacing) (void)fchmod(out, existing.st_mode & 07777);
 
-    result = WriteJoined(inputs, out, options.failOnUnopenedInput);
+    try {
+        result = WriteJoined(inputs, out, options.failOnUnopenedInput);
+    } catch (const std::bad_alloc&) {
+        result = Mp3JoinResult{};  // the temporary file goes below, as for any failure
+        result.error = ENOMEM;
+    }
     if (close(out) != 0 && result.ok) {
         result.ok = false;
         result.error = errno;

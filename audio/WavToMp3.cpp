@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "files/PosixFiles.h"
 
 namespace {
 
+// What lame_encode_buffer_int returns when it cannot allocate its buffers.
+constexpr int kEncoderOutOfMemory = -2;
 constexpr size_t kRawBufferBytes = kMaxFramesPerBlock * 2 * 4;  // stereo, 32-bit
 constexpr int kMp3BufferBytes = 16384;
 constexpr uint32_t kPcmFormatBytes = 16;  // format tag to bits per sample
@@ -97,6 +101,16 @@ std::mutex& LameSetupMutex() {
     return mutex;
 }
 
+// LAME does not check every allocation of its set-up: one that fails ends
+// the program inside lame_init or lame_init_params. The set-up therefore
+// starts only when this much memory can be had at that moment, ten times
+// the 400 KiB it takes.
+constexpr size_t kEncoderSetupRoom = 4 << 20;
+
+// LAME's own messages ("can't allocate ...") would land among the program's
+// lines on stderr; every failure comes back to us as a result.
+void Quiet(const char*, va_list) {}
+
 // A chunk identifier as text, with bytes that are not printable escaped.
 std::string ChunkName(const uint8_t* id) {
     std::string name = "\"";
@@ -128,13 +142,25 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     WavFormat format;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
-        gfp.reset(lame_init());
-        if (!gfp) {
-            why = "the encoder cannot be created";
+        if (!MemoryRoomFor(kEncoderSetupRoom)) {
+            why = kOutOfMemory;
             return false;
         }
+        gfp.reset(lame_init());
+        if (!gfp) {
+            why = kOutOfMemory;  // all it can fail for
+            return false;
+        }
+        lame_set_errorf(gfp.get(), Quiet);
+        lame_set_debugf(gfp.get(), Quiet);
+        lame_set_msgf(gfp.get(), Quiet);
         if (!ReadWavHeader(gfp.get(), wav, format, &why)) return false;
-        if (lame_init_params(gfp.get()) < 0) {
+        const int setUp = lame_init_params(gfp.get());
+        if (setUp == LAME_NOMEM) {
+            why = kOutOfMemory;
+            return false;
+        }
+        if (setUp < 0) {
             why = "the encoder does not take this format (" + std::to_string(format.sampleRate) + " Hz)";
             return false;
         }
@@ -191,7 +217,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
         if (frames == 0) break;
         const int bytes = lame_encode_buffer_int(gfp.get(), left, right, frames, mp3Buffer, kMp3BufferBytes);
         if (bytes < 0) {
-            why = "the encoder failed (" + std::to_string(bytes) + ")";
+            why = bytes == kEncoderOutOfMemory ? std::string(kOutOfMemory) : "the encoder failed (" + std::to_string(bytes) + ")";
             return false;
         }
         if (!WriteAll(temporary.file, mp3Buffer, bytes)) {
@@ -244,7 +270,11 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
             why = SystemText(errno);
             close(fd);
         } else {
-            ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, why);
+            try {
+                ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, why);
+            } catch (const std::bad_alloc&) {
+                why = kOutOfMemory;  // the temporary file went with the stack
+            }
         }
     }
     if (!ok && reason) *reason = why;
@@ -313,8 +343,10 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::s
     if (lame_set_num_channels(gfp, read.channels) < 0) {
         return refuse(std::to_string(read.channels) + " channels (1 or 2 are taken)");
     }
-    lame_set_in_samplerate(gfp, static_cast<int>(read.sampleRate));
-    lame_set_num_samples(gfp, static_cast<unsigned long>(read.dataSize / (read.channels * read.countWidth)));
+    if (lame_set_in_samplerate(gfp, static_cast<int>(read.sampleRate)) < 0 ||
+        lame_set_num_samples(gfp, static_cast<unsigned long>(read.dataSize / (read.channels * read.countWidth))) < 0) {
+        return refuse("the encoder does not take this format (" + std::to_string(read.sampleRate) + " Hz)");
+    }
     format = read;
     return true;
 }

@@ -1,15 +1,24 @@
 #include "cli/ExtractJobs.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <memory>
+#include <new>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include "files/PosixFiles.h"
 
 namespace cli {
 
@@ -21,6 +30,85 @@ size_t DefaultJobs() {
 }
 
 namespace {
+
+// A worker needs far less stack than the 8 MiB a thread gets by default
+// (128 KiB carries an extraction with its MP3 encoding), and under a limit
+// on address space (ulimit -v) every stack counts against the movies.
+constexpr size_t kWorkerStack = 2 << 20;
+// Memory each job is to have for its work (its movie image, buffers, the
+// encoder): a worker is only started while there is room for that many.
+constexpr size_t kRoomPerJob = 16 << 20;
+
+bool AddressSpaceIsLimited() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// Threads of kWorkerStack, joined when this goes.
+class Workers {
+public:
+    Workers() = default;
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers() {
+        for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
+    }
+
+    // Starts body on a thread of its own; 0, or why it could not be started.
+    int Start(std::function<void()> body) {
+        try {
+            bodies_.push_back(std::make_unique<std::function<void()>>(std::move(body)));
+            threads_.reserve(threads_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        pthread_attr_t attributes;
+        int error = pthread_attr_init(&attributes);
+        if (error == 0) error = pthread_attr_setstacksize(&attributes, kWorkerStack);
+        pthread_t thread;
+        if (error == 0) error = pthread_create(&thread, &attributes, Run, bodies_.back().get());
+        pthread_attr_destroy(&attributes);
+        if (error != 0) {
+            bodies_.pop_back();
+            return error;
+        }
+        threads_.push_back(thread);
+        return 0;
+    }
+    size_t Count() const { return threads_.size(); }
+
+private:
+    static void* Run(void* body) {
+        (*static_cast<std::function<void()>*>(body))();
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<std::function<void()>>> bodies_;
+    std::vector<pthread_t> threads_;
+};
+
+// One movie, on a worker's CSwfFile. Memory that runs out while the movie is
+// handled (or its results copied) fails that movie alone, its files removed.
+MovieResult Extract(CSwfFile& swf, const std::string& movie, const ExtractOptions& options) {
+    MovieResult result;
+    try {
+        result.loaded = swf.ExtractSounds(movie, options.toMp3, options.outputFolder);
+        result.loadError = swf.LoadError();
+        result.loadNote = swf.LoadNote();
+        result.produced = swf.Produced();
+        result.unwritten = swf.Unwritten();
+        result.skipped = swf.Skipped();
+        result.damaged = swf.Damaged();
+        result.embeddedMovies = swf.EmbeddedMovies();
+        result.embeddedReports = swf.EmbeddedReports();
+    } catch (const std::bad_alloc&) {
+        swf.RemoveProduced();
+        result = MovieResult{};
+        result.loadError = kOutOfMemory;
+    }
+    swf.Reset();
+    return result;
+}
 
 // The folder a movie's sounds go to, as the file system knows it (so that
 // two spellings of one folder count as one), and the file name they start
@@ -65,7 +153,8 @@ std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string
 
 void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
                 const std::function<void(size_t, const MovieResult&)>& report,
-                const std::function<void(size_t, size_t)>& progress) {
+                const std::function<void(size_t, size_t)>& progress,
+                const std::function<void(size_t, size_t, const std::string&)>& fewerJobs) {
     std::vector<MovieResult> results(movies.size());
     std::vector<char> finished(movies.size(), 0);
     std::mutex mutex;
@@ -75,23 +164,24 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     size_t done = 0;
     size_t sounds = 0;
 
-    auto work = [&] {
-        CSwfFile swf;
-        swf.extractSpeech = options.speech;
-        swf.lenient = options.lenient;
-        swf.extractEmbedded = options.embedded;
+    // Extracts the groups not taken yet, one after the other, until none
+    // is left or once is set.
+    auto work = [&](bool once) {
+        std::optional<CSwfFile> swf;  // made at the first movie: it costs memory a helper may not need
         for (size_t g; (g = next.fetch_add(1)) < groups.size();) {
             for (const size_t i : groups[g]) {
                 MovieResult result;
-                result.loaded = swf.ExtractSounds(movies[i], options.toMp3, options.outputFolder);
-                result.loadError = swf.LoadError();
-                result.loadNote = swf.LoadNote();
-                result.produced = swf.Produced();
-                result.unwritten = swf.Unwritten();
-                result.skipped = swf.Skipped();
-                result.embeddedMovies = swf.EmbeddedMovies();
-                result.embeddedReports = swf.EmbeddedReports();
-                swf.Reset();
+                try {
+                    if (!swf) {
+                        swf.emplace();
+                        swf->extractSpeech = options.speech;
+                        swf->lenient = options.lenient;
+                        swf->extractEmbedded = options.embedded;
+                    }
+                    result = Extract(*swf, movies[i], options);
+                } catch (const std::bad_alloc&) {
+                    result.loadError = kOutOfMemory;
+                }
                 std::lock_guard<std::mutex> lock(mutex);
                 sounds += result.produced.size();
                 results[i] = std::move(result);
@@ -99,12 +189,37 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                 ++done;
                 changed.notify_one();
             }
+            if (once) return;
         }
     };
 
-    const size_t workers = std::clamp<size_t>(options.jobs, 1, std::max<size_t>(groups.size(), 1));
-    std::vector<std::thread> threads;
-    for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    // As many workers as the system lets this process start with room to
+    // work: a thread that cannot be made, or that would leave a job too
+    // little memory, means fewer of them. With none (or one job asked for),
+    // this thread does the work itself between its reports.
+    const size_t wanted = std::clamp<size_t>(options.jobs, 1, std::max<size_t>(groups.size(), 1));
+    if (AddressSpaceIsLimited()) {
+        // glibc reserves 64 MiB of address space for each thread's own
+        // arena; under a limit the movies need it more.
+        mallopt(M_ARENA_MAX, 1);
+    }
+    Workers workers;
+    int whyFewer = 0;
+    // One job needs no thread of its own.
+    while (wanted > 1 && workers.Count() < wanted && whyFewer == 0) {
+        const bool room = MemoryRoomFor(kWorkerStack + (workers.Count() + 1) * kRoomPerJob);
+        whyFewer = room ? workers.Start([&] { work(false); }) : ENOMEM;
+    }
+    // Should this thread's part end early (no memory for a report), the
+    // workers stop after the movie in hand, and are waited for.
+    struct StopOnUnwind {
+        std::atomic<size_t>& next;
+        size_t groups;
+        ~StopOnUnwind() {
+            if (std::uncaught_exceptions() > 0) next.store(groups);
+        }
+    } stopOnUnwind{next, groups.size()};
+    if (whyFewer != 0 && fewerJobs) fewerJobs(std::max<size_t>(workers.Count(), 1), wanted, SystemText(whyFewer));
 
     for (size_t i = 0; i < movies.size(); ++i) {
         MovieResult result;
@@ -121,6 +236,12 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                     continue;
                 }
                 if (finished[i]) break;
+                if (workers.Count() == 0) {
+                    lock.unlock();
+                    work(true);
+                    lock.lock();
+                    continue;
+                }
                 changed.wait(lock);
             }
             result = std::move(results[i]);
@@ -128,7 +249,6 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
         }
         report(i, result);
     }
-    for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace cli

@@ -36,6 +36,7 @@ struct MovieResult {
     std::vector<SoundFileInfo> produced;
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
+    std::vector<DamagedSound> damaged;
     std::vector<BinaryMovie> embeddedMovies;  // the movies inside it (searched or not)
     std::vector<EmbeddedMovieReport> embeddedReports;
 };
@@ -49,9 +50,14 @@ std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string
 // Extracts every movie. report(index, result) is called on the calling
 // thread for each movie in input order, as soon as that movie and all before
 // it are done; progress(done, sounds) whenever any movie is done.
+// fewerJobs(started, wanted, why) is called once, first, when the system
+// would not start all the workers wanted; the run goes on with those it
+// started (none: the calling thread extracts the movies itself, and counts
+// as the one job started).
 void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
                 const std::function<void(size_t, const MovieResult&)>& report,
-                const std::function<void(size_t, size_t)>& progress);
+                const std::function<void(size_t, size_t)>& progress,
+                const std::function<void(size_t, size_t, const std::string&)>& fewerJobs = {});
 
 // The number of cores this process may run on.
 size_t DefaultJobs();

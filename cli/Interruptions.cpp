@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "files/PosixFiles.h"
 #include "swf/MovieImage.h"
@@ -31,6 +30,15 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
     _exit(128 + number);
 }
 
+constexpr size_t kWatcherStack = 256 * 1024;
+
+void* WaitForEndingSignal(void* signals) {
+    for (;;) {
+        int number = 0;
+        if (sigwait(static_cast<const sigset_t*>(signals), &number) == 0) EndRun(number);
+    }
+}
+
 }  // namespace
 
 void HandleInterruptions() {
@@ -41,16 +49,25 @@ void HandleInterruptions() {
     // The ending signals are taken by one thread of their own, which may take
     // the lock of the temporary files whatever the others are doing; every
     // other thread (started after this) inherits the blocked mask.
-    sigset_t ending;
+    static sigset_t ending;
     sigemptyset(&ending);
     for (const int number : kEndingSignals) sigaddset(&ending, number);
     if (pthread_sigmask(SIG_BLOCK, &ending, nullptr) != 0) return;
-    std::thread([ending] {
-        for (;;) {
-            int number = 0;
-            if (sigwait(&ending, &number) == 0) EndRun(number);
-        }
-    }).detach();
+    // The thread needs next to no stack: it is given a small one, so that it
+    // starts even where memory is short (ulimit -v).
+    pthread_attr_t attributes;
+    pthread_t thread;
+    const bool started = pthread_attr_init(&attributes) == 0 &&
+                         pthread_attr_setstacksize(&attributes, kWatcherStack) == 0 &&
+                         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &attributes, WaitForEndingSignal, &ending) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        // Not even that: the signals end the program as they would have
+        // (leaving hidden temporary files, as SIGKILL does) rather than
+        // never.
+        pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+    }
 }
 
 void FlushResults() {

@@ -144,6 +144,11 @@ void ExtractReport::NotSearched(const std::string& movie, const std::vector<Bina
                            " not searched for sounds: " + reason);
 }
 
+void ExtractReport::Damaged(const std::string& movie, const DamagedSound& sound) const {
+    if (json_) PrintJson({{"type", "damaged"}, {"movie", movie}, {"path", sound.path}, {"reason", sound.reason}});
+    ReportError(sound.path, sound.reason);
+}
+
 void ExtractReport::Note(const std::string& movie, const std::string& note) const { ReportError(movie, note); }
 
 void ExtractReport::Unlisted(const UnlistedFolder& folder) const {

@@ -37,6 +37,9 @@ public:
     // A sound passed over: a note on stderr that says how to extract it, and
     // a "skipped" object with --json. Not a failure.
     void Skipped(const std::string& movie, const SkippedSound& sound) const;
+    // A sound written without the damaged data the movie holds in it: a
+    // note on stderr, and a "damaged" object with --json. Not a failure.
+    void Damaged(const std::string& movie, const DamagedSound& sound) const;
     // Something a lenient load let pass: a note on stderr.
     void Note(const std::string& movie, const std::string& note) const;
     // A folder the search could not list: the movies in it are missing.

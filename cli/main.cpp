@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,10 @@ const char kUsage[] =
     "                    per sound not written ({\"type\":\"unwritten\", \"movie\",\n"
     "                    \"path\", \"reason\"}), per sound skipped ({\"type\":\"skipped\",\n"
     "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}), per refused\n"
-    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}) and per\n"
+    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}), per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
+    "                    and per sound written without the damaged data in it\n"
+    "                    ({\"type\":\"damaged\", \"movie\", \"path\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count,\n"
     "         embedded movies (? when the movie cannot be read whole, with a note)\n"
     "encode   encode a PCM WAV file to MP3, replacing MP3 only when complete; prints\n"
@@ -82,7 +85,10 @@ const char kUsage[] =
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
     "written as \\t, \\n or \\\\. Errors go to stderr, one line each: the path\n"
     "(escaped the same way) and the reason. Every sound that could not be written\n"
-    "gets such a line. On a terminal, stderr shows the movies done and the sounds\n"
+    "gets such a line, and so does one written without damaged data the movie\n"
+    "holds in it (not a failure). A movie that another program writes while it\n"
+    "is extracted is refused, and so is one that memory runs out for; nothing\n"
+    "of it stays. On a terminal, stderr shows the movies done and the sounds\n"
     "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
     "failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished files and\n"
     "end the run by that signal (status 130, 143, 129); a reader that stops\n"
@@ -210,6 +216,7 @@ int Extract(const std::vector<std::string>& args) {
             cli::FlushResults();
             for (const UnwrittenSound& sound : result.unwritten) report.Unwritten(movies[i], sound);
             if (!result.unwritten.empty()) failed = true;
+            for (const DamagedSound& sound : result.damaged) report.Damaged(movies[i], sound);
             for (const SkippedSound& sound : result.skipped) report.Skipped(movies[i], sound);
             for (const EmbeddedMovieReport& embedded : result.embeddedReports) {
                 report.Embedded(movies[i], embedded);
@@ -223,6 +230,13 @@ int Extract(const std::vector<std::string>& args) {
             lastDone = done;
             lastSounds = sounds;
             progress.Show(done, sounds, done == movies.size());
+        },
+        [&](size_t started, size_t wanted, const std::string& why) {
+            progress.Clear();
+            std::fprintf(stderr,
+                         "sonfex-cli: started %zu of %zu jobs, the system would not start more (%s); "
+                         "the run goes on with %zu\n",
+                         started, wanted, why.c_str(), started);
         });
     progress.Clear();
     return failed ? 1 : 0;
@@ -301,7 +315,14 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     cli::HandleInterruptions();
-    int status = Run(argc, argv);
+    int status = 1;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside any one movie (a movie's own shortage fails
+        // that movie alone): the results so far stand, the rest is not done.
+        std::fputs("sonfex-cli: out of memory\n", stderr);
+    }
     cli::FlushResults();
     // Results that never reached their reader are a failure of the run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -1,6 +1,7 @@
 #include "files/PosixFiles.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <random>
 #include <unordered_set>
 
@@ -16,6 +18,13 @@ std::string SystemText(int error) {
     char buffer[256];
     // The GNU strerror_r: thread-safe, returns the text (maybe not in buffer).
     return strerror_r(error, buffer, sizeof buffer);
+}
+
+bool MemoryRoomFor(size_t bytes) {
+    void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, bytes);
+    return true;
 }
 
 const char* FileKindText(unsigned mode) {
@@ -123,6 +132,42 @@ FileIdentity IdentityOf(int fd) {
     return {static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)};
 }
 
+namespace {
+
+FileState StateOf(const struct stat& info) {
+    FileState state;
+    state.device = static_cast<uint64_t>(info.st_dev);
+    state.inode = static_cast<uint64_t>(info.st_ino);
+    state.size = static_cast<uint64_t>(info.st_size);
+    state.modifiedSeconds = info.st_mtim.tv_sec;
+    state.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    state.changedSeconds = info.st_ctim.tv_sec;
+    state.changedNanoseconds = info.st_ctim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+bool FileStateOf(int fd, FileState& state) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    state = StateOf(info);
+    return true;
+}
+
+bool FileStateAt(const std::string& path, FileState& state) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    state = StateOf(info);
+    return true;
+}
+
+FileIdentity IdentityAt(const std::string& path) {
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0) return {};
+    return {static_cast<uint64_t>(named.st_dev), static_cast<uint64_t>(named.st_ino)};
+}
+
 bool IsSameFile(const std::string& first, const std::string& second) {
     struct stat a {}, b {};
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -153,7 +198,16 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary, int
         temporary = folder + name;
         std::lock_guard<std::mutex> lock(pending.mutex);
         const int fd = CreateExclusive(temporary, error);
-        if (fd >= 0) pending.temporaries.insert(temporary);
+        if (fd >= 0) {
+            // A file that cannot be listed could not be removed on a signal.
+            try {
+                pending.temporaries.insert(temporary);
+            } catch (const std::bad_alloc&) {
+                DiscardCreatedFile(fd, temporary);
+                *error = ENOMEM;
+                return -1;
+            }
+        }
         if (fd >= 0 || *error != EEXIST) return fd;
     }
     return -1;

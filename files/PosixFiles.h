@@ -11,6 +11,13 @@
 // The system's text for an errno value ("No space left on device").
 std::string SystemText(int error);
 
+// Why a movie or a sound failed when memory ran out while it was handled.
+inline constexpr char kOutOfMemory[] = "out of memory";
+
+// Whether this many bytes of address space could be had at this moment
+// (a limit such as ulimit -v leaves room for them). Nothing is kept.
+bool MemoryRoomFor(size_t bytes);
+
 // What a file of this st_mode is, in words: "a file", "a folder", "a FIFO"...
 const char* FileKindText(unsigned mode);
 
@@ -41,6 +48,30 @@ struct FileIdentity {
 };
 
 FileIdentity IdentityOf(int fd);
+// The file the name stands for itself (a link is not followed); none when
+// nothing stands there.
+FileIdentity IdentityAt(const std::string& path);
+
+// How a file stood when it was looked at: which file it is, its size, and
+// when its bytes and its inode last changed, to the nanosecond. A file that
+// is written over, truncated, replaced or removed since differs in at least
+// one of them.
+struct FileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+
+    bool operator==(const FileState&) const = default;
+};
+
+// The state of the open file fd, or of the file path names now (links
+// followed, as opening it follows them). False when it cannot be looked at.
+bool FileStateOf(int fd, FileState& state);
+bool FileStateAt(const std::string& path, FileState& state);
 
 // True when both paths name the same file on disk (the same path, or links to it).
 bool IsSameFile(const std::string& first, const std::string& second);

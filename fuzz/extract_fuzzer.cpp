@@ -4,11 +4,11 @@
 // file. After the call the folder must
 // hold the movie, the produced files and nothing else (no partial MP3, no
 // temporary file), every WAV file produced must be consistent with its own
-// length and its record, a refusal must say why, and a sound reported as
-// unwritten must have left no file. Embedded movies: none of their sounds
-// nor reports unless they are searched, none deeper than the bound, every
-// report with its reason, and the movies the probe finds those the
-// extraction found.
+// length and its record, a refusal must say why, a sound reported as
+// unwritten must have left no file, and one reported as damaged must be a
+// file written. Embedded movies: none of their sounds nor reports unless
+// they are searched, none deeper than the bound, every report with its
+// reason, and the movies the probe finds those the extraction found.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -121,6 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         struct stat st;
         if (stat(sound.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Fail("record without file: " + sound.path);
         if (!sound.isMp3) CheckWav(sound);
+    }
+    for (const DamagedSound& sound : swf.Damaged()) {
+        if (sound.reason.empty() || !expected.count(sound.path)) Fail("a damaged sound that was not written: " + sound.path);
     }
     for (const UnwrittenSound& sound : swf.Unwritten()) {
         if (sound.reason.empty()) Fail("an unwritten sound without a reason: " + sound.path);

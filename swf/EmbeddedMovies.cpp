@@ -5,6 +5,7 @@
 // holds it.
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "swf/SwfFile.h"
@@ -86,8 +87,15 @@ void CSwfFile::ExtractEmbeddedMovies(int depth, uint64_t& budgetLeft) {
         if (!inner.LoadNote().empty()) embeddedReports.push_back({{movie.id}, inner.LoadNote(), false});
         inner.stem = stem;
         inner.nextOutputNumber = nextOutputNumber;
-        inner.WalkMovie();
-        inner.ExtractEmbeddedMovies(depth + 1, budgetLeft);
+        try {
+            inner.WalkMovie();
+            inner.ExtractEmbeddedMovies(depth + 1, budgetLeft);
+        } catch (const std::bad_alloc&) {
+            // The files the inner movie wrote are not yet the outer one's:
+            // they go here, before the outer movie fails as a whole.
+            inner.AbandonExtraction();
+            throw;
+        }
         inner.data.reset();
         TakeEmbeddedResults(inner, movie.id);
     }
@@ -101,6 +109,7 @@ void CSwfFile::TakeEmbeddedResults(CSwfFile& inner, uint16_t id) {
     }
     producedFiles.insert(producedFiles.end(), inner.producedFiles.begin(), inner.producedFiles.end());
     for (UnwrittenSound& sound : inner.unwritten) unwritten.push_back(std::move(sound));
+    for (DamagedSound& sound : inner.damaged) damaged.push_back(std::move(sound));
     for (SkippedSound& sound : inner.skipped) {
         within(sound.origin.embeddedIn);
         skipped.push_back(std::move(sound));
@@ -113,6 +122,7 @@ void CSwfFile::TakeEmbeddedResults(CSwfFile& inner, uint16_t id) {
     inner.produced.clear();
     inner.producedFiles.clear();
     inner.unwritten.clear();
+    inner.damaged.clear();
     inner.skipped.clear();
     inner.embeddedReports.clear();
 }

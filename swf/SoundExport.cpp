@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "audio/WavToMp3.h"
@@ -121,6 +122,10 @@ SoundFileInfo DescribeSpeech(const SpeechFormat& speech, uint32_t sampleCount) {
     info.sampleCount = sampleCount;
     return info;
 }
+
+// "damaged Speex data: ", the start of the reason of a sound written
+// without the damaged data in it.
+std::string DamagedDataText(SoundCodec codec) { return std::string("damaged ") + CodecName(codec) + " data: "; }
 
 }  // namespace
 
@@ -309,7 +314,14 @@ bool CSwfFile::AppendAdpcm(SoundOutput& output, uint32_t sampleFrames, bool isSt
             output.dataBytes += kept;
             if (output.cut) return false;
         } else {
-            if (decodeBuffer.size() < kDecodeChunkFrames * 4) decodeBuffer.resize(kDecodeChunkFrames * 4);
+            if (decodeBuffer.size() < kDecodeChunkFrames * 4) {
+                try {
+                    decodeBuffer.resize(kDecodeChunkFrames * 4);
+                } catch (const std::bad_alloc&) {
+                    output.failure = kOutOfMemory;
+                    return false;
+                }
+            }
             DecodeAdpcmPackets(codeSize, frames, isStereo, is16Bit, decodeBuffer.data());
             if (!Append(output, decodeBuffer.data(), bytes)) return false;
         }
@@ -389,6 +401,21 @@ void CSwfFile::RemoveProduced() {
     unwritten.clear();
     skipped.clear();
     embeddedReports.clear();
+    damaged.clear();
+}
+
+void CSwfFile::AbandonExtraction() {
+    auto drop = [](StreamState& state) {
+        state.decoder.reset();
+        state.output.file.Discard();
+        if (state.IsOpen()) ReleaseName(state.info.path);
+        state.info.path.clear();
+    };
+    drop(stream);
+    for (StreamState& suspended : streamStack) drop(suspended);
+    streamStack.clear();
+    RemoveProduced();
+    data.reset();
 }
 
 bool CSwfFile::ExportPcmSound(uint32_t rateIndex, bool is16Bit, bool isStereo, uint32_t sampleCount) {
@@ -445,7 +472,14 @@ bool CSwfFile::ExportSpeechSound(uint32_t format, uint32_t rateIndex, bool isSte
     uint64_t frames = AppendDecoded(output, decoder, data.get() + pos, nextTagPos - pos, sampleCount);
     frames += FinishDecoding(output, decoder, sampleCount - frames);
     info.sampleCount = static_cast<uint32_t>(frames);
-    return FinishSound(output, info, false);
+    if (decoder.OutOfMemory() && output.failure.empty()) output.failure = kOutOfMemory;
+    if (!FinishSound(output, info, false)) return false;
+    // Damage past the frames the sound declares costs it nothing.
+    if (decoder.DamagedPackets() > 0 && frames < sampleCount) {
+        damaged.push_back({info.path, DamagedDataText(speech->codec) + std::to_string(frames) + " of its " +
+                                          std::to_string(sampleCount) + " sample frames could be decoded"});
+    }
+    return true;
 }
 
 // Hands bytes to the decoder, a piece at a time unless it must take them
@@ -539,9 +573,13 @@ void CSwfFile::WriteStreamBlock() {
     if (!output.failure.empty() || output.cut) return;
     const uint32_t end = nextTagPos;
     if (speech) {
+        const size_t damagedBefore = stream.decoder->DamagedPackets();
         const uint64_t frames =
             AppendDecoded(output, *stream.decoder, data.get() + pos, end - pos, std::numeric_limits<uint32_t>::max());
         info.sampleCount = AddFrames(info.sampleCount, frames);
+        ++stream.speechBlocks;
+        if (stream.decoder->DamagedPackets() > damagedBefore) ++stream.damagedBlocks;
+        if (stream.decoder->OutOfMemory() && output.failure.empty()) output.failure = kOutOfMemory;
         return;
     }
     switch (stream.format) {
@@ -578,11 +616,18 @@ void CSwfFile::CloseStream() {
         const uint64_t frames =
             FinishDecoding(stream.output, *stream.decoder, std::numeric_limits<uint32_t>::max() - stream.info.sampleCount);
         stream.info.sampleCount = AddFrames(stream.info.sampleCount, frames);
+        if (stream.decoder->OutOfMemory() && stream.output.failure.empty()) stream.output.failure = kOutOfMemory;
         stream.decoder.reset();
     }
-    FinishSound(stream.output, stream.info, true);
+    if (FinishSound(stream.output, stream.info, true) && stream.damagedBlocks > 0) {
+        damaged.push_back({stream.info.path, DamagedDataText(stream.info.origin.codec) +
+                                                 std::to_string(stream.damagedBlocks) + " of its " +
+                                                 std::to_string(stream.speechBlocks) + " blocks could not be decoded whole"});
+    }
     stream.output = SoundOutput{};
     stream.info.path.clear();
+    stream.speechBlocks = 0;
+    stream.damagedBlocks = 0;
 }
 
 // Encodes every WAV output to MP3 beside it. An existing file at the MP3
@@ -607,7 +652,13 @@ void CSwfFile::ConvertWavsToMp3() {
         for (UnwrittenSound& sound : unwritten) {
             if (sound.path == record.path) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
         }
+        for (DamagedSound& sound : damaged) {
+            if (sound.path == record.path) sound.path = mp3Path;
+        }
         record.path = mp3Path;
+        // The MP3 file is now the one this extraction answers for.
+        const size_t index = static_cast<size_t>(&record - produced.data());
+        if (index < producedFiles.size()) producedFiles[index] = IdentityAt(mp3Path);
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;

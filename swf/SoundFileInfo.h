@@ -67,6 +67,15 @@ struct UnwrittenSound {
     Kind kind = Kind::NotWritten;
 };
 
+// A sound of the last extraction written as far as its data could be
+// decoded: the movie holds damaged data in it, which was left out (path: the
+// file written; reason: what was lost, in words, as the command line prints
+// it).
+struct DamagedSound {
+    std::string path;
+    std::string reason;
+};
+
 // A sound of the last extraction that was passed over: a speech sound with
 // their extraction not asked for, or a format no decoder knows.
 struct SkippedSound {

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include "files/PosixFiles.h"
+#include "swf/SpeexFrames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -87,13 +91,14 @@ const AvLibrary& Av() {
     return library;
 }
 
-// libspeex first: it decodes every frame of a packet that holds several,
-// where libavcodec's own Speex decoder takes the first only.
+// libavcodec's own Speex decoder first: libspeex writes "notification: ..."
+// lines of its own on stderr. Both are handed one frame at a time.
 const AVCodec* FindDecoder(const AvLibrary& av, SoundCodec codec) {
     switch (codec) {
     case SoundCodec::Nellymoser: return av.findDecoder(AV_CODEC_ID_NELLYMOSER);
     case SoundCodec::Speex: {
-        const AVCodec* decoder = av.findDecoderByName("libspeex");
+        const AVCodec* decoder = av.findDecoderByName("speex");
+        if (decoder == nullptr) decoder = av.findDecoderByName("libspeex");
         return decoder ? decoder : av.findDecoder(AV_CODEC_ID_SPEEX);
     }
     case SoundCodec::G711ALaw: return av.findDecoder(AV_CODEC_ID_PCM_ALAW);
@@ -115,8 +120,13 @@ struct CSpeechDecoder::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     uint16_t channels = 1;
-    bool wholePackets = false;
+    bool speexFrames = false;  // packets go to the decoder a Speex frame at a time
     std::vector<int16_t> samples;  // one decoded frame, interleaved 16-bit
+    std::vector<SpeexFrameBits> frames;  // the Speex frames of the packet in hand
+    std::vector<uint8_t> framePacket;    // one of them as a packet of its own
+    bool damaged = false;     // the packet in hand held data the decoder refused
+    size_t damagedPackets = 0;
+    bool outOfMemory = false;
 
     ~Impl() {
         const AvLibrary& av = Av();
@@ -161,11 +171,46 @@ struct CSpeechDecoder::Impl {
             const int result = av.receiveFrame(context, frame);
             // EAGAIN: it wants the next packet; EOF: finished; anything else:
             // this packet was damaged, and is dropped.
-            if (result < 0) return true;
+            if (result < 0) {
+                if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) damaged = true;
+                return true;
+            }
             const bool converted = Convert();
             av.frameUnref(frame);
             if (converted && !samples.empty() && !sink(samples.data(), samples.size() / channels)) return false;
         }
+    }
+
+    // Sends one packet and takes what it gives. False once the sink has
+    // refused samples or memory ran out.
+    bool Send(const uint8_t* bytes, size_t size, const Sink& sink) {
+        const AvLibrary& av = Av();
+        if (av.newPacket(packet, static_cast<int>(size)) < 0) {
+            outOfMemory = true;
+            return false;
+        }
+        std::memcpy(packet->data, bytes, size);
+        const int sent = av.sendPacket(context, packet);
+        av.packetUnref(packet);
+        if (sent == AVERROR(ENOMEM)) {
+            outOfMemory = true;
+            return false;
+        }
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            damaged = true;
+            return true;
+        }
+        return Drain(sink);
+    }
+
+    // A Speex packet, frame by frame; what follows damage in it is dropped.
+    bool SendSpeexFrames(const uint8_t* bytes, size_t size, const Sink& sink) {
+        if (!FindSpeexFrames(bytes, size, frames)) damaged = true;
+        for (const SpeexFrameBits& bits : frames) {
+            CopySpeexFrame(bytes, bits, framePacket);
+            if (!Send(framePacket.data(), framePacket.size(), sink)) return false;
+        }
+        return true;
     }
 };
 
@@ -174,6 +219,8 @@ CSpeechDecoder::~CSpeechDecoder() = default;
 
 bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why) {
     Close();
+    finishedDamaged_ = 0;
+    finishedOutOfMemory_ = false;
     const AvLibrary& av = Av();
     if (!av.error.empty()) {
         *why = av.error;
@@ -186,12 +233,12 @@ bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channe
     }
     auto impl = std::make_unique<Impl>();
     impl->channels = std::max<uint16_t>(channels, 1);
-    impl->wholePackets = codec == SoundCodec::Speex;
+    impl->speexFrames = codec == SoundCodec::Speex;
     impl->context = av.allocContext(decoder);
     impl->packet = av.packetAlloc();
     impl->frame = av.frameAlloc();
     if (!impl->context || !impl->packet || !impl->frame) {
-        *why = "not enough memory for a decoder";
+        *why = kOutOfMemory;
         return false;
     }
     impl->context->sample_rate = static_cast<int>(sampleRate);
@@ -204,25 +251,53 @@ bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channe
     return true;
 }
 
-bool CSpeechDecoder::TakesWholePackets() const { return impl_ && impl_->wholePackets; }
+bool CSpeechDecoder::TakesWholePackets() const { return impl_ && impl_->speexFrames; }
 
 bool CSpeechDecoder::Decode(const uint8_t* bytes, size_t size, const Sink& sink) {
-    if (!impl_ || size == 0 || size > INT32_MAX) return true;
-    const AvLibrary& av = Av();
-    if (av.newPacket(impl_->packet, static_cast<int>(size)) < 0) return true;
-    std::memcpy(impl_->packet->data, bytes, size);
-    const int sent = av.sendPacket(impl_->context, impl_->packet);
-    av.packetUnref(impl_->packet);
-    if (sent < 0 && sent != AVERROR(EAGAIN)) return true;
-    return impl_->Drain(sink);
+    if (!impl_ || size == 0) return true;
+    if (impl_->outOfMemory) return false;
+    impl_->damaged = false;
+    bool more = false;
+    try {
+        if (impl_->speexFrames) {
+            more = impl_->SendSpeexFrames(bytes, size, sink);
+        } else if (size <= INT32_MAX) {
+            more = impl_->Send(bytes, size, sink);
+        } else {
+            impl_->damaged = true;
+            more = true;
+        }
+    } catch (const std::bad_alloc&) {
+        impl_->outOfMemory = true;
+    }
+    if (impl_->damaged) ++impl_->damagedPackets;
+    return more;
 }
 
 bool CSpeechDecoder::Finish(const Sink& sink) {
     if (!impl_) return true;
-    Av().sendPacket(impl_->context, nullptr);
-    const bool ok = impl_->Drain(sink);
+    bool ok = false;
+    if (!impl_->outOfMemory) {
+        impl_->damaged = false;
+        Av().sendPacket(impl_->context, nullptr);
+        try {
+            ok = impl_->Drain(sink);
+        } catch (const std::bad_alloc&) {
+            impl_->outOfMemory = true;
+        }
+        if (impl_->damaged) ++impl_->damagedPackets;
+    }
     Close();
     return ok;
 }
 
-void CSpeechDecoder::Close() { impl_.reset(); }
+size_t CSpeechDecoder::DamagedPackets() const { return impl_ ? impl_->damagedPackets : finishedDamaged_; }
+
+bool CSpeechDecoder::OutOfMemory() const { return impl_ ? impl_->outOfMemory : finishedOutOfMemory_; }
+
+void CSpeechDecoder::Close() {
+    if (!impl_) return;
+    finishedDamaged_ = impl_->damagedPackets;
+    finishedOutOfMemory_ = impl_->outOfMemory;
+    impl_.reset();
+}

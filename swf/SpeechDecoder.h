@@ -39,15 +39,24 @@ public:
 
     // Decodes one packet (a stream block, or a piece of an event sound) and
     // hands over what it gives. Damaged data gives nothing and the decoding
-    // goes on with the next packet, as a player plays on. False once the sink
-    // has refused samples.
+    // goes on with the next packet, as a player plays on; it is counted. A
+    // Speex packet goes to the decoder frame by frame, and what follows
+    // damage in it is dropped. False once the sink has refused samples or
+    // memory ran out.
     bool Decode(const uint8_t* bytes, size_t size, const Sink& sink);
     // Hands over the samples the decoder still holds; the decoder is then
-    // closed.
+    // closed (its counts stay).
     bool Finish(const Sink& sink);
     void Close();
+
+    // The packets so far in which the decoder met damaged data.
+    size_t DamagedPackets() const;
+    // Memory ran out while decoding: the samples stop there.
+    bool OutOfMemory() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    size_t finishedDamaged_ = 0;  // the counts of a decoder finished
+    bool finishedOutOfMemory_ = false;
 };

@@ -122,8 +122,9 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
     }
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
-    if (inflateInit(&zs) != Z_OK) {
-        why = "cannot start zlib";
+    const int started = inflateInit(&zs);
+    if (started != Z_OK) {
+        why = started == Z_MEM_ERROR ? kOutOfMemory : "cannot start zlib";
         return false;
     }
     zs.next_in = const_cast<Bytef*>(in);
@@ -422,6 +423,8 @@ void CSwfFile::Reset() {
     frameRate = 0;
     frameCount = 0;
     stem.clear();
+    moviePath.clear();
+    openedState.reset();
     loadError.clear();
     loadNote.clear();
 
@@ -431,6 +434,7 @@ void CSwfFile::Reset() {
     producedFiles.clear();
     unwritten.clear();
     skipped.clear();
+    damaged.clear();
     eventOrigin = SoundOrigin{};
     exportNames.clear();
     soundsAndSprites.reset();
@@ -445,19 +449,42 @@ void CSwfFile::Reset() {
 }
 
 bool CSwfFile::Load(const std::string& path, bool headerOnly) {
+    moviePath.clear();
+    openedState.reset();
     std::string why;
     const int fd = OpenRegularFile(path, &why);
+    bool opened = fd >= 0;
+    // How the file stands before a byte of it is read: the walk's end
+    // compares, so that a movie another program writes meanwhile is not taken
+    // for a whole one.
+    FileState state;
+    if (opened && !headerOnly && !FileStateOf(fd, state)) {
+        why = "cannot read: " + SystemText(errno);
+        opened = false;
+    }
     MovieSource source(fd);
-    const bool ok = LoadMovie(*this, source, fd >= 0, headerOnly, why);
+    const bool ok = LoadMovie(*this, source, opened, headerOnly, why);
     if (fd >= 0) close(fd);
-    if (ok && !headerOnly) stem = SoundStemOf(path);
+    if (ok && !headerOnly) {
+        stem = SoundStemOf(path);
+        moviePath = path;
+        openedState = state;
+    }
     return ok;
 }
 
 bool CSwfFile::LoadBytes(const uint8_t* bytes, size_t size, bool headerOnly) {
+    moviePath.clear();
+    openedState.reset();
     std::string why;
     MovieSource source(bytes, size);
     return LoadMovie(*this, source, true, headerOnly, why);
+}
+
+bool CSwfFile::MovieChangedSinceOpened() const {
+    if (!openedState) return false;
+    FileState now;
+    return !FileStateAt(moviePath, now) || now != *openedState;
 }
 
 bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
@@ -465,7 +492,13 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
         loadError = "no movie or no record given";
         return false;
     }
-    if (!Load(path, true)) return false;
+    try {
+        if (!Load(path, true)) return false;
+    } catch (const std::bad_alloc&) {
+        data.reset();
+        loadError = kOutOfMemory;
+        return false;
+    }
     info->width = width;
     info->height = height;
     info->frameRate = frameRate;

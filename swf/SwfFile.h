@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,6 +57,8 @@ struct StreamState {
     SoundOutput output;       // its file, created when the first block comes
     SoundFileInfo info;       // the file being written; sampleCount counts frames so far
     std::unique_ptr<CSpeechDecoder> decoder;  // a speech stream's, opened at its first block
+    uint32_t speechBlocks = 0;         // the blocks that went to the decoder
+    uint32_t damagedBlocks = 0;        // those it met damaged data in
     bool skipPending = false;  // a stream passed over, to be reported at its first block
 
     // A stream is open once its output is named (path is the name it is to
@@ -156,6 +159,9 @@ public:
     const std::vector<UnwrittenSound>& Unwritten() const { return unwritten; }
     // The sounds of the last extraction that were passed over, in tag order.
     const std::vector<SkippedSound>& Skipped() const { return skipped; }
+    // The sounds of the last extraction written without the damaged data
+    // the movie holds in them.
+    const std::vector<DamagedSound>& Damaged() const { return damaged; }
     // Why the last Load, ExtractSounds or GetHeaderInfo refused the movie;
     // empty after a success.
     const std::string& LoadError() const { return loadError; }
@@ -224,6 +230,12 @@ public:
     // Removes every file the extraction has written so far (the movie could
     // not be read whole after all) and clears what it reported and skipped.
     void RemoveProduced();
+    // The movie file no longer stands as it did when Load opened it: it was
+    // written over, truncated, replaced or removed since.
+    bool MovieChangedSinceOpened() const;
+    // Gives up the extraction in hand (memory ran out): the files being
+    // written are discarded, those written are removed.
+    void AbandonExtraction();
 
     // --- container members ---
     int32_t width = 0;
@@ -241,6 +253,9 @@ public:
     uint32_t readEnd = 0;   // first offset the readers may not touch
     bool overrun = false;   // a read ran into readEnd since the last clear
     std::string stem;
+    // The movie file a full Load opened, and how it stood then.
+    std::string moviePath;
+    std::optional<FileState> openedState;
     std::string loadError;
     std::string loadNote;
 
@@ -285,6 +300,7 @@ public:
     std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
+    std::vector<DamagedSound> damaged;
     SoundOrigin eventOrigin;  // the DefineSound being exported
     StreamState stream;
     bool convertToMp3 = false;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "files/PosixFiles.h"
 #include "swf/SwfFile.h"
 
 namespace {
@@ -32,8 +34,16 @@ constexpr int kMaxSpriteDepth = 64;
 bool CSwfFile::ExtractSounds(const std::string& path, bool convert, const std::string& outputFolder) {
     Reset();
     convertToMp3 = convert;
-    if (!Load(path, false)) return false;
-    return ExtractLoadedSounds(outputFolder);
+    try {
+        if (!Load(path, false)) return false;
+        return ExtractLoadedSounds(outputFolder);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while the movie was handled: it fails alone, and
+        // nothing of it stays.
+        AbandonExtraction();
+        loadError = kOutOfMemory;
+        return false;
+    }
 }
 
 bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
@@ -48,11 +58,15 @@ bool CSwfFile::ExtractLoadedSounds(const std::string& outputFolder) {
         uint64_t budgetLeft = embeddedBytesBudget;
         ExtractEmbeddedMovies(1, budgetLeft);
     }
-    if (data.Lost()) {
-        // The movie shrank while it was mapped: what was read of it cannot be
-        // trusted, as when it shrinks while it is read into memory.
+    // What was read of a movie that shrank while it was mapped, or that
+    // another program wrote meanwhile (a mapped movie sees the new bytes, a
+    // read one may hold a mix), cannot be trusted: its sounds are taken back.
+    const char* untrusted = data.Lost()                 ? "the file shrank while it was read"
+                            : MovieChangedSinceOpened() ? "the file changed while it was read"
+                                                        : nullptr;
+    if (untrusted) {
         RemoveProduced();
-        loadError = "the file shrank while it was read";
+        loadError = untrusted;
         data.reset();
         return false;
     }

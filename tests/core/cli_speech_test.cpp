@@ -117,6 +117,57 @@ TEST(CliSpeech, WithoutLibavcodecTheSpeechSoundIsReported) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.swf", "a_002.mp3", "lib"}));
 }
 
+// Damaged Speex data, in a stream block and inside an event sound: the
+// sounds are written with what could be decoded, and stderr holds our note
+// on each, in our form, never a line of the decoder's own.
+TEST(CliSpeech, DamagedSpeexDataIsNotedInOurForm) {
+    const std::vector<Bytes> packets = EncodeSpeech(SpeechKind::Speex, 16000, 1, SpeechTone(3200, 1, 16000), 2);
+    ASSERT_EQ(packets.size(), 5u);
+    const Bytes junk(40, 0x50);  // starts with the header of a frame of mode 10, which does not exist
+    const uint8_t speex = SoundFlags(kFormatSpeex, 0, true, false);
+    SwfWriter movie;
+    movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(speex, 640));
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (i == 2) movie.Tag(kTagSoundStreamBlock, junk);
+        movie.Tag(kTagSoundStreamBlock, packets[i]);
+    }
+    const Bytes event = Joined({packets[0], packets[1], junk, packets[3], packets[4]});
+    movie.Tag(kTagDefineSound, DefineSoundBody(7, speex, 3200, event)).End();
+
+    TempDir dir, json;
+    movie.WriteTo(dir.File("m.swf"));
+    const CliRun run = RunCli(dir, {"extract", "--speech", dir.File("m.swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, dir.File("m_002.wav") + "\twave\t1\t16\t16000\t1280\n" + dir.File("m_001.wav") +
+                           "\twave\t1\t16\t16000\t3200\n");
+    EXPECT_EQ(run.err, "sonfex-cli: " + dir.File("m_002.wav") +
+                           ": damaged Speex data: 1280 of its 3200 sample frames could be decoded\n"
+                           "sonfex-cli: " + dir.File("m_001.wav") +
+                           ": damaged Speex data: 1 of its 6 blocks could not be decoded whole\n");
+    // The stream holds every frame of its whole blocks, as a decoder told how
+    // many frames each packet holds gives them; the event sound those of the
+    // packets before the damage.
+    const std::vector<int16_t> whole = DecodeSpeech(SpeechKind::Speex, 16000, 1, packets, 2);
+    const std::vector<int16_t> before = DecodeSpeech(SpeechKind::Speex, 16000, 1, {packets[0], packets[1]}, 2);
+    auto samples = [](const Bytes& wav) {
+        std::vector<int16_t> out((wav.size() - 44) / 2);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(GetU16(wav, 44 + 2 * i));
+        return out;
+    };
+    EXPECT_EQ(samples(ReadFile(dir.File("m_001.wav"))), whole);
+    EXPECT_EQ(samples(ReadFile(dir.File("m_002.wav"))), before);
+
+    movie.WriteTo(json.File("m.swf"));
+    const CliRun jsonRun = RunCli(json, {"extract", "--speech", "--json", json.File("m.swf")});
+    EXPECT_EQ(jsonRun.status, 0);
+    const std::vector<nlohmann::json> lines = JsonLines(jsonRun.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], (nlohmann::json{{"type", "damaged"}, {"movie", json.File("m.swf")}, {"path", json.File("m_002.wav")},
+                                        {"reason", "damaged Speex data: 1280 of its 3200 sample frames could be decoded"}}));
+    EXPECT_EQ(lines[3]["type"], "damaged");
+    EXPECT_EQ(LineCount(jsonRun.err), 2u);
+}
+
 // The manifest: an exported event sound carries its id and names, a stream
 // in a sprite the sprite's id and names; a script renames by them.
 TEST(CliSpeech, ManifestOfExportedSoundsAndStreams) {

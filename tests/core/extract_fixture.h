@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,20 +62,15 @@ inline Extraction Collect(const CSwfFile& swf, bool loaded) {
     return result;
 }
 
-// Extracts in a child process whose files may not grow past limit bytes
-// (a full disk: with SIGXFSZ ignored, a write past the limit fails with
-// EFBIG), so that the limit cannot touch the test's own files.
-inline Extraction ExtractWithFileSizeLimit(const std::string& movie, bool convert, rlim_t limit) {
+// Extracts in a child process, limited by limitChild (false: it could not
+// be limited), so that the limit cannot touch the test itself.
+inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, const std::function<bool()>& limitChild) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{};
-        getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = limit;
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+        if (!limitChild()) _exit(2);
         std::string text;
         {
             CSwfFile swf;
@@ -115,6 +111,33 @@ inline Extraction ExtractWithFileSizeLimit(const std::string& movie, bool conver
         }
     }
     return result;
+}
+
+// Extracts in a child process whose files may not grow past limit bytes
+// (a full disk: with SIGXFSZ ignored, a write past the limit fails with
+// EFBIG).
+inline Extraction ExtractWithFileSizeLimit(const std::string& movie, bool convert, rlim_t limit) {
+    return ExtractInLimitedChild(movie, convert, [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{};
+        getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = limit;
+        return setrlimit(RLIMIT_FSIZE, &rl) == 0;
+    });
+}
+
+// Extracts in a child process that may map no more than room bytes beyond
+// what it holds already (ulimit -v).
+inline Extraction ExtractWithMemoryRoom(const std::string& movie, bool convert, rlim_t room) {
+    return ExtractInLimitedChild(movie, convert, [room] {
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
+        if (statm) std::fclose(statm);
+        const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+        const rlimit rl{limit, limit};
+        return read && setrlimit(RLIMIT_AS, &rl) == 0;
+    });
 }
 
 class ExtractTest : public testing::Test {

@@ -53,8 +53,10 @@ TEST_F(MappedMovie, CutShortAfterLoadingIsAReadError) {
 }
 
 // The same movie left alone gives its three sounds; one that is read into
-// memory (too small to be mapped) is not affected by a cut after loading.
-TEST_F(MappedMovie, WholeMovieAndReadMovieAreExtracted) {
+// memory (too small to be mapped) and cut after loading cannot have been
+// affected by the cut, but is no longer the movie that was read: refused
+// all the same, as a movie written while it is read is.
+TEST_F(MappedMovie, WholeMovieIsExtractedAndACutReadMovieIsRefused) {
     WriteMovie();
     ASSERT_TRUE(swf.Load(moviePath, false));
     ASSERT_TRUE(swf.ExtractLoadedSounds());
@@ -66,8 +68,9 @@ TEST_F(MappedMovie, WholeMovieAndReadMovieAreExtracted) {
     ASSERT_TRUE(small.Load(dir.File("small.swf"), false));
     EXPECT_FALSE(small.data.IsMapped());
     ASSERT_EQ(truncate(dir.File("small.swf").c_str(), 0), 0);
-    ASSERT_TRUE(small.ExtractLoadedSounds());
-    EXPECT_EQ(WavSamples(ReadFile(dir.File("small_001.wav"))), Pattern(5000, 3));
+    EXPECT_FALSE(small.ExtractLoadedSounds());
+    EXPECT_EQ(small.LoadError(), "the file changed while it was read");
+    EXPECT_FALSE(PathExists(dir.File("small_001.wav")));
 }
 
 // A fault outside any mapped movie still ends the program as it would have

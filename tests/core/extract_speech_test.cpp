@@ -35,11 +35,15 @@ const SpeechCase kSpeechCases[] = {
 };
 
 constexpr uint32_t kToneFrames = 3000;
+// Speex packs two frames into each packet, as the Flash microphone does by
+// default (the tone makes ten).
+constexpr int kSpeexFramesPerPacket = 2;
+
+int FramesPerPacket(const SpeechCase& c) { return c.kind == SpeechKind::Speex ? kSpeexFramesPerPacket : 1; }
 
 std::vector<Bytes> PacketsOf(const SpeechCase& c) {
     const std::vector<int16_t> tone = SpeechTone(kToneFrames, c.channels, c.rate);
-    // Speex packs four frames into each packet, as the Flash microphone does by default.
-    return EncodeSpeech(c.kind, c.rate, c.channels, tone, c.kind == SpeechKind::Speex ? 4 : 1);
+    return EncodeSpeech(c.kind, c.rate, c.channels, tone, FramesPerPacket(c));
 }
 
 // Stream blocks of packetsPerBlock packets each.
@@ -90,7 +94,7 @@ TEST_F(SpeechTest, EventSoundsAreDecodedAsLibavcodecDecodesThem) {
     for (const SpeechCase& c : kSpeechCases) {
         SCOPED_TRACE(c.name);
         const std::vector<Bytes> packets = PacketsOf(c);
-        std::vector<int16_t> expected = DecodeSpeech(c.kind, c.rate, c.channels, packets);
+        std::vector<int16_t> expected = DecodeSpeech(c.kind, c.rate, c.channels, packets, FramesPerPacket(c));
         const uint32_t declared = kToneFrames - 100;
         ASSERT_GT(expected.size(), size_t{declared} * c.channels);
         expected.resize(size_t{declared} * c.channels);
@@ -120,7 +124,8 @@ TEST_F(SpeechTest, StreamsInSpritesAreDecodedAsLibavcodecDecodesTheirBlocks) {
     for (const SpeechCase& c : kSpeechCases) {
         SCOPED_TRACE(c.name);
         const std::vector<Bytes> blocks = BlocksOf(c, PacketsOf(c));
-        const std::vector<int16_t> expected = DecodeSpeech(c.kind, c.rate, c.channels, blocks);
+        const std::vector<int16_t> expected =
+            DecodeSpeech(c.kind, c.rate, c.channels, blocks, FramesPerPacket(c) * c.packetsPerBlock);
 
         const uint8_t flags = SoundFlags(c.format, c.rateIndex, true, c.stereo);
         Bytes inner = EncodeTag(kTagSoundStreamHead2, SoundStreamHeadBody(flags, 512));

@@ -30,7 +30,7 @@ const char* EncoderName(SpeechKind kind) {
 const AVCodec* Decoder(SpeechKind kind) {
     switch (kind) {
     case SpeechKind::Nellymoser: return avcodec_find_decoder(AV_CODEC_ID_NELLYMOSER);
-    case SpeechKind::Speex: return avcodec_find_decoder_by_name("libspeex");
+    case SpeechKind::Speex: return avcodec_find_decoder_by_name("speex");
     case SpeechKind::ALaw: return avcodec_find_decoder(AV_CODEC_ID_PCM_ALAW);
     case SpeechKind::MuLaw: return avcodec_find_decoder(AV_CODEC_ID_PCM_MULAW);
     }
@@ -45,6 +45,14 @@ AVCodecContext* OpenContext(const AVCodec* codec, uint32_t sampleRate, int chann
     if (av_codec_is_encoder(codec)) {
         context->sample_fmt = codec->sample_fmts[0];
         if (framesPerPacket) av_opt_set(context->priv_data, "frames_per_packet", framesPerPacket, 0);
+    } else if (framesPerPacket) {
+        // The Speex header the encoder writes for that many frames a packet.
+        AVCodecContext* encoder =
+            OpenContext(avcodec_find_encoder_by_name("libspeex"), sampleRate, channels, framesPerPacket);
+        context->extradata = static_cast<uint8_t*>(av_mallocz(encoder->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
+        std::memcpy(context->extradata, encoder->extradata, encoder->extradata_size);
+        context->extradata_size = encoder->extradata_size;
+        avcodec_free_context(&encoder);
     }
     if (avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
@@ -103,8 +111,10 @@ std::vector<Bytes> EncodeSpeech(SpeechKind kind, uint32_t sampleRate, int channe
 }
 
 std::vector<int16_t> DecodeSpeech(SpeechKind kind, uint32_t sampleRate, int channels,
-                                  const std::vector<Bytes>& packets) {
-    AVCodecContext* context = OpenContext(Decoder(kind), sampleRate, channels, nullptr);
+                                  const std::vector<Bytes>& packets, int framesPerPacket) {
+    const std::string perPacket = std::to_string(framesPerPacket);
+    AVCodecContext* context =
+        OpenContext(Decoder(kind), sampleRate, channels, kind == SpeechKind::Speex ? perPacket.c_str() : nullptr);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     std::vector<int16_t> out;

@@ -24,9 +24,11 @@ std::vector<Bytes> EncodeSpeech(SpeechKind kind, uint32_t sampleRate, int channe
 
 // The interleaved 16-bit samples libavcodec decodes from the packets, each
 // sent in turn, the decoder drained at the end; floats become 16 bits
-// rounded to the nearest step.
+// rounded to the nearest step. Speex goes to libavcodec's own decoder, told
+// framesPerPacket by a Speex header as a container would tell it (every
+// packet must hold that many frames).
 std::vector<int16_t> DecodeSpeech(SpeechKind kind, uint32_t sampleRate, int channels,
-                                  const std::vector<Bytes>& packets);
+                                  const std::vector<Bytes>& packets, int framesPerPacket = 1);
 
 // A tone of frames frames for the encoders; a second channel differs from the first.
 std::vector<int16_t> SpeechTone(uint32_t frames, int channels, uint32_t sampleRate, double hertz = 440.0);

@@ -1,0 +1,176 @@
+// sonfex-cli while another program writes the movie it is extracting. The
+// program is stopped as it creates its first output file (a library
+// preloaded into it waits on a FIFO there), the movie is written over by dd,
+// and the program goes on: it must refuse the movie, say why, and leave
+// nothing of it, whether the movie was read into memory or mapped.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cli_run.h"
+
+using namespace testsupport;
+
+namespace extracttest {
+namespace {
+
+const char kPreload[] = SONFEX_PAUSE_PRELOAD;
+
+// A movie of two event sounds around a stream; a large one is mapped. The
+// seed changes every sample, not the size.
+SwfWriter Movie(bool large, uint8_t seed) {
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed)))
+        .Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate44k, true, true), 3675));
+    for (int i = 0; i < (large ? 200 : 4); ++i) movie.Tag(kTagSoundStreamBlock, Pattern(14700, seed + i));
+    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed + 1))).End();
+    return movie;
+}
+
+// Runs a program to its end; true when it exited with 0.
+bool RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// sonfex-cli stopped at its first output file until Resume.
+class PausedCli {
+public:
+    PausedCli(const TempDir& fifos, std::vector<std::string> args) : reached_(fifos.File("reached")), go_(fifos.File("go")) {
+        if (mkfifo(reached_.c_str(), 0600) != 0 || mkfifo(go_.c_str(), 0600) != 0) return;
+        args.insert(args.begin(), kCli);
+        std::vector<std::string> env = {"LD_PRELOAD=" + std::string(kPreload), "SONFEX_TEST_REACHED=" + reached_,
+                                        "SONFEX_TEST_GO=" + go_, "ASAN_OPTIONS=verify_asan_link_order=0"};
+        std::vector<char*> argv, envp;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        for (std::string& entry : env) envp.push_back(entry.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        const std::string outPath = fifos.File("out"), errPath = fifos.File("err");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+            execve(kCli, argv.data(), envp.data());
+            _exit(127);
+        }
+        out_ = outPath;
+        err_ = errPath;
+    }
+
+    // Waits until the program stands at its first output file; false when
+    // it ended without getting there.
+    bool WaitUntilPaused() {
+        if (pid_ <= 0) return false;
+        const int reached = open(reached_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        pollfd fds[2] = {{reached, POLLIN, 0}, {exited, POLLIN, 0}};
+        bool paused = false;
+        while (reached >= 0 && exited >= 0 && poll(fds, 2, -1) > 0) {
+            char byte;
+            if ((fds[0].revents & POLLIN) && read(reached, &byte, 1) == 1) {
+                paused = true;
+                break;
+            }
+            if (fds[1].revents & POLLIN) break;
+        }
+        if (reached >= 0) close(reached);
+        if (exited >= 0) close(exited);
+        return paused;
+    }
+
+    // Lets the program go on and waits for its end.
+    CliRun Finish() {
+        CliRun run;
+        const int go = open(go_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (go >= 0) {
+            const char byte = 'g';
+            EXPECT_EQ(write(go, &byte, 1), 1);
+            close(go);
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        const Bytes out = ReadFile(out_), err = ReadFile(err_);
+        run.out.assign(out.begin(), out.end());
+        run.err.assign(err.begin(), err.end());
+        return run;
+    }
+
+private:
+    std::string reached_, go_, out_, err_;
+    pid_t pid_ = -1;
+};
+
+struct RewriteCase {
+    const char* name;
+    bool large;      // mapped rather than read
+    bool rewritten;  // dd writes another movie of the same size over it
+    bool inPlace;    // with "conv=notrunc": over the bytes, without truncating the file first
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CliChangedMovie : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(CliChangedMovie, IsRefusedWithItsReasonAndLeavesNothing) {
+    const RewriteCase& c = GetParam();
+    TempDir dir, fifos;
+    const std::string movie = dir.File("m.swf"), other = fifos.File("other.swf");
+    Movie(c.large, 1).WriteTo(movie);
+    Movie(c.large, 50).WriteTo(other);
+    ASSERT_EQ(ReadFile(movie).size(), ReadFile(other).size());
+
+    PausedCli cli(fifos, {"extract", movie});
+    ASSERT_TRUE(cli.WaitUntilPaused());
+    if (c.rewritten) {
+        std::vector<std::string> dd = {"dd", "if=" + other, "of=" + movie, "status=none"};
+        if (c.inPlace) dd.push_back("conv=notrunc");
+        ASSERT_TRUE(RunProgram(dd));
+    }
+    const CliRun run = cli.Finish();
+
+    if (!c.rewritten) {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(LineCount(run.out), 3u);
+        EXPECT_EQ(ListOf(dir.Path()), (std::vector<std::string>{"m.swf", "m_001.wav", "m_002.wav", "m_003.wav"}));
+        EXPECT_EQ(WavSamples(ReadFile(dir.File("m_001.wav"))), Pattern(100, 1));
+        return;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sonfex-cli: " + movie + ": the file changed while it was read\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ListOf(dir.Path()), std::vector<std::string>{"m.swf"});
+}
+
+// Without "conv=notrunc" dd truncates the file first, as an editor that
+// saves in place does.
+const RewriteCase kRewrites[] = {
+    {"ReadLeftAlone", false, false, false},
+    {"ReadWrittenOverInPlace", false, true, true},
+    {"ReadTruncatedAndWritten", false, true, false},
+    {"MappedLeftAlone", true, false, false},
+    {"MappedWrittenOverInPlace", true, true, true},
+    {"MappedTruncatedAndWritten", true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Movies, CliChangedMovie, testing::ValuesIn(kRewrites),
+                         [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace extracttest
