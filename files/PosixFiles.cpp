@@ -137,6 +137,26 @@ void RemoveIfSame(const std::string& path, const FileIdentity& identity) {
     }
 }
 
+FileStamp StampOf(int fd) {
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) return {};
+    return {{static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)},
+            static_cast<uint64_t>(opened.st_size),
+            static_cast<int64_t>(opened.st_mtim.tv_sec),
+            static_cast<int64_t>(opened.st_mtim.tv_nsec)};
+}
+
+bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp) {
+    struct stat named {};
+    if (stamp.identity.inode == 0 || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    const bool same = static_cast<uint64_t>(named.st_dev) == stamp.identity.device &&
+                      static_cast<uint64_t>(named.st_ino) == stamp.identity.inode &&
+                      static_cast<uint64_t>(named.st_size) == stamp.size &&
+                      static_cast<int64_t>(named.st_mtim.tv_sec) == stamp.modifiedSeconds &&
+                      static_cast<int64_t>(named.st_mtim.tv_nsec) == stamp.modifiedNanoseconds;
+    return same && unlink(path.c_str()) == 0;
+}
+
 void DiscardCreatedFile(int fd, const std::string& path) {
     RemoveIfSame(path, IdentityOf(fd));
     close(fd);

@@ -48,6 +48,24 @@ bool IsSameFile(const std::string& first, const std::string& second);
 // Removes the file at path if it is still the one identified.
 void RemoveIfSame(const std::string& path, const FileIdentity& identity);
 
+// A file as this program left it when it gave the file its name: which file
+// it is and its size and modification time then. A file the user has put at
+// that name since, or changed in place, no longer matches.
+struct FileStamp {
+    FileIdentity identity;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+};
+
+// The stamp of the open file fd; an empty stamp (which matches no file) when
+// it cannot be read.
+FileStamp StampOf(int fd);
+
+// Removes the regular file at path if it is still the one stamped, untouched.
+// True when it did.
+bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp);
+
 // Removes the file that fd was created as, unless something else has taken
 // its name since; then closes fd.
 void DiscardCreatedFile(int fd, const std::string& path);

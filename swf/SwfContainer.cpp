@@ -304,7 +304,6 @@ void CSwfFile::Reset() {
     if (stream.IsOpen()) CloseStream();
     nextOutputNumber = 1;
     produced.clear();
-    producedFiles.clear();
     unwritten.clear();
     skipped.clear();
     eventOrigin = SoundOrigin{};

@@ -221,7 +221,6 @@ public:
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;
-    std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
     SoundOrigin eventOrigin;  // the DefineSound being exported
