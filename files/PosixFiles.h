@@ -102,6 +102,12 @@ bool ReserveName(const std::string& path);
 bool NameIsReserved(const std::string& path);
 void ReleaseName(const std::string& path);
 
+// Writes count bytes as the file at path, replacing what stands there (a
+// regular file keeps its permissions) only once the new file is whole. On
+// failure nothing at path has changed, no partial file is left, and error
+// receives errno.
+bool WriteFileReplacing(const std::string& path, const uint8_t* bytes, size_t count, int* error);
+
 // Copies the regular file from to to, replacing what stands at to only once
 // the copy is complete. On failure nothing at to has changed, no partial file
 // is left, and reason (when given) says why.
