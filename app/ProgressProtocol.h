@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -10,24 +12,39 @@ class QWidget;
 
 // Every long operation of the main window (adding files, converting movies,
 // converting WAV files) follows one protocol: the window is disabled, a
-// progress window shows "<text> i of n" and a bar, the units run one after
-// the other, Cancel is looked at between units, the progress window is
-// closed and the window enabled again. Failures are reported by the caller.
+// progress window shows "<text> i of n" and a bar, the units run, Cancel is
+// looked at while they do, the progress window is closed and the window
+// enabled again. Failures are reported by the caller.
 //
-// The units' work runs on a worker thread, one unit after the other, while
-// the user-interface thread takes in the finished ones (done, in unit order)
-// and handles its events every few milliseconds, so the windows repaint
-// during a long movie and a batch of a hundred thousand short units is not
-// slowed by handing each over. Cancel stops the worker after the unit in
-// hand: every unit whose work ran is taken in.
+// The units' work runs on worker threads, each worker taking the next unit as
+// soon as it is free, while the user-interface thread takes in the finished
+// ones (done) and handles its events every few milliseconds, so the windows
+// repaint during a long movie and a batch of a hundred thousand short units
+// is not slowed by handing each over. With several workers the text names
+// every unit in hand ("3、4 of 24") and the bar counts the units started.
+// Cancel stops every worker after its unit in hand: every unit whose work
+// ran is taken in, and no other starts.
 struct ProgressJob {
-    QString textFormat;              // printf format of the text, given the unit's number and the count
-    int count = 0;                   // number of units
-    // Unit i (from 0) on the worker thread; touches no widget. It may run
-    // while done of an earlier unit runs: the two share nothing but unit i's
-    // own results, which work writes and done reads.
-    std::function<void(int)> work;
-    std::function<void(int)> done;   // then on the user-interface thread, in unit order; may be empty
+    QString textFormat;  // printf format of the text, given the unit's number and the count
+    int count = 0;       // number of units
+    // Unit i (from 0) on a worker thread; worker (from 0, below workers)
+    // tells which worker runs it, for what a worker keeps from one unit to
+    // the next. It touches no widget. It may run while done of another unit
+    // runs: the two share nothing but unit i's own results, which work writes
+    // and done reads.
+    std::function<void(int unit, int worker)> work;
+    // Then on the user-interface thread, as each unit's work returns (in
+    // unit order with one worker); may be empty.
+    std::function<void(int unit)> done;
+    // Units worked at once, each by a worker of its own. Fewer when the
+    // system cannot start that many threads: at worst the user-interface
+    // thread works the units itself, between its events.
+    int workers = 1;
+    // Units that must be worked one after the other, in the order given
+    // (movies whose sounds take names of one pattern): a unit of a chain
+    // starts once the one before it has finished. Otherwise units start in
+    // unit order, the lowest that may start first.
+    std::vector<std::vector<size_t>> chains;
 };
 
 // Runs the job over owner. progress is a window the caller already shows, or
@@ -40,13 +57,15 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
 // it to RunProgressJob keeps it in a QPointer.
 CProgressDlg* ShowProgress(QWidget* owner, const QString& text);
 
-// Runs task on the worker thread and handles the user-interface thread's
-// events until it has finished.
+// Runs task on a worker thread and handles the user-interface thread's
+// events until it has finished (on the user-interface thread itself when no
+// worker thread can be started).
 void RunResponsively(const std::function<void()>& task);
 
 // Called on the user-interface thread as each unit starts (after its text is
-// shown), before its work. Tests use it to act at a given unit; while one is
-// set, each unit's work waits for it, and the units go one at a time (the
-// next starts once the last is taken in). Null removes it.
+// shown), before its work. Tests use it to act at a given unit: while one is
+// set, each unit's work waits for it, and the observer sees the units in the
+// order the workers take them. With one worker the units go one at a time
+// (the next starts once the last is taken in). Null removes it.
 using ProgressObserver = std::function<void(CProgressDlg& progress, int unit)>;
 void SetProgressObserver(ProgressObserver observer);

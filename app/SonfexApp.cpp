@@ -3,9 +3,13 @@
 #include <QTimer>
 
 #include "app/SonfexDlg.h"
+#include "files/EndingSignals.h"
 #include "platform/Language.h"
 
 CSonfexApp::CSonfexApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // A write past a file-size limit fails and is reported like a full disk;
+    // the end of the session, kill or Ctrl-C leave no unfinished file.
+    HandleEndingSignals();
     // Chinese, the buttons of message boxes and file dialogs too, unless the
     // desktop speaks another language: then English.
     InstallUiLanguage(SystemUiLanguage(), QStringLiteral("sonfex"));

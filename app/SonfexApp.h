@@ -4,6 +4,8 @@
 #include <QStringList>
 
 // The application: it runs the main window and ends when that window ends.
+// Made, it speaks the desktop's language, and SIGINT, SIGTERM and SIGHUP
+// remove the unfinished files before they end it (files/EndingSignals.h).
 class CSonfexApp : public QApplication {
 public:
     CSonfexApp(int& argc, char** argv);

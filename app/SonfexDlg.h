@@ -18,6 +18,7 @@
 #include "app/SortListCtrl.h"
 #include "app/SwfItem.h"
 #include "controls/SkinButton.h"
+#include "swf/ParallelExtraction.h"
 #include "swf/SwfFile.h"
 
 class CProgressDlg;
@@ -143,6 +144,9 @@ public:
     std::vector<QShortcut*> m_accel;  // the keyboard commands; none until start-up
     int32_t m_waveCount = 0;          // MP3-list rows whose file is a WAV file
     ConvertOptions m_options;
+    // Movies (or WAV files) a conversion batch works on at once, each on a
+    // thread of its own: as many as this process may use cores.
+    int m_workers = static_cast<int>(UsableCores());
 
 protected:
     bool event(QEvent* event) override;

@@ -116,7 +116,7 @@ void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {
     if (!paths.empty()) OnDropFiles(paths);
 }
 
-// Each movie's header is read on the worker; the window then lists it, in
+// Each movie's header is read on one worker; the window then lists it, in
 // the order given. A movie already listed is neither read nor listed again.
 void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg* progress) {
     struct Probe {
@@ -136,7 +136,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     job.textFormat = tr("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
     // The probe reads the file (all of a compressed one): it runs on the worker.
-    job.work = [&](int i) {
+    job.work = [&](int i, int) {
         Probe& probe = probes[i];
         if (probe.listed || readEarlier.count(paths[i]) != 0) {
             probe.listed = true;

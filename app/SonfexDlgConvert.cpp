@@ -1,11 +1,14 @@
 // Converting movies: the convert and convert-all commands and the batch
 // that writes every movie's sounds beside it.
-#include <unistd.h>
+#include <algorithm>
+#include <memory>
 
 #include <QCoreApplication>
 
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
+#include "files/PosixFiles.h"
+#include "swf/ParallelExtraction.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
@@ -103,10 +106,14 @@ void CSonfexDlg::OnConvertAll() {
     ConvertSwfItems(items);
 }
 
-// Each movie in turn: the files of its last conversion are deleted, its
-// sounds extracted again, and its status written to the row it held when
-// the batch began. The MP3 list shows the new files of the movie selected
-// then. Sounds that could not be saved are reported once, at the end.
+// Several movies at once, one on each worker: the files of each movie's last
+// conversion are deleted (those still as they were written), its sounds
+// extracted again, and its status written, as soon as it is done, to the row
+// it held when the batch began. Movies whose sounds take names of one pattern
+// go one after the other, in list order, so the files and names are those of
+// one movie at a time. The MP3 list shows the new files of the movie
+// selected then. Sounds that could not be saved are reported once, at the
+// end, in list order.
 void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     BeginBusy();
     m_waveCount = 0;
@@ -114,17 +121,17 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     PumpMessages();
     CWaitCursor wait;
 
-    CSwfFile swf;  // the worker's
+    const int workers = std::max(1, m_workers);
+    std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
-    swf.extractSpeech = m_options.ExtractSpeech != 0;
-    swf.extractEmbedded = m_options.ExtractEmbedded != 0;
-    QString lost;  // the sounds of every movie that did not reach the disk as they should
-    PassedOver passedOver;  // the movies holding sounds passed over
+    const bool extractSpeech = m_options.ExtractSpeech != 0;
+    const bool extractEmbedded = m_options.ExtractEmbedded != 0;
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
         bool extracted = false;
+        bool takenIn = false;  // its status is shown: the batch got to it
         std::vector<SoundFileInfo> produced;
         std::vector<UnwrittenSound> unwritten;
         bool skippedSpeech = false;   // sounds passed over that the option extracts
@@ -137,39 +144,61 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     ProgressJob job;
     job.textFormat = tr("转换 Swf 文件中 %d 共 %d...");
     job.count = static_cast<int>(items.size());
-    job.work = [&](int i) {
-        for (const SoundFileInfo& record : items[i]->sounds) unlink(record.path.c_str());
+    job.workers = workers;
+    if (workers > 1 && items.size() > 1) {
+        std::vector<std::string> movies;
+        for (const SwfItem* item : items) movies.push_back(item->path);
+        job.chains = GroupBySoundNames(movies, {});
+    }
+    job.work = [&](int i, int worker) {
+        std::unique_ptr<CSwfFile>& swf = extractors[static_cast<size_t>(worker)];
+        if (!swf) {
+            swf = std::make_unique<CSwfFile>();
+            swf->extractSpeech = extractSpeech;
+            swf->extractEmbedded = extractEmbedded;
+        }
+        // A file the user has put at an old name, or changed, is the user's.
+        for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
         Outcome& outcome = outcomes[i];
-        outcome.extracted = swf.ExtractSounds(items[i]->path, convertToMp3);
+        outcome.extracted = swf->ExtractSounds(items[i]->path, convertToMp3);
         if (outcome.extracted) {
-            outcome.produced = swf.Produced();
-            outcome.unwritten = swf.Unwritten();
-            for (const SkippedSound& sound : swf.Skipped())
+            outcome.produced = swf->Produced();
+            outcome.unwritten = swf->Unwritten();
+            for (const SkippedSound& sound : swf->Skipped())
                 (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
-            outcome.skippedEmbedded = !swf.extractEmbedded && !swf.EmbeddedMovies().empty();
-            for (const EmbeddedMovieReport& report : swf.EmbeddedReports())
+            outcome.skippedEmbedded = !extractEmbedded && !swf->EmbeddedMovies().empty();
+            for (const EmbeddedMovieReport& report : swf->EmbeddedReports())
                 if (report.refused) outcome.unreadEmbedded = true;
         }
+        swf->Reset();  // the movie's image goes before the worker takes the next
     };
     job.done = [&](int i) {
         SwfItem* item = items[i];
         Outcome& outcome = outcomes[i];
+        outcome.takenIn = true;
         item->sounds.clear();
         if (!outcome.extracted) {
             SetSwfStatus(item->row, -1);
             return;
         }
         item->sounds = std::move(outcome.produced);
-        for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
-        outcome.unwritten.clear();
-        if (outcome.skippedSpeech) passedOver.speechMovies += PathToText(item->path) + '\n';
-        if (outcome.skippedEmbedded) passedOver.embeddedMovies += PathToText(item->path) + '\n';
-        if (outcome.skippedUnknown) passedOver.unknownMovies += PathToText(item->path) + '\n';
-        if (outcome.unreadEmbedded) passedOver.unreadMovies += PathToText(item->path) + '\n';
         SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
+
+    QString lost;  // the sounds of every movie that did not reach the disk as they should
+    PassedOver passedOver;  // the movies holding sounds passed over
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Outcome& outcome = outcomes[i];
+        if (!outcome.takenIn || !outcome.extracted) continue;
+        for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
+        const QString movie = PathToText(items[i]->path) + '\n';
+        if (outcome.skippedSpeech) passedOver.speechMovies += movie;
+        if (outcome.skippedEmbedded) passedOver.embeddedMovies += movie;
+        if (outcome.skippedUnknown) passedOver.unknownMovies += movie;
+        if (outcome.unreadEmbedded) passedOver.unreadMovies += movie;
+    }
     if (!lost.isEmpty())
         ShowMessage(this, tr("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
                     MessageIcon::Warning);

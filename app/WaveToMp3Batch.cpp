@@ -1,7 +1,8 @@
 // The MP3 list's WAV-to-MP3 commands: the selected WAV rows or all of them
-// are encoded to MP3 under the progress protocol, each row and its record
-// then naming the MP3 file. A row whose MP3 name is taken, or whose file
-// does not encode, stays WAV and is reported with the reason.
+// are encoded to MP3 under the progress protocol, several at once, each row
+// and its record then naming the MP3 file as soon as it is done. A row whose
+// MP3 name is taken, or whose file does not encode, stays WAV and is
+// reported with the reason, in the order of the rows.
 #include <unistd.h>
 
 #include "app/ProgressProtocol.h"
@@ -10,6 +11,7 @@
 #include "app/SoundRowTexts.h"
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
+#include "swf/ParallelExtraction.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/UserDialogs.h"
@@ -64,6 +66,8 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         std::string reason;  // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
+        FileStamp stamp;     // the MP3 file as it was written
+        QString failure;     // the row's entry in the report
     };
     std::vector<Conversion> conversions(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -71,29 +75,37 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         conversions[i].mp3Path = Mp3PathOf(conversions[i].wavPath);
     }
     const bool deleteWav = m_options.DelWavAfterCnv != 0;
-    QString failures;
 
     ProgressJob job;
     job.textFormat = tr("转换 wave 为 mp3 中 %d 共 %d...");
     job.count = static_cast<int>(rows.size());
+    job.workers = std::max(1, m_workers);
+    // Two WAV files of one name but for the extension would become one MP3
+    // file: they go one after the other, in row order, as on one worker.
+    if (job.workers > 1 && rows.size() > 1) {
+        std::vector<std::string> wavPaths;
+        for (const Conversion& c : conversions) wavPaths.push_back(c.wavPath);
+        job.chains = GroupBySoundNames(wavPaths, {});
+    }
     // A file at the MP3 name (the user's own, say) is never replaced: the row
     // fails and stays WAV.
-    job.work = [&conversions](int i) {
+    job.work = [&conversions](int i, int) {
         Conversion& c = conversions[i];
         c.taken = !NameIsFree(c.mp3Path);
         if (!c.taken)
-            c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting);
+            c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting,
+                                       &c.stamp);
     };
     job.done = [&](int i) {
-        const Conversion& c = conversions[i];
+        Conversion& c = conversions[i];
         const int row = rows[i];
         if (c.taken) {
             const QString name = PathToText(GetFileName(c.mp3Path));
-            failures += FailureText(c.wavPath, tr("'%1' 已存在，没有替换").arg(name));
+            c.failure = FailureText(c.wavPath, tr("'%1' 已存在，没有替换").arg(name));
             return;
         }
         if (!c.encoded) {
-            failures += FailureText(c.wavPath, QString::fromLocal8Bit(c.reason));
+            c.failure = FailureText(c.wavPath, QString::fromLocal8Bit(c.reason));
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
@@ -118,6 +130,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         record->path = c.mp3Path;
         record->isMp3 = 1;
         record->sampleRate = c.rate;
+        record->stamp = c.stamp;
         m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3Path)));
         m_mp3List.SetItemPath(row, kPathColumn, c.mp3Path);
         m_mp3List.SetItemText(row, kFormatColumn, QStringLiteral("mp3"));
@@ -125,6 +138,8 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     };
     RunJob(nullptr, job);
 
+    QString failures;
+    for (const Conversion& c : conversions) failures += c.failure;
     if (!failures.isEmpty())
         ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
                     MessageIcon::Warning);

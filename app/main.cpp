@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -26,9 +25,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sonfex: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
-    // A write past a file-size limit fails with EFBIG and is reported like a
-    // full disk, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     DisplayStartGuard displayGuard("sonfex");
     CSonfexApp app(argc, argv);
     displayGuard.End();

@@ -137,7 +137,7 @@ struct TemporaryFile {
 
 // Encodes from the open WAV file; on failure why says what went wrong.
 bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
-            std::string& why) {
+            FileStamp* stamp, std::string& why) {
     LamePtr gfp;
     WavFormat format;
     {
@@ -241,6 +241,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     // A file about to be replaced is only let go once the new one is on the
     // disk. A failed close is a failed write.
     const bool synced = !exists || fsync(fd) == 0;
+    const FileStamp written = StampOf(fd);
     const int closeResult = std::fclose(temporary.file);
     temporary.file = nullptr;
     if (!synced || closeResult != 0) {
@@ -254,13 +255,14 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     temporary.path.clear();
     if (frameCount) *frameCount = total;
     if (sampleRate) *sampleRate = static_cast<uint32_t>(outRate);
+    if (stamp) *stamp = written;
     return true;
 }
 
 }  // namespace
 
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
-                    uint32_t* sampleRate, std::string* reason, Mp3Target target) {
+                    uint32_t* sampleRate, std::string* reason, Mp3Target target, FileStamp* stamp) {
     std::string why;
     bool ok = false;
     const int fd = OpenRegularFile(wavPath, &why);
@@ -271,7 +273,7 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
             close(fd);
         } else {
             try {
-                ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, why);
+                ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, stamp, why);
             } catch (const std::bad_alloc&) {
                 why = kOutOfMemory;  // the temporary file went with the stack
             }

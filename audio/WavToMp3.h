@@ -10,6 +10,8 @@
 
 #include <lame/lame.h>
 
+#include "files/PosixFiles.h"
+
 // What to do when a file already stands at the MP3 path.
 enum class Mp3Target {
     Replace,       // replace a regular file there (anything else is refused)
@@ -22,10 +24,11 @@ enum class Mp3Target {
 // partial file remains; reason (optional) then receives why.
 // True when the MP3 file has been written completely; only then are the
 // optional outputs set: the number of sample frames handed to the encoder and
-// the MP3's sample rate as the encoder chose it. The WAV file is only read.
+// the MP3's sample rate as the encoder chose it, and the MP3 file's stamp
+// as it was written. The WAV file is only read.
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
                     uint32_t* sampleRate = nullptr, std::string* reason = nullptr,
-                    Mp3Target target = Mp3Target::Replace);
+                    Mp3Target target = Mp3Target::Replace, FileStamp* stamp = nullptr);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
 // encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record

@@ -1,7 +1,8 @@
 // The main window with many movies: adding them through the add batch
 // (progress window, a probe of each movie, a row each), sorting the list by
 // each column, the memory the listed movies take, and converting them all
-// against the command line on the same files. Runs on the offscreen platform.
+// (many small ones, and long ones on one worker and on every core) against
+// the command line on the same files. Runs on the offscreen platform.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,8 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMovies.h"
+#include "BenchSignal.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
+#include "swf/ParallelExtraction.h"
 #include "platform/Messages.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
@@ -60,6 +64,16 @@ public:
             paths_.push_back(path);
         }
         return {paths_.begin(), paths_.begin() + count};
+    }
+
+    // Makes the first `count` movies copies of one movie instead.
+    void Fill(int count, const testsupport::Bytes& movie) {
+        paths_.clear();
+        for (int i = 0; i < count; ++i) {
+            const std::string path = dir_.File("movie" + std::to_string(i) + ".swf");
+            testsupport::WriteFile(path, movie);
+            paths_.push_back(path);
+        }
     }
 
     // Removes every file but the movies (what a conversion wrote beside them).
@@ -208,9 +222,11 @@ MovieFolder& ConvertMovies(int sounds) {
     return *folder;
 }
 
-// Seconds that sonfex-cli takes to extract the folder; negative when it fails.
-double TimeCli(const std::string& folder) {
-    const char* const argv[] = {SONFEX_CLI, "extract", "--mp3", "--jobs", "1", folder.c_str(), nullptr};
+// Seconds that sonfex-cli takes to extract the folder with MP3 out and the
+// jobs given; negative when it fails.
+double TimeCli(const std::string& folder, int jobs = 1) {
+    const std::string jobsText = std::to_string(jobs);
+    const char* const argv[] = {SONFEX_CLI, "extract", "--mp3", "--jobs", jobsText.c_str(), folder.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -280,6 +296,71 @@ BENCHMARK(BM_ConvertAll)
     ->Args({100000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// "转换全部" of the benchmark's long movies with MP3 on, with one worker and
+// with a worker per core (the default), against the command line on the
+// same files: `sonfex-cli extract --mp3 --jobs 1 FOLDER` (ratio, target on 2
+// cores: at most 0.6 with a worker per core) and, with several workers, the
+// same with as many jobs (jobs_ratio: the window's batch against --jobs on
+// the same number of cores). 24 movies of a ten-second 44.1 kHz stereo ADPCM
+// stream, the music-like signal of the other benchmarks, each encoded to
+// MP3. The window and the command lines take turns within each iteration
+// (the order alternating), so that all meet the same state of this shared
+// machine; the time is the window's, each ratio the window's time over the
+// command line's in the same iterations.
+MovieFolder& LongMovies() {
+    static std::unique_ptr<MovieFolder> folder;
+    if (folder == nullptr) {
+        folder = std::make_unique<MovieFolder>(0);
+        const std::vector<int16_t> music = bench::MusicPcm16(10 * bench::kSampleRate, 2, bench::kSampleRate);
+        folder->Fill(24, bench::AdpcmStreamMovie(music, 4).Build(false));
+    }
+    return *folder;
+}
+
+void BM_ConvertAllWorkers(benchmark::State& state) {
+    MovieFolder& movies = LongMovies();
+    auto dlg = NewWindow();
+    dlg->m_options.AutoWave2Mp3 = 1;
+    dlg->m_workers = state.range(0) == 0 ? static_cast<int>(UsableCores()) : static_cast<int>(state.range(0));
+    dlg->AddSwfFiles(movies.First(24), nullptr);
+    const auto timeCli = [&](int jobs) {
+        movies.RemoveOutputs();
+        const double seconds = TimeCli(movies.Path(), jobs);
+        if (seconds < 0) state.SkipWithError("sonfex-cli failed");
+        return seconds;
+    };
+    double window = 0, cli = 0, cliJobs = 0;
+    static bool cliFirst = false;  // alternates across iterations and repetitions
+    for (auto _ : state) {
+        if (cliFirst) {
+            cli += timeCli(1);
+            if (dlg->m_workers > 1) cliJobs += timeCli(dlg->m_workers);
+        }
+        movies.RemoveOutputs();
+        for (const auto& item : dlg->m_items) item->sounds.clear();
+        QElapsedTimer clock;
+        clock.start();
+        dlg->OnCommand(IDC_CONVERT_ALL);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        window += seconds;
+        if (dlg->m_swfList.GetItemText(23, 2) != QStringLiteral("1 声音")) state.SkipWithError("not converted");
+        if (!cliFirst) {
+            if (dlg->m_workers > 1) cliJobs += timeCli(dlg->m_workers);
+            cli += timeCli(1);
+        }
+        cliFirst = !cliFirst;
+    }
+    movies.RemoveOutputs();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["workers"] = dlg->m_workers;
+    state.counters["cli_ms"] = cli / iterations * 1000;
+    state.counters["ratio"] = cli > 0 ? window / cli : 0;
+    if (cliJobs > 0) state.counters["jobs_ratio"] = window / cliJobs;
+}
+// workers:0 stands for the window's default, a worker per core.
+BENCHMARK(BM_ConvertAllWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

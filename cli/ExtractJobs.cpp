@@ -10,24 +10,16 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <memory>
 #include <new>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 #include "files/PosixFiles.h"
+#include "swf/ParallelExtraction.h"
 
 namespace cli {
-
-size_t DefaultJobs() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 namespace {
 
@@ -110,46 +102,7 @@ MovieResult Extract(CSwfFile& swf, const std::string& movie, const ExtractOption
     return result;
 }
 
-// The folder a movie's sounds go to, as the file system knows it (so that
-// two spellings of one folder count as one), and the file name they start
-// with: the movie's name without its extension, as the extraction takes it.
-struct SoundNames {
-    std::string folder;
-    std::string stem;
-};
-
-SoundNames SoundNamesOf(const std::string& movie) {
-    const std::string stem = SoundStemOf(movie);
-    const size_t slash = stem.rfind('/');
-    if (slash == std::string::npos) return {".", stem};
-    return {stem.substr(0, slash == 0 ? 1 : slash), stem.substr(slash + 1)};
-}
-
 }  // namespace
-
-std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string>& movies,
-                                                   const std::string& outputFolder) {
-    std::unordered_map<std::string, std::string> canonical;  // folder as given -> as the file system knows it
-    auto realFolder = [&](const std::string& folder) -> const std::string& {
-        auto [at, added] = canonical.try_emplace(folder);
-        if (added) {
-            char* real = realpath(folder.c_str(), nullptr);
-            at->second = real ? real : folder;
-            free(real);
-        }
-        return at->second;
-    };
-    std::vector<std::vector<size_t>> groups;
-    std::map<std::pair<std::string, std::string>, size_t> groupOf;
-    for (size_t i = 0; i < movies.size(); ++i) {
-        const SoundNames names = SoundNamesOf(movies[i]);
-        const std::string& folder = realFolder(outputFolder.empty() ? names.folder : outputFolder);
-        auto [at, added] = groupOf.try_emplace({folder, names.stem}, groups.size());
-        if (added) groups.emplace_back();
-        groups[at->second].push_back(i);
-    }
-    return groups;
-}
 
 void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
                 const std::function<void(size_t, const MovieResult&)>& report,

@@ -4,11 +4,9 @@
 // own CSwfFile; nothing is shared but the results, which are handed to the
 // caller movie by movie in the order of the input.
 //
-// Movies whose sounds would take names of one pattern (the same file name
-// without extension, in the same folder) are extracted by one worker, one
-// after the other in input order: the numbers each takes then never depend
-// on which worker ran first, and any number of jobs gives the files one job
-// gives.
+// Movies whose sounds would take names of one pattern (GroupBySoundNames)
+// are extracted by one worker, one after the other in input order, so any
+// number of jobs gives the files one job gives.
 
 #include <cstddef>
 #include <functional>
@@ -41,12 +39,6 @@ struct MovieResult {
     std::vector<EmbeddedMovieReport> embeddedReports;
 };
 
-// The movies in groups that must be extracted one after the other: each
-// group holds, in input order, the indexes of the movies whose outputs share
-// a name pattern; groups are in the order of their first movie.
-std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string>& movies,
-                                                   const std::string& outputFolder);
-
 // Extracts every movie. report(index, result) is called on the calling
 // thread for each movie in input order, as soon as that movie and all before
 // it are done; progress(done, sounds) whenever any movie is done.
@@ -58,8 +50,5 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                 const std::function<void(size_t, const MovieResult&)>& report,
                 const std::function<void(size_t, size_t)>& progress,
                 const std::function<void(size_t, size_t, const std::string&)>& fewerJobs = {});
-
-// The number of cores this process may run on.
-size_t DefaultJobs();
 
 }  // namespace cli

@@ -25,6 +25,7 @@
 #include "cli/WhatStands.h"
 #include "SonfexVersion.h"
 #include "files/FindSwfFiles.h"
+#include "swf/ParallelExtraction.h"
 #include "swf/SwfFile.h"
 
 namespace {
@@ -144,7 +145,7 @@ std::vector<std::string> MoviesOf(const std::vector<std::string>& paths, const c
 
 int Extract(const std::vector<std::string>& args) {
     cli::ExtractOptions options;
-    options.jobs = cli::DefaultJobs();
+    options.jobs = UsableCores();
     bool json = false;
     size_t first = 0;
     for (; first < args.size() && args[first].size() > 1 && args[first][0] == '-'; ++first) {

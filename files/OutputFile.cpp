@@ -88,6 +88,7 @@ COutputFile& COutputFile::operator=(COutputFile&& other) noexcept {
     written_ = std::exchange(other.written_, 0);
     error_ = std::exchange(other.error_, 0);
     identity_ = std::exchange(other.identity_, FileIdentity{});
+    stamp_ = std::exchange(other.stamp_, FileStamp{});
     if (buffer_ && buffer_->owner == &other) buffer_->owner = this;
     return *this;
 }
@@ -216,6 +217,7 @@ bool COutputFile::Flush() {
 bool COutputFile::Close() {
     if (fd_ < 0) return false;
     bool ok = Flush();
+    stamp_ = StampOf(fd_);
     if (close(fd_) != 0 && ok) ok = Fail(errno);
     fd_ = -1;
     return ok && error_ == 0;
@@ -247,4 +249,5 @@ void COutputFile::Discard() {
     written_ = 0;
     error_ = 0;
     identity_ = FileIdentity{};
+    stamp_ = FileStamp{};
 }

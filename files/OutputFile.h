@@ -72,7 +72,7 @@ public:
     int Error() const { return error_; }
 
     // Flushes and closes the file; false (with Error()) when any write or the
-    // close failed.
+    // close failed. The file's stamp is taken just before it is closed.
     bool Close();
     // Gives the closed file the name target unless something stands there
     // (error EEXIST) or the name cannot be given (error: errno).
@@ -81,6 +81,8 @@ public:
     void Discard();
     // The file created (also once published).
     const FileIdentity& Identity() const { return identity_; }
+    // The file as it was closed: publishing it changes none of that.
+    const FileStamp& Stamp() const { return stamp_; }
 
 private:
     size_t Pending() const { return buffer_ && buffer_->owner == this ? buffer_->used : 0; }
@@ -103,4 +105,5 @@ private:
     int error_ = 0;
     bool writingBehind_ = false;  // the writer thread has bytes of this file in hand
     FileIdentity identity_;
+    FileStamp stamp_;
 };

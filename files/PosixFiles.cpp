@@ -182,6 +182,26 @@ void RemoveIfSame(const std::string& path, const FileIdentity& identity) {
     }
 }
 
+FileStamp StampOf(int fd) {
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) return {};
+    return {{static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)},
+            static_cast<uint64_t>(opened.st_size),
+            static_cast<int64_t>(opened.st_mtim.tv_sec),
+            static_cast<int64_t>(opened.st_mtim.tv_nsec)};
+}
+
+bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp) {
+    struct stat named {};
+    if (stamp.identity.inode == 0 || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    const bool same = static_cast<uint64_t>(named.st_dev) == stamp.identity.device &&
+                      static_cast<uint64_t>(named.st_ino) == stamp.identity.inode &&
+                      static_cast<uint64_t>(named.st_size) == stamp.size &&
+                      static_cast<int64_t>(named.st_mtim.tv_sec) == stamp.modifiedSeconds &&
+                      static_cast<int64_t>(named.st_mtim.tv_nsec) == stamp.modifiedNanoseconds;
+    return same && unlink(path.c_str()) == 0;
+}
+
 void DiscardCreatedFile(int fd, const std::string& path) {
     RemoveIfSame(path, IdentityOf(fd));
     close(fd);
@@ -278,40 +298,52 @@ void ReleaseName(const std::string& path) {
     pending.names.erase(path);
 }
 
+namespace {
+
+// Makes a new file for to under a temporary name beside it, has fill write
+// its bytes (false with errno in error when it cannot), and gives it the name
+// to once it is whole, replacing what stands there.
+template <typename Fill>
+bool ReplaceFile(const std::string& to, int* error, Fill fill) {
+    std::string temporary;
+    const int out = CreateTemporaryBeside(to, temporary, error);
+    if (out < 0) return false;
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    struct stat existing {};
+    if (lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) fchmod(out, existing.st_mode & 07777);
+    bool ok = fill(out, error);
+    if (close(out) != 0 && ok) {
+        *error = errno;
+        ok = false;
+    }
+    ok = ok && PublishFile(temporary, to, true, error);
+    if (!ok) DiscardTemporary(temporary);
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, const uint8_t* bytes, size_t count, int* error) {
+    return ReplaceFile(path, error, [bytes, count](int out, int* failure) { return WriteAll(out, bytes, count, failure); });
+}
+
 bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
     const int in = OpenRegularFile(from, reason);
     if (in < 0) return false;
-    std::string temporary;
     int error = 0;
-    const int out = CreateTemporaryBeside(to, temporary, &error);
-    bool ok = out >= 0;
-    if (ok) {
-        // A replaced file keeps its permissions; a new one gets the usual ones.
-        struct stat existing {};
-        if (lstat(to.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) fchmod(out, existing.st_mode & 07777);
+    const bool ok = ReplaceFile(to, &error, [in](int out, int* failure) {
         uint8_t buffer[1 << 16];
         for (;;) {
             const ssize_t got = read(in, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                if (got < 0) {
-                    error = errno;
-                    ok = false;
-                }
-                break;
+            if (got == 0) return true;
+            if (got < 0) {
+                *failure = errno;
+                return false;
             }
-            if (!WriteAll(out, buffer, static_cast<size_t>(got), &error)) {
-                ok = false;
-                break;
-            }
+            if (!WriteAll(out, buffer, static_cast<size_t>(got), failure)) return false;
         }
-        if (close(out) != 0 && ok) {
-            error = errno;
-            ok = false;
-        }
-        ok = ok && PublishFile(temporary, to, true, &error);
-        if (!ok) DiscardTemporary(temporary);
-    }
+    });
     close(in);
     if (!ok && reason) *reason = SystemText(error);
     return ok;

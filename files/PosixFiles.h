@@ -79,6 +79,24 @@ bool IsSameFile(const std::string& first, const std::string& second);
 // Removes the file at path if it is still the one identified.
 void RemoveIfSame(const std::string& path, const FileIdentity& identity);
 
+// A file as this program left it when it gave the file its name: which file
+// it is and its size and modification time then. A file the user has put at
+// that name since, or changed in place, no longer matches.
+struct FileStamp {
+    FileIdentity identity;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+};
+
+// The stamp of the open file fd; an empty stamp (which matches no file) when
+// it cannot be read.
+FileStamp StampOf(int fd);
+
+// Removes the regular file at path if it is still the one stamped, untouched.
+// True when it did.
+bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp);
+
 // Removes the file that fd was created as, unless something else has taken
 // its name since; then closes fd.
 void DiscardCreatedFile(int fd, const std::string& path);
@@ -114,6 +132,12 @@ void AbandonTemporaryFiles();
 bool ReserveName(const std::string& path);
 bool NameIsReserved(const std::string& path);
 void ReleaseName(const std::string& path);
+
+// Writes count bytes as the file at path, replacing what stands there (a
+// regular file keeps its permissions) only once the new file is whole. On
+// failure nothing at path has changed, no partial file is left, and error
+// receives errno.
+bool WriteFileReplacing(const std::string& path, const uint8_t* bytes, size_t count, int* error);
 
 // Copies the regular file from to to, replacing what stands at to only once
 // the copy is complete. On failure nothing at to has changed, no partial file

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "files/PosixFiles.h"
+
 namespace scoopa {
 
 namespace {
@@ -20,29 +22,10 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
-    // Closes now and reports the outcome; a failed close can mean lost data.
-    int Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
 
 private:
     int fd_;
 };
-
-int WriteAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -71,13 +54,8 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 int WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0) return errno;
-    int error = WriteAll(file.Get(), bytes);
-    int closeError = file.Close();
-    if (error == 0) error = closeError;
-    if (error != 0) ::unlink(path.c_str());
-    return error;
+    int error = 0;
+    return WriteFileReplacing(path, bytes.data(), bytes.size(), &error) ? 0 : error;
 }
 
 }  // namespace scoopa

@@ -14,8 +14,10 @@ namespace scoopa {
 // Reads every byte of the file at path into bytes (replacing its content).
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Creates the file at path, or truncates it if it exists, and writes bytes in
-// full. A file left incomplete by a failed write is removed.
+// Writes bytes as the file at path, replacing a file of that name. The bytes
+// go into a hidden temporary file beside it that takes the name once whole,
+// so a failed write, or a signal that ends the program, leaves whatever stood
+// there as it was and no partial file.
 int WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace scoopa

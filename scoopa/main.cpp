@@ -1,8 +1,8 @@
-#include <csignal>
 #include <cstdio>
 
 #include <QApplication>
 
+#include "files/EndingSignals.h"
 #include "platform/Display.h"
 #include "platform/Language.h"
 #include "scoopa/QtScoopaPrompts.h"
@@ -13,9 +13,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "scoopa: no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
-    // A write past a file-size limit fails with EFBIG and is reported like a
-    // full disk, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A write past a file-size limit fails and is reported like a full disk;
+    // the end of the session, kill or Ctrl-C leave no unfinished file.
+    HandleEndingSignals();
     DisplayStartGuard displayGuard("scoopa");
     QApplication application(argc, argv);
     displayGuard.End();

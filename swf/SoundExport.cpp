@@ -386,18 +386,15 @@ bool CSwfFile::FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStre
         ReleaseName(info.path);
         return false;
     }
+    info.stamp = output.file.Stamp();
     produced.push_back(info);
-    producedFiles.push_back(output.file.Identity());
     if (output.cut) unwritten.push_back({info.path, kCutReason, UnwrittenSound::Kind::Cut});
     return true;
 }
 
 void CSwfFile::RemoveProduced() {
-    for (size_t i = 0; i < produced.size() && i < producedFiles.size(); ++i) {
-        RemoveIfSame(produced[i].path, producedFiles[i]);
-    }
+    for (const SoundFileInfo& record : produced) RemoveIfUnchanged(record.path, record.stamp);
     produced.clear();
-    producedFiles.clear();
     unwritten.clear();
     skipped.clear();
     embeddedReports.clear();
@@ -641,14 +638,15 @@ void CSwfFile::ConvertWavsToMp3() {
         uint32_t frames = 0;
         uint32_t rate = 0;
         std::string reason;
-        if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting)) {
+        FileStamp stamp;
+        if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting, &stamp)) {
             // The sound is the WAV file that stays; the reason names the MP3 file it could not become.
             const size_t slash = mp3Path.rfind('/');
             const std::string mp3Name = slash == std::string::npos ? mp3Path : mp3Path.substr(slash + 1);
             unwritten.push_back({record.path, kNotConverted + mp3Name + ": " + reason, UnwrittenSound::Kind::NotConverted});
             continue;
         }
-        unlink(record.path.c_str());
+        RemoveIfUnchanged(record.path, record.stamp);
         for (UnwrittenSound& sound : unwritten) {
             if (sound.path == record.path) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
         }
@@ -662,5 +660,6 @@ void CSwfFile::ConvertWavsToMp3() {
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;
+        record.stamp = stamp;
     }
 }

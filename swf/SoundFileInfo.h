@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/PosixFiles.h"
+
 // How a movie stores a sound, by its SoundFormat code.
 enum class SoundCodec : uint8_t { Pcm, Adpcm, Mp3, Nellymoser, Speex, G711ALaw, G711MuLaw, Unknown };
 
@@ -52,6 +54,9 @@ struct SoundFileInfo {
     int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV file
     std::string path;            // full path of the file
     SoundOrigin origin;          // what the movie holds it as
+    // The file as it was written, so that converting the movie again deletes
+    // it only while it is still that file (not one the user put there since).
+    FileStamp stamp;
 };
 
 // A sound of the last extraction that did not reach the disk as it should:

@@ -431,7 +431,6 @@ void CSwfFile::Reset() {
     if (stream.IsOpen()) CloseStream();
     nextOutputNumber = 1;
     produced.clear();
-    producedFiles.clear();
     unwritten.clear();
     skipped.clear();
     damaged.clear();

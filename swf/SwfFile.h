@@ -297,7 +297,6 @@ public:
 
     // --- export members ---
     std::vector<SoundFileInfo> produced;
-    std::vector<FileIdentity> producedFiles;  // the file of each produced record, as published
     std::vector<UnwrittenSound> unwritten;
     std::vector<SkippedSound> skipped;
     std::vector<DamagedSound> damaged;

@@ -236,6 +236,10 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>正在取消...</source>
         <translation>Cancelling...</translation>
     </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>CSonfexDlg</name>

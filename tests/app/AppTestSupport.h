@@ -48,13 +48,15 @@ inline void SelectRows(CSortListCtrl& list, std::initializer_list<int> rows) {
     if (rows.size() > 0) list.setCurrentItem(list.topLevelItem(*rows.begin()), 0, QItemSelectionModel::NoUpdate);
 }
 
-// A shown main window with no stored options, its dialogs and shell scripted.
+// A shown main window with no stored options, its dialogs and shell scripted,
+// converting one movie or file at a time.
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
         QSettings("Quillmark", "Sonfex").clear();
         dlg = std::make_unique<CSonfexDlg>();
         dlg->m_options.AutoWave2Mp3 = 0;  // WAV files unless a test asks for MP3
+        dlg->m_workers = 1;               // one movie at a time unless a test asks for more
         dlg->show();
     }
     void TearDown() override {

@@ -1,7 +1,10 @@
 // Converting movies from the main window: the batch, its progress window and
 // Cancel, the statuses, the files on disk and the MP3 list afterwards.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -137,6 +140,8 @@ TEST_F(ConvertBatchTest, ConvertingAgainLeavesOnlyTheFilesOfTheLastRun) {
     EXPECT_EQ(dlg->m_waveCount, 2);
 }
 
+// With one worker and with several (the second round converts the same
+// movies again, as a user would).
 TEST_F(ConvertBatchTest, ConvertAllAfterASortPutsEachStatusOnItsMoviesRow) {
     for (const auto& [name, sounds] : {std::pair{"b.swf", 2}, std::pair{"c.swf", 3}, std::pair{"a.swf", 1}}) {
         WriteMovie(File(name), sounds);
@@ -146,18 +151,186 @@ TEST_F(ConvertBatchTest, ConvertAllAfterASortPutsEachStatusOnItsMoviesRow) {
     PumpMessages();
     apptest::SelectRows(dlg->m_swfList, {1});  // b.swf
 
-    QStringList order;
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        dlg->m_workers = workers;
+        QStringList order;
+        SetProgressObserver([&](CProgressDlg&, int unit) {
+            order << QString::fromStdString(dlg->m_items[static_cast<size_t>(unit - 1)]->path);
+        });
+        dlg->OnCommand(IDC_CONVERT_ALL);
+
+        EXPECT_EQ(ColumnTexts(dlg->m_swfList, 1), QStringList({"c.swf", "b.swf", "a.swf"}));
+        EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"3 声音", "2 声音", "1 声音"}));
+        // Movies go in the order they were added; the MP3 list shows the selected one.
+        EXPECT_EQ(order, QStringList({QString::fromStdString(File("b.swf")), QString::fromStdString(File("c.swf")),
+                                      QString::fromStdString(File("a.swf"))}));
+        EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"b_001.wav", "b_002.wav"}));
+    }
+}
+
+// Several workers give the files and names of one, every run: movies whose
+// sounds take names of one pattern (the same name but for the extension,
+// the same folder reached by another path) go one after the other, in list
+// order. Each movie is seen as it starts: by then every earlier movie of its
+// pattern shows its status.
+TEST_F(ConvertBatchTest, SeveralWorkersGiveTheFilesAndNamesOfOne) {
+    ASSERT_EQ(mkdir(File("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real", File("link").c_str()), 0);
+    struct Movie {
+        const char* name;
+        int sounds;
+        int group;  // movies of one group name their sounds alike
+    };
+    const Movie movies[] = {{"a.swf", 2, 0},      {"a.SWF", 1, 0},      {"b.swf", 1, 1}, {"real/c.swf", 1, 2},
+                            {"link/c.swf", 1, 2}, {"a.movie.swf", 1, 3}, {"a.fla", 1, 0}, {"d.swf", 3, 4}};
+    for (const Movie& movie : movies) {
+        if (std::string(movie.name) != "link/c.swf") WriteMovie(File(movie.name), movie.sounds);
+        ASSERT_TRUE(dlg->AddSwfFile(File(movie.name))) << movie.name;
+    }
+    dlg->m_workers = 3;
+    std::vector<int> seen;
     SetProgressObserver([&](CProgressDlg&, int unit) {
-        order << QString::fromStdString(dlg->m_items[static_cast<size_t>(unit - 1)]->path);
+        const int at = unit - 1;
+        seen.push_back(at);
+        for (int earlier = 0; earlier < at; ++earlier) {
+            if (movies[earlier].group != movies[at].group) continue;
+            EXPECT_FALSE(dlg->m_swfList.GetItemText(earlier, 2).isEmpty())
+                << movies[at].name << " started before " << movies[earlier].name << " was done";
+        }
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
 
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 1), QStringList({"c.swf", "b.swf", "a.swf"}));
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"3 声音", "2 声音", "1 声音"}));
-    // Movies go in the order they were added; the MP3 list shows the selected one.
-    EXPECT_EQ(order, QStringList({QString::fromStdString(File("b.swf")), QString::fromStdString(File("c.swf")),
-                                  QString::fromStdString(File("a.swf"))}));
-    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"b_001.wav", "b_002.wav"}));
+    EXPECT_EQ(seen.size(), std::size(movies));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2),
+              QStringList({"2 声音", "1 声音", "1 声音", "1 声音", "1 声音", "1 声音", "1 声音", "3 声音"}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>({"a.SWF", "a.fla", "a.movie.swf", "a.movie_001.wav", "a.swf",
+                                                    "a_001.wav", "a_002.wav", "a_003.wav", "a_004.wav", "b.swf",
+                                                    "b_001.wav", "d.swf", "d_001.wav", "d_002.wav", "d_003.wav",
+                                                    "link", "real"}));
+    const auto soundsOf = [this](int row) {
+        std::vector<std::string> paths;
+        for (const SoundFileInfo& record : dlg->m_items[static_cast<size_t>(row)]->sounds) paths.push_back(record.path);
+        return paths;
+    };
+    EXPECT_EQ(soundsOf(0), std::vector<std::string>({File("a_001.wav"), File("a_002.wav")}));
+    EXPECT_EQ(soundsOf(1), std::vector<std::string>({File("a_003.wav")}));
+    EXPECT_EQ(soundsOf(3), std::vector<std::string>({File("real/c_001.wav")}));
+    EXPECT_EQ(soundsOf(4), std::vector<std::string>({File("link/c_002.wav")}));
+    EXPECT_EQ(soundsOf(6), std::vector<std::string>({File("a_004.wav")}));
+    EXPECT_TRUE(PathExists(File("real/c_002.wav")));
+}
+
+// Cancel while the second of six movies starts, with three workers: every
+// movie in hand completes, no other starts; the rest keep their status and files.
+TEST_F(ConvertBatchTest, CancelStopsEveryWorkerAfterItsMovieInHand) {
+    AddMovies({1, 1, 1, 1, 1, 1});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    for (int movie = 1; movie <= 6; ++movie) Rewrite(movie, 2);
+    dlg->m_workers = 3;
+    std::vector<int> seen;
+    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+        seen.push_back(unit);
+        if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    SetProgressObserver(nullptr);
+    Settle();
+
+    EXPECT_EQ(seen, std::vector<int>({1, 2}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2),
+              QStringList({"2 声音", "2 声音", "1 声音", "1 声音", "1 声音", "1 声音"}));
+    for (const char* name : {"movie1_002.wav", "movie2_002.wav", "movie3_001.wav", "movie6_001.wav"})
+        EXPECT_TRUE(Exists(name)) << name;
+    for (const char* name : {"movie3_002.wav", "movie4_002.wav", "movie5_002.wav", "movie6_002.wav"})
+        EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+}
+
+// Converting again deletes a file of the last conversion only while it is
+// still the file this program wrote: one the user has put at its name, or
+// changed, stays, and its number stays taken. Records of WAV files, of the
+// MP3 files the conversion made, and of those the WAV-to-MP3 command made.
+TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
+    enum class Mp3 { None, Automatic, Command };
+    struct Case {
+        const char* name;
+        Mp3 mp3;
+        std::function<void(const std::string& first)> userAction;  // on the first sound's file
+        bool kept;
+    };
+    const testsupport::Bytes mine = {'m', 'i', 'n', 'e'};
+    const auto replace = [&mine](const std::string& path) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        testsupport::WriteFile(path, mine);
+    };
+    const auto append = [](const std::string& path) {
+        testsupport::Bytes bytes = testsupport::ReadFile(path);
+        bytes.push_back(0);
+        FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    };
+    // Rewritten in place to the same size, a second later.
+    const auto touchedLater = [](const std::string& path) {
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec += 1;
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto linked = [&mine, this](const std::string& path) {
+        testsupport::WriteFile(File("elsewhere"), mine);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(symlink(File("elsewhere").c_str(), path.c_str()), 0);
+    };
+    const Case cases[] = {
+        {"untouched", Mp3::None, [](const std::string&) {}, false},
+        {"replaced", Mp3::None, replace, true},
+        {"grown", Mp3::None, append, true},
+        {"changed at the same size", Mp3::None, touchedLater, true},
+        {"a link put there", Mp3::None, linked, true},
+        {"MP3 untouched", Mp3::Automatic, [](const std::string&) {}, false},
+        {"MP3 replaced", Mp3::Automatic, replace, true},
+        {"MP3 of the command untouched", Mp3::Command, [](const std::string&) {}, false},
+        {"MP3 of the command replaced", Mp3::Command, replace, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->OnCommand(IDC_REMOVE_ALL);
+        for (const std::string& name : dir.List()) std::remove(File(name).c_str());
+        AddMovies({2});
+        apptest::SelectRows(dlg->m_swfList, {0});
+        dlg->m_options.AutoWave2Mp3 = c.mp3 == Mp3::Automatic ? 1 : 0;
+        dlg->OnCommand(IDC_CONVERT);
+        if (c.mp3 == Mp3::Command) dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+        const char* extension = c.mp3 == Mp3::None ? ".wav" : ".mp3";
+        const std::string first = File(std::string("movie1_001") + extension);
+        ASSERT_EQ(dlg->m_items[0]->sounds.size(), 2u);
+        ASSERT_EQ(dlg->m_items[0]->sounds[0].path, first);
+        c.userAction(first);
+        const bool wasLink = c.kept && testsupport::PathExists(File("elsewhere"));
+        const testsupport::Bytes before = wasLink ? testsupport::Bytes() : testsupport::ReadFile(first);
+
+        dlg->m_options.AutoWave2Mp3 = c.mp3 == Mp3::None ? 0 : 1;  // the same kind of files again
+        dlg->OnCommand(IDC_CONVERT);
+
+        EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("2 声音"));
+        std::vector<std::string> expected = {"movie1.swf"};
+        for (const int number : c.kept ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2})
+            expected.push_back("movie1_00" + std::to_string(number) + extension);
+        if (c.kept && wasLink) {
+            expected.push_back("elsewhere");
+            EXPECT_EQ(testsupport::ReadFile(File("elsewhere")), mine);
+        } else if (c.kept) {
+            EXPECT_EQ(testsupport::ReadFile(first), before);  // the user's, left alone
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.List(), expected);
+        std::remove(File("elsewhere").c_str());
+    }
 }
 
 TEST_F(ConvertBatchTest, AMovieReplacedByANonMovieLosesItsOldFilesAndFails) {

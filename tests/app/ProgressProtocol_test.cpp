@@ -1,8 +1,13 @@
 // The progress protocol as the batches run it (no observer): the units' work
-// on the worker in order, each taken in on the window's thread after its
-// work, Cancel stopping the worker after the unit in hand.
+// on one worker in order, or on several at once, each unit taken in on the
+// window's thread after its work, Cancel stopping every worker after its unit
+// in hand.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -51,7 +56,7 @@ TEST_F(ProgressProtocolTest, EveryUnitIsWorkedOnTheWorkerAndTakenInInOrderAfterI
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = kUnits;
-    job.work = [&](int i) {
+    job.work = [&](int i, int) {
         if (QThread::currentThread() == windowThread) ++workedOnWindowThread;
         if (nextWork.exchange(i + 1) != i) outOfOrder = true;
         results[static_cast<size_t>(i)] = i * 3;
@@ -95,7 +100,7 @@ TEST_F(ProgressProtocolTest, CancelDuringAUnitLetsItFinishAndStartsNoOther) {
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = 5;
-    job.work = [&](int i) {
+    job.work = [&](int i, int) {
         ++started;
         if (i != 1) return;
         // The second unit lasts until the click, and a while after it.
@@ -119,8 +124,139 @@ TEST_F(ProgressProtocolTest, CancelDuringAUnitLetsItFinishAndStartsNoOther) {
 TEST_F(ProgressProtocolTest, AJobWithoutUnitsShowsAndClosesItsWindow) {
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
-    job.work = [](int) { ADD_FAILURE() << "no unit to work"; };
+    job.work = [](int, int) { ADD_FAILURE() << "no unit to work"; };
     EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 0);
+    EXPECT_TRUE(owner.isEnabled());
+    Settle();
+    EXPECT_EQ(owner.findChild<CProgressDlg*>(), nullptr);
+}
+
+// What a test's units wait for on their workers: a condition the other
+// units or the window's thread make true. The deadline only keeps a broken
+// protocol from hanging the test; a wait that reaches it fails.
+class Conditions {
+public:
+    void Set(int what) {
+        std::lock_guard lock(mutex_);
+        set_.push_back(what);
+        changed_.notify_all();
+    }
+    bool WaitFor(int what) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return std::find(set_.begin(), set_.end(), what) != set_.end(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> set_;
+};
+
+// Runs fn on the window's thread, from a worker, and waits for it.
+void OnWindowThread(QObject* context, const std::function<void()>& fn) {
+    QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+}
+
+enum : int { kFirstStarted = 100, kSecondStarted, kSecondTakenIn, kThirdStarted, kCancelled };
+
+// Two workers: the second unit runs while the first does, the window names
+// both as in hand, and takes in each as its work returns (the second first).
+TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEnds) {
+    Conditions conditions;
+    std::vector<std::thread::id> threads(6);
+    std::vector<int> takenIn;
+    QString bothShown;
+    ProgressJob job;
+    job.textFormat = QStringLiteral("单元 %d 共 %d...");
+    job.count = 6;
+    job.workers = 2;
+    job.work = [&](int i, int) {
+        threads[static_cast<size_t>(i)] = std::this_thread::get_id();
+        if (i == 0) {
+            EXPECT_TRUE(conditions.WaitFor(kSecondTakenIn));
+        }
+        if (i != 1) return;
+        // The window shows both units in hand at its next round of events.
+        for (int round = 0; round < 1000 && bothShown != QStringLiteral("单元 1、2 共 6..."); ++round) {
+            OnWindowThread(&owner, [&] {
+                if (auto* progress = owner.findChild<CProgressDlg*>()) bothShown = progress->m_text.text();
+            });
+        }
+    };
+    job.done = [&](int i) {
+        takenIn.push_back(i);
+        if (i == 1) conditions.Set(kSecondTakenIn);
+    };
+    EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 6);
+
+    EXPECT_EQ(bothShown, QStringLiteral("单元 1、2 共 6..."));
+    EXPECT_NE(threads[0], threads[1]);
+    ASSERT_EQ(takenIn.size(), 6u);
+    EXPECT_EQ(takenIn.front(), 1);  // the first unit was still at work
+    std::sort(takenIn.begin(), takenIn.end());
+    EXPECT_EQ(takenIn, std::vector<int>({0, 1, 2, 3, 4, 5}));
+    Settle();
+    EXPECT_EQ(owner.findChild<CProgressDlg*>(), nullptr);
+}
+
+// Units of a chain wait for the one before them; the others go past them.
+// Here unit 0 lasts until unit 2 has started, which a second worker can do
+// only by passing over unit 1, chained to unit 0.
+TEST_F(ProgressProtocolTest, AChainedUnitStartsOnceTheOneBeforeItHasFinished) {
+    Conditions conditions;
+    std::atomic<bool> firstFinished{false};
+    bool secondAfterFirst = false;
+    ProgressJob job;
+    job.textFormat = QStringLiteral("单元 %d 共 %d...");
+    job.count = 3;
+    job.workers = 2;
+    job.chains = {{0, 1}, {2}};
+    job.work = [&](int i, int) {
+        if (i == 0) {
+            EXPECT_TRUE(conditions.WaitFor(kThirdStarted));
+            firstFinished = true;
+        } else if (i == 1) {
+            secondAfterFirst = firstFinished;
+        } else {
+            conditions.Set(kThirdStarted);
+        }
+    };
+    EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 3);
+    EXPECT_TRUE(secondAfterFirst);
+}
+
+// Cancel while two workers each have a unit in hand: both units complete and
+// are taken in, and no other unit starts.
+TEST_F(ProgressProtocolTest, CancelStopsEveryWorkerAfterItsUnitInHand) {
+    Conditions conditions;
+    std::atomic<int> started{0};
+    std::vector<int> takenIn;
+    ProgressJob job;
+    job.textFormat = QStringLiteral("单元 %d 共 %d...");
+    job.count = 6;
+    job.workers = 2;
+    job.work = [&](int i, int) {
+        ++started;
+        if (i == 0) {
+            conditions.Set(kFirstStarted);
+            EXPECT_TRUE(conditions.WaitFor(kCancelled));
+        } else if (i == 1) {
+            EXPECT_TRUE(conditions.WaitFor(kFirstStarted));
+            OnWindowThread(&owner, [&] {
+                auto* progress = owner.findChild<CProgressDlg*>();
+                ASSERT_NE(progress, nullptr);
+                QTest::mouseClick(&progress->m_cancelButton, Qt::LeftButton);
+            });
+            conditions.Set(kCancelled);
+        }
+    };
+    job.done = [&](int i) { takenIn.push_back(i); };
+    EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 2);
+
+    EXPECT_EQ(started, 2);
+    std::sort(takenIn.begin(), takenIn.end());
+    EXPECT_EQ(takenIn, std::vector<int>({0, 1}));
     EXPECT_TRUE(owner.isEnabled());
     Settle();
     EXPECT_EQ(owner.findChild<CProgressDlg*>(), nullptr);

@@ -61,44 +61,55 @@ protected:
     }
 };
 
+// With one worker and with several: the rows are converted as each is done,
+// the failures reported once, in the order of the rows.
 TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
-    FiveWaveRows();
-    testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
-    ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
-    // The report gives the encoder's own reasons.
-    std::string notWave, missing;
-    ASSERT_FALSE(EncodeWavToMp3(File("m_002.wav"), File("x.mp3"), nullptr, nullptr, &notWave));
-    ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
-    ASSERT_FALSE(notWave.empty() || missing.empty());
-    QStringList texts;
-    SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        dlg->OnCommand(IDC_REMOVE_ALL);
+        for (const std::string& name : dir.List()) unlink(File(name).c_str());
+        const size_t shownBefore = dialogs.History().size();
+        FiveWaveRows();
+        testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
+        ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
+        // The report gives the encoder's own reasons.
+        std::string notWave, missing;
+        ASSERT_FALSE(EncodeWavToMp3(File("m_002.wav"), File("x.mp3"), nullptr, nullptr, &notWave));
+        ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
+        ASSERT_FALSE(notWave.empty() || missing.empty());
+        QStringList texts;
+        SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
 
-    EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
-    dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+        EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
+        dlg->m_workers = workers;
+        dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
+        dlg->m_workers = 1;
+        SetProgressObserver(nullptr);
 
-    EXPECT_EQ(texts.first(), QStringLiteral("转换 wave 为 mp3 中 1 共 5..."));
-    EXPECT_EQ(texts.size(), 5);
-    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "wave", "mp3", "wave", "mp3"}));
-    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1),
-              QStringList({"m_001.mp3", "m_002.wav", "m_003.mp3", "m_004.wav", "m_005.mp3"}));
-    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 7), QString::fromStdString(File("m_001.mp3")));
-    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 4), QStringLiteral("11.0 kHz"));  // the MP3's rate
-    EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 3), QStringLiteral("00:00:01"));  // time, type and bits stay
-    EXPECT_EQ(dlg->m_waveCount, 2);
-    EXPECT_EQ(dir.List(),
-              std::vector<std::string>({"m.swf", "m_001.mp3", "m_002.wav", "m_003.mp3", "m_005.mp3"}));
-    const SoundFileInfo& record = dlg->m_items[0]->sounds[0];
-    EXPECT_EQ(record.path, File("m_001.mp3"));
-    EXPECT_EQ(record.isMp3, 1);
-    EXPECT_EQ(record.sampleRate, 11025u);
-    EXPECT_EQ(record.sampleCount, 2000u);
+        EXPECT_EQ(texts.first(), QStringLiteral("转换 wave 为 mp3 中 1 共 5..."));
+        EXPECT_EQ(texts.size(), 5);
+        EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "wave", "mp3", "wave", "mp3"}));
+        EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1),
+                  QStringList({"m_001.mp3", "m_002.wav", "m_003.mp3", "m_004.wav", "m_005.mp3"}));
+        EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 7), QString::fromStdString(File("m_001.mp3")));
+        EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 4), QStringLiteral("11.0 kHz"));  // the MP3's rate
+        EXPECT_EQ(dlg->m_mp3List.GetItemText(0, 3), QStringLiteral("00:00:01"));  // time, type and bits stay
+        EXPECT_EQ(dlg->m_waveCount, 2);
+        EXPECT_EQ(dir.List(),
+                  std::vector<std::string>({"m.swf", "m_001.mp3", "m_002.wav", "m_003.mp3", "m_005.mp3"}));
+        const SoundFileInfo& record = dlg->m_items[0]->sounds[0];
+        EXPECT_EQ(record.path, File("m_001.mp3"));
+        EXPECT_EQ(record.isMp3, 1);
+        EXPECT_EQ(record.sampleRate, 11025u);
+        EXPECT_EQ(record.sampleCount, 2000u);
 
-    ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text,
-              QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_002.wav") + "\n    " + notWave +
-                                     "\n" + File("m_004.wav") + "\n    " + missing + "\n"));
-    EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
-    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+        ASSERT_EQ(dialogs.History().size(), shownBefore + 1);
+        EXPECT_EQ(dialogs.History().back().text,
+                  QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_002.wav") + "\n    " +
+                                         notWave + "\n" + File("m_004.wav") + "\n    " + missing + "\n"));
+        EXPECT_EQ(dialogs.History().back().caption, QStringLiteral("Sonfex"));
+        EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Warning);
+    }
 }
 
 // The user's own m_001.mp3 stands beside the movie; its first sound becomes

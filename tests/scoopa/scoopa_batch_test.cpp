@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +315,31 @@ TEST_F(ScoopaBatchTest, StopsAtAFileThatFails) {
         EXPECT_TRUE(host.messages.empty());
         EXPECT_EQ(out.List(), std::vector<std::string>{"good_SOUND1.WAV"});
     }
+}
+
+// A file that does not fit (here under a limit on the size of files this
+// process writes, as on a full disk) stops the batch with the system's text;
+// the file of that name from an earlier run stays as it was, whole, and no
+// part of the new one is left anywhere.
+TEST_F(ScoopaBatchTest, AFileThatDoesNotFitLeavesTheOneOfThatNameAsItWas) {
+    std::string movie = Movie("big.swf", Cat({Sound(1, kRawFlags, Pattern(0, 200)), kEnd}));
+    const Bytes earlier = Pattern(9, 50);
+    WriteFile(out.File("big_SOUND1.WAV"), earlier);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BatchEnd end = scoopa::RunBatch({movie}, host);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(end, BatchEnd::kFailed);
+    EXPECT_EQ(host.errors, std::vector<std::string>{out.File("big_SOUND1.WAV") + "\n" + std::strerror(EFBIG)});
+    EXPECT_EQ(FolderContents(out), (Outputs{{"big_SOUND1.WAV", earlier}}));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "support/WindowProgram.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,13 +50,17 @@ unsigned long long IgnoredSignals(pid_t pid) {
 }  // namespace
 
 StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
-                            const std::string& errPath) {
+                            const std::string& errPath, const std::vector<std::string>& arguments,
+                            const std::string& outPath) {
     StartedProgram started;
     started.errPath = errPath;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -67,7 +74,10 @@ StartedProgram StartProgram(const std::string& program, const std::vector<std::s
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string path = program;
-    std::vector<char*> argv = {path.data(), nullptr};
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv = {path.data()};
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     if (posix_spawn(&started.pid, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
         started.pid = -1;
     posix_spawnattr_destroy(&attributes);
@@ -84,6 +94,43 @@ ProgramEnd WaitForProgram(const StartedProgram& started) {
     const Bytes err = ReadFile(started.errPath);
     end.err.assign(err.begin(), err.end());
     return end;
+}
+
+TemporaryWatch::TemporaryWatch(const std::string& folder) : folder_(folder) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+TemporaryWatch::~TemporaryWatch() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TemporaryWatch::StopWhileWriting(const StartedProgram& started) {
+    if (fd_ < 0 || started.pid <= 0) return false;
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t got = read(fd_, events, sizeof events);
+        for (ssize_t at = 0; got > 0 && at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.rfind(".sonfex-", 0) != 0) continue;
+            kill(started.pid, SIGSTOP);
+            int status = 0;
+            if (waitpid(started.pid, &status, WUNTRACED) != started.pid || !WIFSTOPPED(status)) return false;
+            struct stat info {};
+            if (lstat((folder_ + "/" + name).c_str(), &info) == 0) return true;
+            kill(started.pid, SIGCONT);  // it was done with that file: the next one
+        }
+    }
 }
 
 const std::vector<UnusableDisplay>& UnusableDisplays() {

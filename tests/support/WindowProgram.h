@@ -15,10 +15,12 @@ struct StartedProgram {
     std::string errPath;
 };
 
-// Starts program with no arguments and only the environment given ("NAME=value").
-// Every signal has its default action in the program, whatever this process ignores.
+// Starts program with the arguments and only the environment given
+// ("NAME=value"). Every signal has its default action in the program,
+// whatever this process ignores. stdout goes to outPath (empty: /dev/null).
 StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
-                            const std::string& errPath);
+                            const std::string& errPath, const std::vector<std::string>& arguments = {},
+                            const std::string& outPath = {});
 
 // How a program ended.
 struct ProgramEnd {
@@ -29,6 +31,27 @@ struct ProgramEnd {
 
 // Waits for the program to end by itself (killing it after 60 s, which fails as a crash would).
 ProgramEnd WaitForProgram(const StartedProgram& started);
+
+// Catches a program in the middle of writing a file: it watches a folder
+// (from construction on, so make it before starting the program) for the
+// hidden ".sonfex-*.tmp" files that outputs are written under.
+class TemporaryWatch {
+public:
+    explicit TemporaryWatch(const std::string& folder);
+    ~TemporaryWatch();
+    TemporaryWatch(const TemporaryWatch&) = delete;
+    TemporaryWatch& operator=(const TemporaryWatch&) = delete;
+
+    // Waits for the program to make a temporary file there and stops it
+    // (SIGSTOP) while that file still stands, trying again with the next one
+    // when the program was quicker. True once it is stopped so; false when
+    // it ended or made none for 60 s.
+    bool StopWhileWriting(const StartedProgram& started);
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+};
 
 // How a session can leave a window program without a usable display: none
 // named, an X server that is not there (":97"), a Wayland display without

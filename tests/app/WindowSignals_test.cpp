@@ -1,0 +1,147 @@
+// The main window's "转换全部" in a real process on the offscreen platform:
+// ended by SIGTERM, SIGINT or SIGHUP in the middle of the batch (a logout, a
+// shutdown, kill), no hidden temporary file stays, every file under a real
+// name is whole and the program ends by the signal it was sent; started
+// where its batches cannot start every thread they ask for, it converts
+// every movie all the same.
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/WavToMp3.h"
+#include "support/Bytes.h"
+#include "support/SwfWriter.h"
+#include "support/WavWriter.h"
+#include "support/WindowProgram.h"
+
+namespace {
+
+using namespace testsupport;
+
+bool IsTemporary(const std::string& name) { return name.rfind(".sonfex-", 0) == 0; }
+
+class WindowBatchProcess : public testing::Test {
+protected:
+    // Movies m0.swf, m1.swf ... (links to one file) that each hold one stereo
+    // PCM sound of `seconds`: each gives m<i>_001.wav, or with MP3 on (the
+    // window's default) m<i>_001.mp3. `whole` gets both files, as they are
+    // when complete.
+    std::vector<std::string> Movies(int count, uint32_t seconds) {
+        WavSpec wav;
+        wav.samples = SinePcm16(44100 * seconds, 2, 44100);
+        SwfWriter movie;
+        movie.Tag(kTagDefineSound,
+                  DefineSoundBody(1, SoundFlags(kFormatRaw, kRate44k, true, true), 44100 * seconds, wav.samples));
+        movie.End().WriteTo(dir.File("m0.swf"));
+        const Bytes wavFile = BuildWav(wav);
+        WriteFile(scratch.File("sound.wav"), wavFile);
+        EXPECT_TRUE(EncodeWavToMp3(scratch.File("sound.wav"), scratch.File("sound.mp3")));
+        const Bytes mp3File = ReadFile(scratch.File("sound.mp3"));
+        std::vector<std::string> movies;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "m" + std::to_string(i);
+            if (i > 0) {
+                EXPECT_EQ(link(dir.File("m0.swf").c_str(), dir.File(name + ".swf").c_str()), 0);
+            }
+            movies.push_back(dir.File(name + ".swf"));
+            whole[name + "_001.wav"] = wavFile;
+            whole[name + "_001.mp3"] = mp3File;
+        }
+        return movies;
+    }
+
+    StartedProgram Start(const std::vector<std::string>& arguments) {
+        return StartProgram(WINDOW_BATCH_PROGRAM,
+                            {"PATH=/usr/bin:/bin", "HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"},
+                            home.File("err"), arguments, home.File("out"));
+    }
+
+    std::string Out() const {
+        const Bytes bytes = ReadFile(home.File("out"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // The sound files beside the movies: each must be whole; hidden
+    // temporary files are counted.
+    int CheckSoundFiles(int* files) const {
+        int temporaries = 0;
+        *files = 0;
+        for (const std::string& name : dir.List()) {
+            if (IsTemporary(name)) {
+                ++temporaries;
+            } else if (name.size() > 4 && name.substr(name.size() - 4) != ".swf") {
+                ++*files;
+                const auto expected = whole.find(name);
+                if (expected == whole.end())
+                    ADD_FAILURE() << "unexpected file " << name;
+                else
+                    EXPECT_TRUE(ReadFile(dir.File(name)) == expected->second) << name << " is not whole";
+            }
+        }
+        return temporaries;
+    }
+
+    TempDir dir, home, scratch;
+    std::map<std::string, Bytes> whole;
+};
+
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& signal, std::ostream* os) { *os << signal.name; }
+
+class WindowEndedBySignal : public WindowBatchProcess, public testing::WithParamInterface<EndingSignal> {};
+
+// Two workers encode at once: the signal comes while a file is being written.
+TEST_P(WindowEndedBySignal, RemovesItsTemporariesAndEndsByTheSignal) {
+    std::vector<std::string> arguments = {"--workers", "2"};
+    for (const std::string& movie : Movies(8, 20)) arguments.push_back(movie);
+    TemporaryWatch watch(dir.Path());
+    const StartedProgram started = Start(arguments);
+    ASSERT_TRUE(watch.StopWhileWriting(started));
+    kill(started.pid, GetParam().number);
+    kill(started.pid, SIGCONT);
+    const ProgramEnd end = WaitForProgram(started);
+
+    EXPECT_FALSE(end.exited) << "exit status " << end.status << ": " << end.err;
+    EXPECT_EQ(end.status, GetParam().number);
+    int files = 0;
+    EXPECT_EQ(CheckSoundFiles(&files), 0);
+    EXPECT_LT(files, 8);       // it was stopped in the middle
+    EXPECT_EQ(Out(), "");      // and never got to the end of the batch
+}
+
+const EndingSignal kEndingSignals[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
+
+INSTANTIATE_TEST_SUITE_P(Caught, WindowEndedBySignal, testing::ValuesIn(kEndingSignals),
+                         [](const testing::TestParamInfo<EndingSignal>& info) { return info.param.name; });
+
+// Threads that cannot start (no memory for their stacks) mean fewer workers,
+// down to the window's own thread: every movie is converted all the same.
+TEST_F(WindowBatchProcess, ThreadsThatCannotStartMeanFewerWorkers) {
+    const std::vector<std::string> movies = Movies(4, 1);
+    for (const char* threads : {"0", "1"}) {
+        SCOPED_TRACE(std::string("threads: ") + threads);
+        for (const std::string& name : dir.List())
+            if (name.substr(name.size() - 4) != ".swf") unlink(dir.File(name).c_str());
+        std::vector<std::string> arguments = {"--workers", "3", "--threads", threads};
+        arguments.insert(arguments.end(), movies.begin(), movies.end());
+        const ProgramEnd end = WaitForProgram(Start(arguments));
+
+        EXPECT_TRUE(end.exited && end.status == 0) << end.status << ": " << end.err;
+        EXPECT_EQ(Out(), "1 声音\n1 声音\n1 声音\n1 声音\n");
+        int files = 0;
+        EXPECT_EQ(CheckSoundFiles(&files), 0);
+        EXPECT_EQ(files, 4);
+    }
+}
+
+}  // namespace
