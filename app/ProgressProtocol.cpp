@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <queue>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,6 +15,7 @@
 #include <QWidget>
 
 #include "app/ProgressDlg.h"
+#include "files/Threads.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -33,6 +33,10 @@ constexpr std::chrono::milliseconds kPumpInterval{15};
 // after every so many of them.
 constexpr int kUnitsBetweenClockReads = 16;
 
+// The window's workers take the system's stack: a window is not run under
+// the tight limits a cluster's batch job may be.
+constexpr size_t kDefaultStack = 0;
+
 // Threads that run the tasks handed to them; they live as long as the
 // program, so a batch pays no thread start. A job that asks for more threads
 // than there are starts new ones; one the system cannot start (no memory for
@@ -45,7 +49,7 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();  // each joins as it goes
     }
 
     // Makes sure count threads are there, as far as the system lets them
@@ -53,11 +57,15 @@ public:
     int Reserve(int count) {
         std::lock_guard lock(mutex_);
         while (static_cast<int>(threads_.size()) < count) {
+            CThread thread;
+            const int index = static_cast<int>(threads_.size());
             try {
-                threads_.emplace_back(&WorkerThreads::Loop, this, static_cast<int>(threads_.size()));
-            } catch (const std::exception&) {
+                threads_.reserve(threads_.size() + 1);
+            } catch (const std::bad_alloc&) {
                 break;
             }
+            if (thread.Start([this, index] { Loop(index); }, kDefaultStack) != 0) break;
+            threads_.push_back(std::move(thread));
         }
         return std::min(count, static_cast<int>(threads_.size()));
     }
@@ -104,7 +112,7 @@ private:
     int assigned_ = 0;         // threads 0 .. assigned_ - 1 run the last task
     int running_ = 0;          // of those, the ones that have not returned
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<CThread> threads_;
 };
 
 WorkerThreads& Workers() {

@@ -1,7 +1,6 @@
 #include "cli/ExtractJobs.h"
 
 #include <malloc.h>
-#include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -14,19 +13,15 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 
 #include "files/PosixFiles.h"
+#include "files/Threads.h"
 #include "swf/ParallelExtraction.h"
 
 namespace cli {
 
 namespace {
 
-// A worker needs far less stack than the 8 MiB a thread gets by default
-// (128 KiB carries an extraction with its MP3 encoding), and under a limit
-// on address space (ulimit -v) every stack counts against the movies.
-constexpr size_t kWorkerStack = 2 << 20;
 // Memory each job is to have for its work (its movie image, buffers, the
 // encoder): a worker is only started while there is room for that many.
 constexpr size_t kRoomPerJob = 16 << 20;
@@ -36,47 +31,25 @@ bool AddressSpaceIsLimited() {
     return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-// Threads of kWorkerStack, joined when this goes.
+// Worker threads, joined when this goes.
 class Workers {
 public:
-    Workers() = default;
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() {
-        for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
-    }
-
     // Starts body on a thread of its own; 0, or why it could not be started.
     int Start(std::function<void()> body) {
         try {
-            bodies_.push_back(std::make_unique<std::function<void()>>(std::move(body)));
             threads_.reserve(threads_.size() + 1);
         } catch (const std::bad_alloc&) {
             return ENOMEM;
         }
-        pthread_attr_t attributes;
-        int error = pthread_attr_init(&attributes);
-        if (error == 0) error = pthread_attr_setstacksize(&attributes, kWorkerStack);
-        pthread_t thread;
-        if (error == 0) error = pthread_create(&thread, &attributes, Run, bodies_.back().get());
-        pthread_attr_destroy(&attributes);
-        if (error != 0) {
-            bodies_.pop_back();
-            return error;
-        }
-        threads_.push_back(thread);
-        return 0;
+        CThread thread;
+        const int error = thread.Start(std::move(body), kWorkerStackBytes);
+        if (error == 0) threads_.push_back(std::move(thread));
+        return error;
     }
     size_t Count() const { return threads_.size(); }
 
 private:
-    static void* Run(void* body) {
-        (*static_cast<std::function<void()>*>(body))();
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<std::function<void()>>> bodies_;
-    std::vector<pthread_t> threads_;
+    std::vector<CThread> threads_;
 };
 
 // One movie, on a worker's CSwfFile. Memory that runs out while the movie is
@@ -160,7 +133,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     int whyFewer = 0;
     // One job needs no thread of its own.
     while (wanted > 1 && workers.Count() < wanted && whyFewer == 0) {
-        const bool room = MemoryRoomFor(kWorkerStack + (workers.Count() + 1) * kRoomPerJob);
+        const bool room = MemoryRoomFor(kWorkerStackBytes + (workers.Count() + 1) * kRoomPerJob);
         whyFewer = room ? workers.Start([&] { work(false); }) : ENOMEM;
     }
     // Should this thread's part end early (no memory for a report), the

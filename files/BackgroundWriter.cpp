@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -29,13 +27,8 @@ bool CBackgroundWriter::Start(int fd, const uint8_t* bytes, size_t count) {
     std::unique_lock lock(mutex_);
     if (busy_ || unavailable_) return false;
     if (!running_) {
-        try {
-            stop_ = false;
-            thread_ = std::thread(&CBackgroundWriter::Run, this);
-        } catch (const std::system_error&) {
-            unavailable_ = true;
-            return false;
-        } catch (const std::bad_alloc&) {
+        stop_ = false;
+        if (thread_.Start([this] { Run(); }, kSmallStackBytes) != 0) {
             unavailable_ = true;
             return false;
         }
@@ -64,7 +57,7 @@ void CBackgroundWriter::Stop() {
         stop_ = true;
         changed_.notify_all();
     }
-    thread_.join();
+    thread_.Join();
     running_ = false;
 }
 

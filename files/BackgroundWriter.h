@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+
+#include "files/Threads.h"
 
 class CBackgroundWriter {
 public:
@@ -35,7 +36,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::thread thread_;
+    CThread thread_;
     bool running_ = false;  // the thread is there
     bool unavailable_ = false;  // it could not be made: no second try
     bool busy_ = false;     // a write is in hand

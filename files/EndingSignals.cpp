@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <exception>
-#include <thread>
 
 #include "files/PosixFiles.h"
+#include "files/Threads.h"
 
 namespace {
 
@@ -57,14 +56,16 @@ void HandleEndingSignals() {
     if (pipe2(signalPipe, O_CLOEXEC) != 0) return;
     // A handler never blocks, whatever comes.
     fcntl(signalPipe[1], F_SETFL, fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
-    try {
-        std::thread(EndOnNotedSignals).detach();
-    } catch (const std::exception&) {
+    // The thread needs next to no stack: given a small one, it starts even
+    // where memory is short.
+    CThread ending;
+    if (ending.Start(EndOnNotedSignals, kSmallStackBytes) != 0) {
         close(signalPipe[0]);
         close(signalPipe[1]);
         signalPipe[0] = signalPipe[1] = -1;
         return;
     }
+    ending.Detach();
     for (const int number : kEndingSignals) {
         struct sigaction previous {};
         if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;

@@ -107,7 +107,6 @@ void CSwfFile::TakeEmbeddedResults(CSwfFile& inner, uint16_t id) {
         within(record.origin.embeddedIn);
         produced.push_back(std::move(record));
     }
-    producedFiles.insert(producedFiles.end(), inner.producedFiles.begin(), inner.producedFiles.end());
     for (UnwrittenSound& sound : inner.unwritten) unwritten.push_back(std::move(sound));
     for (DamagedSound& sound : inner.damaged) damaged.push_back(std::move(sound));
     for (SkippedSound& sound : inner.skipped) {
@@ -120,7 +119,6 @@ void CSwfFile::TakeEmbeddedResults(CSwfFile& inner, uint16_t id) {
     }
     nextOutputNumber = inner.nextOutputNumber;
     inner.produced.clear();
-    inner.producedFiles.clear();
     inner.unwritten.clear();
     inner.damaged.clear();
     inner.skipped.clear();

@@ -654,9 +654,6 @@ void CSwfFile::ConvertWavsToMp3() {
             if (sound.path == record.path) sound.path = mp3Path;
         }
         record.path = mp3Path;
-        // The MP3 file is now the one this extraction answers for.
-        const size_t index = static_cast<size_t>(&record - produced.data());
-        if (index < producedFiles.size()) producedFiles[index] = IdentityAt(mp3Path);
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;

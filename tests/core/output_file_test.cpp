@@ -2,13 +2,11 @@
 // thread of their own, while the next one fills; the file must hold exactly
 // the bytes appended, in order, with a header patched at the end, whether
 // the writes went behind or (no thread to be had) straight to the file.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -61,32 +59,10 @@ bool WriteManyBuffers(const std::string& path, Bytes* expected) {
     return ok && file.Publish(path, &error);
 }
 
-// The address space this process has mapped now, in bytes.
-rlim_t MappedBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SONFEX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SONFEX_UNDER_ASAN 1
-#endif
-#endif
-
-// Run again as a program of its own (see below): under a limit on the
-// address space that leaves room for the buffers but not for a thread's
-// stack, the writer cannot start and the output writes its buffers itself.
-// Exit status 0 when the file was written.
+// Run again as a program of its own (see below), where no thread starts: the
+// writer cannot start, and the output writes its buffers itself. Exit status
+// 0 when the file was written.
 [[noreturn]] void WriteWithoutAThread(const std::string& path) {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = MappedBytes() + 6 * 1024 * 1024;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     CBackgroundWriter probe;
     const uint8_t byte = 0;
     if (probe.Start(-1, &byte, 0)) _exit(4);  // a thread could still be made: the test would prove nothing
@@ -100,13 +76,13 @@ TEST(OutputFile, ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread) {
     Bytes expected;
     ASSERT_TRUE(WriteManyBuffers(dir.File("behind.wav"), &expected));
     EXPECT_TRUE(ReadFile(dir.File("behind.wav")) == expected);
-#ifndef SONFEX_UNDER_ASAN  // AddressSanitizer maps more than any such limit allows
-    // A new run of this program, which has never made a thread whose stack
-    // it could use again.
+
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         setenv("SONFEX_WRITE_WITHOUT_A_THREAD", dir.File("in-place.wav").c_str(), 1);
+        setenv("LD_PRELOAD", SONFEX_NO_THREADS_PRELOAD, 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
         execl("/proc/self/exe", "output_file_test",
               "--gtest_filter=OutputFile.ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread",
               static_cast<char*>(nullptr));
@@ -118,7 +94,6 @@ TEST(OutputFile, ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ReadFile(dir.File("in-place.wav")) == expected);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"behind.wav", "in-place.wav"}));
-#endif
 }
 
 }  // namespace
