@@ -7,10 +7,10 @@
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
-#include "platform/Shell.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -233,7 +233,7 @@ void CMergeDlg::OnMerge() {
                                  .arg(fileName, skipped);
     if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
         CWaitCursor wait;
-        ShellExecute(QStringLiteral("open"), output);
+        OpenWithDesktop(this, QStringLiteral("open"), output);
     }
 }
 
@@ -279,7 +279,7 @@ void CMergeDlg::OnDblclkList() {
     CWaitCursor wait;
     const int row = m_list.GetFirstSelectedRow();
     if (row < 0) return;
-    ShellExecute(QStringLiteral("open"), RowPath(row));
+    OpenWithDesktop(this, QStringLiteral("open"), RowPath(row));
 }
 
 void CMergeDlg::OnListSelectionChanged() {

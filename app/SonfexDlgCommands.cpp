@@ -25,6 +25,7 @@
 #include "files/FindSwfFiles.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
+#include "platform/DesktopOpen.h"
 #include "platform/FileHelpers.h"
 #include "platform/Language.h"
 #include "platform/Messages.h"
@@ -179,14 +180,15 @@ void CSonfexDlg::OnRemoveAll() {
 }
 
 // The movie opens in the browser program when there is one, otherwise with
-// the program the desktop has for movies.
+// the program the desktop has for movies. Opening that fails is told: a
+// file, folder or page that nothing opens would otherwise look ignored.
 void CSonfexDlg::OnOpenMovie() {
     const int row = m_swfList.GetFirstSelectedRow();
     if (row < 0) return;
     CWaitCursor wait;
     const std::string path = m_swfList.GetItemPath(row, 8);
     if (ShellExecute(QStringLiteral("open"), "IEXPLORE.EXE", {path}) == kShellFileNotFound)
-        ShellExecute(QStringLiteral("open"), path);
+        OpenWithDesktop(this, QStringLiteral("open"), path);
 }
 
 void CSonfexDlg::OnOpenFolder(int id) {
@@ -196,14 +198,14 @@ void CSonfexDlg::OnOpenFolder(int id) {
     const int row = list.GetFirstSelectedRow();
     if (row < 0) return;
     const std::string path = list.GetItemPath(row, movies ? 8 : 7);
-    ShellExecute(QStringLiteral("explore"), FolderOf(path));
+    OpenWithDesktop(this, QStringLiteral("explore"), FolderOf(path));
 }
 
 void CSonfexDlg::OnOpenSound() {
     CWaitCursor wait;
     const int row = m_mp3List.GetFirstSelectedRow();
     if (row < 0) return;
-    ShellExecute(QStringLiteral("open"), m_mp3List.GetItemPath(row, 7));
+    OpenWithDesktop(this, QStringLiteral("open"), m_mp3List.GetItemPath(row, 7));
 }
 
 // A copy of the selected sound file under a name the user picks; the lists
@@ -261,7 +263,7 @@ void CSonfexDlg::OnHelp() {
     CWaitCursor wait;
     std::string folder;
     if (!GetModuleFolder(folder)) return;
-    ShellExecute(QStringLiteral("open"), HelpPagePath(folder));
+    OpenWithDesktop(this, QStringLiteral("open"), HelpPagePath(folder));
 }
 
 // Files and folders dragged from a file manager.

@@ -464,6 +464,40 @@ under Options and convert again.
     </message>
 </context>
 <context>
+    <name>DesktopOpen</name>
+    <message>
+        <source>无法打开 &apos;%1&apos;：它不存在。</source>
+        <translation>Cannot open &apos;%1&apos;: it does not exist.</translation>
+    </message>
+    <message>
+        <source>无法打开 &apos;%1&apos;：这个桌面上没有能打开它的程序。</source>
+        <translation>Cannot open &apos;%1&apos;: nothing on this desktop opens it.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopShell</name>
+    <message>
+        <source>%1 意外终止。</source>
+        <translation>%1 ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>%1 以退出状态 %2 结束。</source>
+        <translation>%1 ended with exit status %2.</translation>
+    </message>
+    <message>
+        <source>在 PATH 中找不到 %1。</source>
+        <translation>%1 was not found on PATH.</translation>
+    </message>
+    <message>
+        <source>无法启动 %1。</source>
+        <translation>%1 could not be started.</translation>
+    </message>
+    <message>
+        <source>没有安装 %1。</source>
+        <translation>%1 is not installed.</translation>
+    </message>
+</context>
+<context>
     <name>SoundRowTexts</name>
     <message>
         <source>单声</source>

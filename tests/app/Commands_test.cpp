@@ -19,6 +19,8 @@
 #include "files/FindSwfFiles.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "support/Openers.h"
 
 using apptest::ColumnTexts;
 using apptest::SelectRows;
@@ -487,6 +489,64 @@ TEST_F(CommandsTest, OpeningMoviesSoundsFoldersAndHelp) {
         EXPECT_EQ(shell.Requests()[i].file, std::get<1>(expected[i]));
         EXPECT_EQ(shell.Requests()[i].parameters, std::get<2>(expected[i]));
     }
+}
+
+// Opening that fails is told. The desktop's opener (here one that finds no
+// program) takes the file and gives up later: a warning names the file and
+// gives the opener's reason. A file that is not there is told at once. An
+// opener that succeeds says nothing.
+TEST_F(CommandsTest, OpeningThatFailsIsTold) {
+    ConvertedMovie("a.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+    std::string module;
+    ASSERT_TRUE(GetModuleFolder(module));
+    const std::string help = module + "Help.htm";
+    const std::string why = "xdg-open: no method available";
+    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, why));
+    SetShell(&failing);
+    const auto nothingOpens = [&why](const std::string& file) {
+        return QString::fromStdString("无法打开 '" + file + "'：这个桌面上没有能打开它的程序。\n\n" + why);
+    };
+    const auto doubleClick = [this](CSortListCtrl& list) {
+        const QPoint at = list.visualItemRect(list.topLevelItem(0)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString told;
+    };
+    const Case cases[] = {
+        {"打开 (sound)", [this] { dlg->OnCommand(ID_OPEN_SOUND); }, nothingOpens(File("a_001.wav"))},
+        {"double click on a sound", [&] { doubleClick(dlg->m_mp3List); }, nothingOpens(File("a_001.wav"))},
+        {"打开 (movie)", [this] { dlg->OnCommand(ID_OPEN_MOVIE); }, nothingOpens(File("a.swf"))},
+        {"打开 Swf 文件夹", [this] { dlg->OnCommand(ID_OPEN_MOVIE_FOLDER); }, nothingOpens(dir.Path())},
+        {"打开 Mp3 文件夹", [this] { dlg->OnCommand(ID_OPEN_SOUND_FOLDER); }, nothingOpens(dir.Path())},
+        {"帮助", [this] { dlg->OnCommand(IDC_HELP); },
+         PathExists(help) ? nothingOpens(help) : QString::fromStdString("无法打开 '" + help + "'：它不存在。")},
+        // Last: it selects the movie again, which empties the MP3 list's selection.
+        {"double click on a movie", [&] { doubleClick(dlg->m_swfList); }, nothingOpens(File("a.swf"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t shown = dialogs.History().size();
+        c.act();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return dialogs.History().size() > shown; }));
+        const ScriptedDialogs::Shown& warning = dialogs.History().back();
+        EXPECT_EQ(warning.text, c.told);
+        EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
+        EXPECT_EQ(warning.icon, MessageIcon::Warning);
+    }
+
+    DesktopShell working(testsupport::WriteOpener(dir.Path(), "working", 0));
+    SetShell(&working);
+    const size_t shown = dialogs.History().size();
+    dlg->OnCommand(ID_OPEN_SOUND);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&working] { return working.RunningOpeners() == 0; }));
+    Settle();
+    EXPECT_EQ(dialogs.History().size(), shown);
+    SetShell(&shell);
 }
 
 TEST_F(CommandsTest, PathsThatAreNotUtf8StillNameTheirFiles) {

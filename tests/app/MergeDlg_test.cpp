@@ -619,6 +619,34 @@ TEST_F(MergeDlgTest, DoubleClickOpensTheFirstSelectedFile) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// Opening a file of the list, or the merged file, that the desktop's opener
+// then gives up on: the user is told which file and why.
+TEST_F(MergeDlgTest, OpeningThatFailsIsTold) {
+    AddMp3("a.mp3", Filler(10, 1));
+    AddMp3("b.mp3", Filler(10, 2));
+    Open();
+    const QRect rect = dlg.m_list.visualItemRect(dlg.m_list.topLevelItem(1));
+    QTest::mouseClick(dlg.m_list.viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(dlg.m_list.viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(shell.Requests().size(), 1u);
+    shell.FailLater(0, kShellNoAssociation, "xdg-open: no method available");
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("无法打开 '" + dir.File("b.mp3") +
+                                     "'：这个桌面上没有能打开它的程序。\n\nxdg-open: no method available"));
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+
+    const std::string output = dir.File("all.mp3");
+    dialogs.AnswerFiles({QString::fromStdString(output)});
+    dialogs.AnswerMessage(IDYES);
+    Press(CMergeDlg::IDC_MERGE);
+    ASSERT_EQ(shell.Requests().size(), 2u);
+    EXPECT_EQ(shell.Requests()[1].file, output);
+    shell.FailLater(1, kShellFileNotFound, "xdg-open: file does not exist");
+    ASSERT_EQ(dialogs.History().size(), 4u);
+    EXPECT_EQ(dialogs.History()[3].text, QString::fromStdString("无法打开 '" + output + "'：它不存在。"));
+}
+
 TEST(MergeDlgLifetime, ClosingFreesEveryCell) {
     const int before = SortCell::LiveCount();
     {
