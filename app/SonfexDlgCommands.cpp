@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "app/FailureReport.h"
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
@@ -44,13 +45,14 @@ std::string FolderOf(const std::string& path) {
 
 bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
 
-// The warning about folders the search could not list, or nothing.
+// The warning about folders the search could not list, each with why, or nothing.
 QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
     if (unlisted.empty()) return {};
-    QString text = QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n");
-    for (const UnlistedFolder& folder : unlisted)
-        text += PathToText(folder.path) + QStringLiteral("\n    ") + QString::fromLocal8Bit(folder.reason) + '\n';
-    return text;
+    CFailureReport report;
+    for (const UnlistedFolder& folder : unlisted) report.Add(QString::fromLocal8Bit(folder.reason), PathToText(folder.path));
+    return QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n", nullptr,
+                                       report.Count()) +
+           report.Text();
 }
 
 }  // namespace
@@ -123,6 +125,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         bool listed = false;  // in the list already: nothing to read
         bool read = false;
         SwfHeaderInfo info;
+        std::string failure;  // why it could not be read
     };
     std::vector<Probe> probes(paths.size());
     m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
@@ -131,7 +134,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     // units lists them, so a later one has nothing to read (the worker's own).
     std::unordered_set<std::string_view> readEarlier;
 
-    QString failures;
+    CFailureReport failures;
     ProgressJob job;
     job.textFormat = tr("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
@@ -144,7 +147,10 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         }
         CSwfFile movie;
         probe.read = movie.GetHeaderInfo(paths[i].c_str(), &probe.info);
-        if (probe.read) readEarlier.insert(paths[i]);
+        if (probe.read)
+            readEarlier.insert(paths[i]);
+        else
+            probe.failure = movie.LoadError();
     };
     job.done = [&](int i) {
         const Probe& probe = probes[i];
@@ -152,11 +158,12 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         if (probe.read)
             AddSwfItem(paths[i], probe.info);
         else
-            failures += PathToText(paths[i]) + '\n';
+            failures.Add(QString::fromLocal8Bit(probe.failure), PathToText(paths[i]));
     };
     RunJob(progress, job);
-    if (!failures.isEmpty())
-        ShowMessage(this, tr("下面的文件载入失败。\n\n%1").arg(failures), AppTitle(), MessageIcon::Warning);
+    if (!failures.IsEmpty())
+        ShowMessage(this, tr("下面的文件载入失败。\n\n%1", nullptr, failures.Count()).arg(failures.Text()), AppTitle(),
+                    MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnRemove() {
@@ -230,7 +237,8 @@ void CSonfexDlg::OnSaveAs() {
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    if (ShowMessage(this, tr("你确定删除选定的文件？"), AppTitle(), MessageIcon::Question,
+    const int selected = static_cast<int>(m_mp3List.GetSelectedRows().size());
+    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected), AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "platform/AppTitle.h"
@@ -14,15 +15,10 @@
 
 namespace {
 
-// One line of the report of sounds that were not saved as they should be.
-QString LostSoundText(const UnwrittenSound& sound) {
-    QString why;
-    switch (sound.kind) {
-    case UnwrittenSound::Kind::NotWritten: why = QCoreApplication::translate("CSonfexDlg", "无法写入：") + QString::fromLocal8Bit(sound.reason); break;
-    case UnwrittenSound::Kind::Cut: why = QCoreApplication::translate("CSonfexDlg", "WAV 文件不能超过 4 GiB，声音已截断"); break;
-    case UnwrittenSound::Kind::NotConverted: why = QCoreApplication::translate("CSonfexDlg", "没有转换为 mp3，保留为 wave 文件"); break;
-    }
-    return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
+// The movies a batch could not convert, each with why.
+QString FailedMoviesText(const CFailureReport& failed) {
+    if (failed.IsEmpty()) return {};
+    return QCoreApplication::translate("CSonfexDlg", "下面的影片转换失败。\n\n", nullptr, failed.Count()) + failed.Text();
 }
 
 // The note after a batch on the sounds it passed over: the movies holding
@@ -100,12 +96,14 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int selected = m_swfList.GetFirstSelectedRow();
     const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
     swf.extractSpeech = m_options.ExtractSpeech != 0;
-    QString lost;  // the sounds of every movie that did not reach the disk as they should
+    CLostSounds lost;  // the sounds of every movie that did not reach the disk as they should
+    CFailureReport failedMovies;
     QString speechMovies, unknownMovies;  // the movies holding sounds passed over
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
         bool extracted = false;
+        std::string failure;  // why not
         std::vector<SoundFileInfo> produced;
         std::vector<UnwrittenSound> unwritten;
         bool skippedSpeech = false;   // sounds passed over that the option extracts
@@ -120,6 +118,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         for (const SoundFileInfo& record : items[i]->sounds) unlink(record.path.c_str());
         Outcome& outcome = outcomes[i];
         outcome.extracted = swf.ExtractSounds(items[i]->path, convertToMp3);
+        if (!outcome.extracted) outcome.failure = swf.LoadError();
         if (outcome.extracted) {
             outcome.produced = swf.Produced();
             outcome.unwritten = swf.Unwritten();
@@ -131,12 +130,15 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         SwfItem* item = items[i];
         Outcome& outcome = outcomes[i];
         item->sounds.clear();
+        item->failure = outcome.failure;
         if (!outcome.extracted) {
+            if (item->failure.empty()) item->failure = tr("无法读取这个影片").toLocal8Bit().toStdString();
+            failedMovies.Add(QString::fromLocal8Bit(item->failure), PathToText(item->path));
             SetSwfStatus(item->row, -1);
             return;
         }
         item->sounds = std::move(outcome.produced);
-        for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
+        for (const UnwrittenSound& sound : outcome.unwritten) lost.Add(sound);
         outcome.unwritten.clear();
         if (outcome.skippedSpeech) speechMovies += PathToText(item->path) + '\n';
         if (outcome.skippedUnknown) unknownMovies += PathToText(item->path) + '\n';
@@ -144,9 +146,12 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
-    if (!lost.isEmpty())
-        ShowMessage(this, tr("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
-                    MessageIcon::Warning);
+    if (const QString text = lost.Text(); !text.isEmpty()) ShowMessage(this, text, AppTitle(), MessageIcon::Warning);
+    // The note after the batch: the movies that failed, with why, then the
+    // sounds passed over; a warning when anything failed.
+    const QString failed = FailedMoviesText(failedMovies);
     const QString skipped = SkippedSoundsText(speechMovies, unknownMovies);
-    if (!skipped.isEmpty()) ShowMessage(this, skipped, AppTitle(), MessageIcon::Information);
+    const QString note = failed.isEmpty() || skipped.isEmpty() ? failed + skipped : failed + '\n' + skipped;
+    if (!note.isEmpty())
+        ShowMessage(this, note, AppTitle(), failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
 }

@@ -77,6 +77,10 @@ public:
     // that a name that is not valid UTF-8 still names its file.
     void SetItemPath(int row, int column, const std::string& path) { m_model->SetPath(row, column, path); }
     std::string GetItemPath(int row, int column) const { return m_model->Path(row, column); }
+    // The tooltip of a cell, from source (see CSortListModel::ToolTipSource);
+    // ToolTip gives the text a cell shows as its tooltip, empty for none.
+    void SetToolTipSource(CSortListModel::ToolTipSource source) { m_model->SetToolTipSource(std::move(source)); }
+    QString ToolTip(int row, int column) const { return m_model->index(row, column).data(Qt::ToolTipRole).toString(); }
     // Selected rows in row order; the first of them, or -1.
     std::vector<int> GetSelectedRows() const;
     int GetFirstSelectedRow() const;

@@ -4,6 +4,7 @@
 // does not encode, stays WAV and is reported with the reason.
 #include <unistd.h>
 
+#include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
@@ -28,11 +29,6 @@ std::string Mp3PathOf(const std::string& wavPath) {
     const size_t dot = wavPath.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
     return wavPath.substr(0, dot) + ".mp3";
-}
-
-// One entry of the failure report: the WAV file and, indented below it, why.
-QString FailureText(const std::string& wavPath, const QString& why) {
-    return PathToText(wavPath) + QStringLiteral("\n    ") + why + '\n';
 }
 
 }  // namespace
@@ -71,7 +67,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         conversions[i].mp3Path = Mp3PathOf(conversions[i].wavPath);
     }
     const bool deleteWav = m_options.DelWavAfterCnv != 0;
-    QString failures;
+    CFailureReport failures;
 
     ProgressJob job;
     job.textFormat = tr("转换 wave 为 mp3 中 %d 共 %d...");
@@ -88,12 +84,11 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         const Conversion& c = conversions[i];
         const int row = rows[i];
         if (c.taken) {
-            const QString name = PathToText(GetFileName(c.mp3Path));
-            failures += FailureText(c.wavPath, tr("'%1' 已存在，没有替换").arg(name));
+            failures.Add(tr("同名的 mp3 文件已存在，没有替换"), PathToText(c.wavPath));
             return;
         }
         if (!c.encoded) {
-            failures += FailureText(c.wavPath, QString::fromLocal8Bit(c.reason));
+            failures.Add(QString::fromLocal8Bit(c.reason), PathToText(c.wavPath));
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
@@ -125,8 +120,8 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     };
     RunJob(nullptr, job);
 
-    if (!failures.isEmpty())
-        ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
-                    MessageIcon::Warning);
-    return failures.isEmpty();
+    if (!failures.IsEmpty())
+        ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1", nullptr, failures.Count()).arg(failures.Text()),
+                    AppTitle(), MessageIcon::Warning);
+    return failures.IsEmpty();
 }

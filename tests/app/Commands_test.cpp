@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -90,18 +93,22 @@ TEST_F(CommandsTest, AddFilesTakesThePathsTheDialogReturnsInItsOrder) {
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 3);
 }
 
+// Each refused file is named under its reason; a reason shared by several
+// files is given once, with the files under it.
 TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
     for (const char* name : {"a.swf", "c.swf", "e.swf"}) WriteMovie(File(name), 0);
     WriteFile(File("b.swf"), kNotAMovie);
+    WriteFile(File("d.swf"), kNotAMovie);
     dialogs.AnswerFiles({QString::fromStdString(File("a.swf")), QString::fromStdString(File("b.swf")),
                          QString::fromStdString(File("c.swf")), QString::fromStdString(File("missing.swf")),
-                         QString::fromStdString(File("e.swf"))});
+                         QString::fromStdString(File("d.swf")), QString::fromStdString(File("e.swf"))});
     dlg->OnCommand(IDC_ADD_FILES);
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf", "e.swf"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[1];
-    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\n" + File("b.swf") + "\n" +
-                                                    File("missing.swf") + "\n"));
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\nnot a SWF movie\n    " + File("b.swf") +
+                                                    "\n    " + File("d.swf") + "\n\ncannot open: " +
+                                                    std::strerror(ENOENT) + "\n    " + File("missing.swf") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
 
@@ -126,8 +133,9 @@ TEST_F(CommandsTest, TheAddBatchReadsNoListedMovieAgainAndListsEachPathOnce) {
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "b.swf"}));
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QString::fromStdString("下面的文件载入失败。\n\n" + File("missing.swf") + "\n" +
-                                                                 File("missing.swf") + "\n"));
+    EXPECT_EQ(dialogs.History()[1].text,
+              QString::fromStdString("下面的文件载入失败。\n\ncannot open: " + std::string(std::strerror(ENOENT)) + "\n    " +
+                                     File("missing.swf") + "\n    " + File("missing.swf") + "\n"));
 }
 
 TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {

@@ -35,6 +35,7 @@ namespace {
 struct TsMessage {
     QString context;
     QString source;
+    bool numerus = false;      // the text has plural forms (it is used with a count)
     QStringList translations;  // one, or one a plural form
     QString type;              // "unfinished", "vanished", "obsolete" or empty
 };
@@ -50,12 +51,12 @@ std::vector<TsMessage> ReadTs(const QString& path) {
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
         } else if (xml.name() == QLatin1String("message")) {
-            messages.push_back({context, {}, {}, {}});
+            messages.push_back({context, {}, xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes"), {}, {}});
         } else if (xml.name() == QLatin1String("source")) {
             messages.back().source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             messages.back().type = xml.attributes().value(QLatin1String("type")).toString();
-            if (messages.back().source.contains(QLatin1String("%n"))) continue;  // numerus forms follow
+            if (messages.back().numerus) continue;  // numerus forms follow
             messages.back().translations << xml.readElementText();
         } else if (xml.name() == QLatin1String("numerusform")) {
             messages.back().translations << xml.readElementText();
@@ -97,7 +98,7 @@ TEST(TranslationFiles, EveryTextHasAFinishedEnglishThatKeepsWhatTheProgramNeeds)
         for (const TsMessage& message : messages) {
             SCOPED_TRACE((message.context + ": " + message.source).toStdString());
             EXPECT_EQ(message.type, QString());
-            ASSERT_EQ(message.translations.size(), message.source.contains(QLatin1String("%n")) ? 2 : 1);
+            ASSERT_EQ(message.translations.size(), message.numerus ? 2 : 1);
             for (const QString& english : message.translations) {
                 EXPECT_FALSE(english.trimmed().isEmpty());
                 EXPECT_EQ(Placeholders(english), Placeholders(message.source));
@@ -239,8 +240,8 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     EXPECT_EQ(shown, QStringList({"Adding file 1 of 4...", "Adding file 2 of 4...", "Adding file 3 of 4...",
                                   "Adding file 4 of 4..."}));
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text,
-              QStringLiteral("These files could not be added.\n\n") + QString::fromStdString(File("bad.swf")) + '\n');
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("This file could not be added.\n\nnot a SWF movie\n    ") +
+                                             QString::fromStdString(File("bad.swf")) + '\n');
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
 
     shown.clear();
@@ -258,10 +259,16 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     dlg->OnCommand(IDC_CONVERT);
     Settle();
     EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("Failed"));
+    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("This movie could not be converted.\n\nnot a SWF movie\n    ") +
+                                                 QString::fromStdString(File("one.swf")) + '\n');
 
     dialogs.AnswerMessage(IDNO);
     SelectRows(dlg->m_swfList, {1});
     SelectRows(dlg->m_mp3List, {0});
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected file?"));
+    dialogs.AnswerMessage(IDNO);
+    SelectRows(dlg->m_mp3List, {0, 1});
     dlg->OnCommand(ID_DELETE_SOUNDS);
     EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected files?"));
 }
