@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include "AppTestSupport.h"
+#include "app/MergeDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "files/FindSwfFiles.h"
@@ -307,6 +309,7 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     EXPECT_EQ(MenuState(1), (State{{ID_OPEN_SOUND, false}, {ID_DELETE_SOUNDS, false}, {ID_SAVE_SOUND_AS, false},
                                    {ID_OPEN_SOUND_FOLDER, false}, {ID_MERGE_MP3_ENTRY, false},
                                    {ID_WAVES_TO_MP3, false}, {ID_ALL_WAVES_TO_MP3, false}}));
+    // The merge entry, as the button, needs files in the MP3 list.
 
     ConvertedMovie("a.swf", 3);
     dlg->m_swfList.clearSelection();
@@ -322,11 +325,39 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     SelectRows(dlg->m_mp3List, {0});
     State one = MenuState(1);
     EXPECT_TRUE(one[ID_OPEN_SOUND] && one[ID_DELETE_SOUNDS] && one[ID_SAVE_SOUND_AS] && one[ID_OPEN_SOUND_FOLDER]);
-    EXPECT_FALSE(one[ID_MERGE_MP3_ENTRY]);
+    EXPECT_TRUE(one[ID_MERGE_MP3_ENTRY]);
     SelectRows(dlg->m_mp3List, {0, 2});
     State two = MenuState(1);
-    EXPECT_TRUE(two[ID_DELETE_SOUNDS]);
-    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER] || two[ID_MERGE_MP3_ENTRY]);
+    EXPECT_TRUE(two[ID_DELETE_SOUNDS] && two[ID_MERGE_MP3_ENTRY]);
+    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER]);
+    dlg->m_mp3List.clearSelection();
+    EXPECT_TRUE(MenuState(1)[ID_MERGE_MP3_ENTRY]);  // no selection needed, as for the button
+}
+
+// "合并 Mp3..." in the MP3 list's menu opens the merge dialog with the
+// movie's files, as the button does.
+TEST_F(CommandsTest, TheMergeEntryOpensTheMergeDialog) {
+    ConvertedMovie("a.swf", 3);
+    dlg->m_options.AutoWave2Mp3 = 1;
+    dlg->OnCommand(IDC_CONVERT);
+    ASSERT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "mp3", "mp3"}));
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto* merge = qobject_cast<CMergeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(merge, nullptr);
+        listed = ColumnTexts(merge->m_list, 1);
+        merge->reject();
+    });
+    QMenu* popup = dlg->GetPopup(1);
+    dlg->UpdatePopup(popup);
+    for (QAction* action : popup->actions()) {
+        if (action->data().toInt() == ID_MERGE_MP3_ENTRY) {
+            ASSERT_TRUE(action->isEnabled());
+            EXPECT_EQ(action->text(), QStringLiteral("合并 Mp3..."));
+        }
+    }
+    dlg->OnCommand(ID_MERGE_MP3_ENTRY);
+    EXPECT_EQ(listed, QStringList({"a_001.mp3", "a_002.mp3", "a_003.mp3"}));
 }
 
 TEST_F(CommandsTest, KeysActOnTheirListWhicheverControlHasTheFocus) {

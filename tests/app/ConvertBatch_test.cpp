@@ -244,23 +244,32 @@ TEST(ResponsiveUnits, EventsAreHandledWhileALongUnitRuns) {
     EXPECT_TRUE(sawIt);
 }
 
-TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
+// Enter in the progress window presses nothing; Esc cancels, as the Cancel
+// button does: the movie in hand completes, the rest wait.
+TEST_F(ConvertBatchTest, EnterRunsNothingAndEscCancelsInTheProgressWindow) {
     AddMovies({1, 1, 1});
     int units = 0;
-    bool stayedOpen = true;
-    SetProgressObserver([&](CProgressDlg& progress, int) {
+    bool enterLeftItAlone = true;
+    QString cancelling;
+    SetProgressObserver([&](CProgressDlg& progress, int unit) {
         ++units;
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             progress.m_cancelButton.setFocus();
             QTest::keyClick(&progress, key);
             QTest::keyClick(&progress.m_cancelButton, key);
         }
-        stayedOpen = stayedOpen && progress.isVisible() && progress.m_cancelled == 0;
+        enterLeftItAlone = enterLeftItAlone && progress.isVisible() && progress.m_cancelled == 0;
+        if (unit == 2) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+            cancelling = progress.m_text.text();
+            EXPECT_FALSE(progress.m_cancelButton.isEnabled());
+        }
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
-    EXPECT_EQ(units, 3);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(3, "1 声音"));
+    EXPECT_EQ(units, 2);
+    EXPECT_TRUE(enterLeftItAlone);
+    EXPECT_EQ(cancelling, QStringLiteral("正在取消..."));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 声音", "1 声音", ""}));
 }
 
 // A full disk (here a limit on the size of files this process writes): the
