@@ -31,6 +31,7 @@ constexpr ColumnSpec kColumns[] = {
     {QT_TRANSLATE_NOOP("CMergeDlg", "比特"), Qt::AlignRight, 40},
     {QT_TRANSLATE_NOOP("CMergeDlg", "路径"), Qt::AlignLeft, 200},
 };
+constexpr int kFileColumn = 1;
 constexpr int kPathColumn = 6;
 
 // What the user is told when the join failed.
@@ -117,6 +118,12 @@ void CMergeDlg::OnInitDialog() {
     for (const ColumnSpec& spec : kColumns)
         m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Names of one pattern stay apart: cut in the middle, whole as the tooltip.
+    m_list.SetColumnElideMode(kFileColumn, Qt::ElideMiddle);
+    m_list.SetColumnElideMode(kPathColumn, Qt::ElideMiddle);
+    m_list.SetToolTipSource([this](int row, int column) -> QString {
+        return column == kFileColumn || column == kPathColumn ? m_list.GetItemText(row, kPathColumn) : QString();
+    });
     FillList();
     m_removeButton.setEnabled(false);
     m_moveUpButton.setEnabled(false);
@@ -142,7 +149,7 @@ void CMergeDlg::AddRow(SoundFileInfo* record) {
     const int n = m_list.GetItemCount();
     const int row = m_list.InsertRow(n, QString::number(n + 1));
     m_list.SetRowData(row, record);
-    m_list.SetItemText(row, 1, PathToText(GetFileName(record->path)));
+    m_list.SetItemText(row, kFileColumn, PathToText(GetFileName(record->path)));
     m_list.SetItemText(row, 2, SoundDurationText(*record));
     m_list.SetItemText(row, 3, SampleRateText(record->sampleRate));
     m_list.SetItemText(row, 4, ChannelsText(record->channels));

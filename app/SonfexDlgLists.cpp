@@ -52,8 +52,15 @@ void CSonfexDlg::CreateListColumns() {
     for (const ColumnSpec& spec : kMp3Columns)
         m_mp3List.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
 
-    // A name or path cut short in its column shows whole as the tooltip; a
-    // failed movie's status says why it failed.
+    // Names and paths too long for their columns are cut in the middle, so
+    // that names of one pattern ("pacman10-…_017.mp3") can be told apart;
+    // the whole path is their tooltip. A failed movie's status says why it
+    // failed.
+    for (const auto& [list, columns] : {std::pair{&m_swfList, std::pair{kSwfFileColumn, kSwfPathColumn}},
+                                        std::pair{&m_mp3List, std::pair{kMp3FileColumn, kMp3PathColumn}}}) {
+        list->SetColumnElideMode(columns.first, Qt::ElideMiddle);
+        list->SetColumnElideMode(columns.second, Qt::ElideMiddle);
+    }
     m_swfList.SetToolTipSource([this](int row, int column) -> QString {
         if (column == kSwfFileColumn || column == kSwfPathColumn) return m_swfList.GetItemText(row, kSwfPathColumn);
         if (column != kSwfStatusColumn) return {};

@@ -647,6 +647,28 @@ TEST_F(MergeDlgTest, OpeningThatFailsIsTold) {
     EXPECT_EQ(dialogs.History()[3].text, QString::fromStdString("无法打开 '" + output + "'：它不存在。"));
 }
 
+// The seventeen files of one movie with a long name read differently: each
+// name is cut in the middle, its number in view; the path is the tooltip.
+TEST_F(MergeDlgTest, LongNamesAreCutInTheMiddleAndShowWholeAsTooltips) {
+    for (int i = 1; i <= 17; ++i)
+        records.push_back(Record(QStringLiteral("/m/pacman10-hp-sound-effects-remastered_%1.mp3")
+                                     .arg(i, 3, 10, QChar('0'))
+                                     .toStdString(),
+                                 true));
+    Open();
+    QStringList shown;
+    for (int row = 0; row < 17; ++row) {
+        const QString text = dlg.m_list.ShownText(row, 1);
+        EXPECT_TRUE(text.contains(QChar(0x2026)) && text.endsWith(QStringLiteral("_%1.mp3").arg(row + 1, 3, 10, QChar('0'))))
+            << text.toStdString();
+        EXPECT_EQ(dlg.m_list.ToolTip(row, 1), QString::fromStdString(records[row].path));
+        EXPECT_EQ(dlg.m_list.ToolTip(row, 6), QString::fromStdString(records[row].path));
+        shown << text;
+    }
+    shown.removeDuplicates();
+    EXPECT_EQ(shown.size(), 17);
+}
+
 TEST(MergeDlgLifetime, ClosingFreesEveryCell) {
     const int before = SortCell::LiveCount();
     {
