@@ -79,9 +79,11 @@ void CSonfexDlg::OnAddFolder() {
 
 // Dropped files and folders (and those named on the command line): every
 // movie of the folders' trees and every file named like a movie, in the
-// order given; anything else is left out without a word. A Cancel during the
+// order given; anything else is left out without a word. The search shows
+// the folders searched and the movies found so far. A Cancel during the
 // search ends it before the next folder; the movies found by then are still
-// added, under a Cancel of their own.
+// added, under a Cancel of their own, and the window then says how many
+// were listed.
 void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     if (m_busy) return;
     PumpMessages();
@@ -93,20 +95,50 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     std::atomic<bool> stop{false};
     const QMetaObject::Connection stopOnCancel =
         QObject::connect(progress, &CProgressDlg::Cancelled, [&stop] { stop = true; });
+    // The counts go to the window as the worker reports each folder, one
+    // update waiting at a time.
+    struct Counts {
+        SearchProgress search;
+        std::atomic<bool> updateWaiting{false};
+    };
+    const auto counts = std::make_shared<Counts>();
+    const auto showCounts = std::make_shared<std::function<void()>>([progress, counts] {
+        counts->updateWaiting = false;
+        if (progress == nullptr || progress->m_cancelled == 1) return;  // "cancelling" stays
+        progress->m_text.setText(tr("搜索 Swf 文件... 文件夹：%1，影片：%2")
+                                     .arg(counts->search.folders.load())
+                                     .arg(counts->search.movies.load()));
+    });
+    counts->search.advanced = [this, counts, showCounts] {
+        if (!counts->updateWaiting.exchange(true))
+            QMetaObject::invokeMethod(this, [showCounts] { (*showCounts)(); }, Qt::QueuedConnection);
+    };
     std::vector<std::string> paths;
     std::vector<UnlistedFolder> unlisted;
+    bool searchCancelled = false;
     for (const std::string& path : dropped) {
-        RunResponsively([&path, &paths, &unlisted, &stop] {
-            if (IsFolder(path))
-                FindSwfFiles(path, paths, &unlisted, &stop);
-            else if (IsMovieName(path))
+        RunResponsively([&path, &paths, &unlisted, &stop, &counts] {
+            if (IsFolder(path)) {
+                FindSwfFiles(path, paths, &unlisted, &stop, &counts->search);
+            } else if (IsMovieName(path)) {
                 paths.push_back(path);
+                ++counts->search.movies;
+            }
         });
-        if (progress == nullptr || progress->m_cancelled == 1) break;
+        (*showCounts)();
+        searchCancelled = progress == nullptr || progress->m_cancelled == 1;
+        if (searchCancelled) break;
     }
+    counts->search.advanced = nullptr;
     QObject::disconnect(stopOnCancel);
     if (progress != nullptr) progress->ResetCancel();
+    const size_t listedBefore = m_items.size();
     AddSwfFiles(paths, progress);
+    if (searchCancelled) {
+        const int listed = static_cast<int>(m_items.size() - listedBefore);
+        ShowMessage(this, tr("搜索 Swf 文件已取消，找到的 %n 个影片已列出。", nullptr, listed), AppTitle(),
+                    MessageIcon::Information);
+    }
     // Told once the batch is over, as its own failures are.
     if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())
         ShowMessage(this, warning, AppTitle(), MessageIcon::Warning);

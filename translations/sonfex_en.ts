@@ -510,6 +510,17 @@ under Options and convert again.
         <source>同名的 mp3 文件已存在，没有替换</source>
         <translation>an MP3 file of the same name already exists and was not replaced</translation>
     </message>
+    <message>
+        <source>搜索 Swf 文件... 文件夹：%1，影片：%2</source>
+        <translation>Searching for SWF files... folders: %1, movies: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>搜索 Swf 文件已取消，找到的 %n 个影片已列出。</source>
+        <translation>
+            <numerusform>The search was cancelled; the %n movie it had found was listed.</numerusform>
+            <numerusform>The search was cancelled; the %n movies it had found were listed.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DesktopOpen</name>

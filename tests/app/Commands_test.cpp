@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -181,9 +182,11 @@ TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
     EXPECT_TRUE(dialogs.History().empty());  // the text file is left out without a word
 }
 
-// A close request on the search window (its close button, Alt+F4) is a
-// Cancel: the search ends before its next folder, the movies it found are
-// listed, and the items dropped after it are not searched.
+// The search window shows the folders searched and the movies found so
+// far. A close request on it (its close button, Alt+F4) is a Cancel: the
+// search ends before its next folder, the movies it found are listed, the
+// items dropped after it are not searched, and the window says how many
+// movies were listed.
 TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) {
     const std::string tree = File("tree");
     ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
@@ -192,16 +195,20 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
     WriteMovie(tree + "/first.swf", 0);
     WriteMovie(tree + "/2999/last.swf", 0);
     WriteMovie(File("after.swf"), 0);
+    const QRegularExpression counts(QStringLiteral("^搜索 Swf 文件... 文件夹：(\\d+)，影片：(\\d+)$"));
 
     for (const bool fromWindowSystem : {false, true}) {
         SCOPED_TRACE(fromWindowSystem ? "window system" : "close()");
         dlg->OnCommand(IDC_REMOVE_ALL);
+        const size_t asked = dialogs.History().size();
         bool closed = false;
         QString shownWhenClosed;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             auto* progress = dlg->findChild<CProgressDlg*>();
             if (progress == nullptr || !progress->isVisible() || closed) return;
+            // Closed once the search has shown how far it has come.
+            if (!counts.match(progress->m_text.text()).hasMatch()) return;
             closed = true;
             shownWhenClosed = progress->m_text.text();
             if (fromWindowSystem)
@@ -215,7 +222,10 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         Settle();
 
         ASSERT_TRUE(closed);
-        EXPECT_EQ(shownWhenClosed, QStringLiteral("搜索 Swf 文件..."));
+        const QRegularExpressionMatch shown = counts.match(shownWhenClosed);
+        EXPECT_GE(shown.captured(1).toInt(), 1);
+        EXPECT_LE(shown.captured(1).toInt(), 3001);
+        EXPECT_LE(shown.captured(2).toInt(), 2);
         // What the search found before the Cancel: the start of a whole
         // search's list, and nothing of the items dropped after the tree.
         std::vector<std::string> found;
@@ -227,6 +237,10 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         EXPECT_FALSE(listed.contains(QString::fromStdString(File("after.swf"))));
         EXPECT_TRUE(dlg->isEnabled());
         EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+        ASSERT_EQ(dialogs.History().size(), asked + 1);
+        EXPECT_EQ(dialogs.History().back().text,
+                  QStringLiteral("搜索 Swf 文件已取消，找到的 %1 个影片已列出。").arg(listed.size()));
+        EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Information);
     }
 }
 

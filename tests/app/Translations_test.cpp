@@ -312,6 +312,9 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     progress->m_text.setText(CSonfexDlg::tr("转换 wave 为 mp3 中 %d 共 %d...").replace("%d", "100000"));
     EXPECT_EQ(progress->m_cancelButton.text(), QStringLiteral("Cancel"));
     ExpectTextsFit(*progress);
+    progress->m_text.setText(CSonfexDlg::tr("搜索 Swf 文件... 文件夹：%1，影片：%2").arg(1000000).arg(1000000));
+    EXPECT_EQ(progress->m_text.text(), QStringLiteral("Searching for SWF files... folders: 1000000, movies: 1000000"));
+    ExpectTextsFit(*progress);
     progress->Cancel();
     EXPECT_EQ(progress->m_text.text(), QStringLiteral("Cancelling..."));
     progress->PostClose();
@@ -344,6 +347,12 @@ TEST_F(ChineseWindowTest, TheTextsStayTheOriginalOnes) {
     COptionsDlg options;
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）"));
     ExpectTextsFit(options);
+    auto* progress = new CProgressDlg(dlg.get());
+    progress->Show();
+    progress->m_text.setText(CSonfexDlg::tr("搜索 Swf 文件... 文件夹：%1，影片：%2").arg(1000000).arg(1000000));
+    ExpectTextsFit(*progress);
+    progress->PostClose();
+    Settle();
 }
 
 }  // namespace
