@@ -71,7 +71,8 @@ void CSonfexDlg::OnAddFiles() {
 
 void CSonfexDlg::OnAddFolder() {
     std::string folder;
-    if (!BrowseForFolder(this, tr("请选择一个文件夹："), m_folder, folder)) return;
+    // The browser opens where the file dialogs last were (m_folder before any was used).
+    if (!BrowseForFolder(this, tr("请选择一个文件夹："), DialogStartFolder(m_folder), folder)) return;
     m_folder = folder;
     SaveOptions(OPT_FOLDER);
     OnDropFiles({folder});

@@ -147,14 +147,15 @@ TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
     for (const char* movie : {"/one.swf", "/sub/two.SWF", "/x.swf/three.swf", "/sub/deeper/four.swf"})
         WriteMovie(root + movie, 0);
     WriteFile(root + "/notes.txt", {1});
-    dlg->m_folder = "/somewhere/else/";
+    ASSERT_EQ(mkdir(File("earlier").c_str(), 0755), 0);
+    dlg->m_folder = File("earlier") + "/";  // as stored by a version that kept only this folder
 
     dialogs.AnswerFolder(QString::fromStdString(root));
     dlg->OnCommand(IDC_ADD_FOLDER);
 
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("请选择一个文件夹："));
-    EXPECT_EQ(dialogs.History()[0].initialFolder, QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(dialogs.History()[0].initialFolder, QString::fromStdString(File("earlier")));
     EXPECT_EQ(dlg->m_folder, root + "/");
     EXPECT_EQ(QSettings("Quillmark", "Sonfex").value("Options/文件夹").toString(), QString::fromStdString(root + "/"));
 
@@ -168,6 +169,54 @@ TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
     dlg->OnCommand(IDC_ADD_FOLDER);  // cancelled: nothing changes
     EXPECT_EQ(dlg->m_folder, root + "/");
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 4);
+}
+
+// Every file dialog (add files, add folder, save as, merge output) opens in
+// the folder used last in any of them, kept across runs; at first, and when
+// that folder is gone, in the home folder, never where the program started.
+TEST_F(CommandsTest, FileDialogsOpenInTheFolderUsedLast) {
+    for (const char* folder : {"movies", "copies", "merged", "tree"}) ASSERT_EQ(mkdir(File(folder).c_str(), 0755), 0);
+    WriteMovie(File("movies/a.swf"), 2);
+    dlg->m_options.AutoWave2Mp3 = 1;
+    const QString home = QDir::homePath();
+    const auto opened = [this] { return dialogs.History().back().kind == ScriptedDialogs::Kind::Folder
+                                            ? dialogs.History().back().initialFolder
+                                            : dialogs.History().back().request.initialFolder; };
+    const auto text = [this](const char* name) { return QString::fromStdString(File(name)); };
+
+    dialogs.AnswerFiles({text("movies/a.swf")});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), home);  // the first time
+
+    SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    SelectRows(dlg->m_mp3List, {0});
+    dialogs.AnswerFiles({text("copies/a.mp3")});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    EXPECT_EQ(opened(), text("movies"));  // where the movie was chosen
+
+    {
+        CMergeDlg merge;
+        merge.records = dlg->m_items[0]->sounds;
+        merge.show();
+        dialogs.AnswerFiles({text("merged/all.mp3")});
+        dialogs.AnswerMessage(IDNO);
+        merge.OnMerge();
+        EXPECT_EQ(dialogs.History()[dialogs.History().size() - 2].request.initialFolder, text("copies"));
+    }
+
+    dialogs.AnswerFolder(text("tree"));
+    dlg->OnCommand(IDC_ADD_FOLDER);
+    EXPECT_EQ(opened(), text("merged"));
+
+    // The next start opens where this one left off.
+    dlg = std::make_unique<CSonfexDlg>();
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), text("tree"));
+    // A folder that is gone: home again.
+    ASSERT_EQ(rmdir(File("tree").c_str()), 0);
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), home);
 }
 
 TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
