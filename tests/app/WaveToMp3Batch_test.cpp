@@ -168,7 +168,7 @@ TEST_F(WaveToMp3Test, MenuEntriesFollowTheWaveRows) {
     EXPECT_EQ(dlg->m_waveCount, 0);
     EXPECT_FALSE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
     EXPECT_FALSE(MenuEnabled(ID_WAVES_TO_MP3));
-    EXPECT_FALSE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // the merge is the button's
+    EXPECT_TRUE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // files listed: the merge can open, as the button
 }
 
 TEST_F(WaveToMp3Test, TheMergeButtonOpensTheDialogOnACopyOfTheShownMovie) {
