@@ -235,7 +235,8 @@ void CMergeDlg::OnMerge() {
     // The files left out are named before the question.
     QString skipped;
     for (const std::string& path : result.skipped) skipped += PathToText(path) + '\n';
-    if (!skipped.isEmpty()) skipped = tr("下面的文件无法读取，没有合并：\n") + skipped + '\n';
+    if (!skipped.isEmpty())
+        skipped = tr("下面的文件无法读取，没有合并：\n", nullptr, static_cast<int>(result.skipped.size())) + skipped + '\n';
     const QString question = tr("成功合并 %n mp3 文件到 '%1'。\n\n%2你想打开它吗？", nullptr, static_cast<int>(result.joined))
                                  .arg(fileName, skipped);
     if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {

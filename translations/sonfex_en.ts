@@ -171,11 +171,15 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>非法文件名。&apos;%1&apos; 已存在于 mp3 列表。</source>
         <translation>Choose another name: &apos;%1&apos; is one of the MP3 files in the list.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的文件无法读取，没有合并：
 </source>
-        <translation>These files could not be read and were left out:
-</translation>
+        <translation>
+            <numerusform>This file could not be read and was left out:
+</numerusform>
+            <numerusform>These files could not be read and were left out:
+</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>成功合并 %n mp3 文件到 &apos;%1&apos;。
