@@ -137,8 +137,10 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     AddSwfFiles(paths, progress);
     if (searchCancelled) {
         const int listed = static_cast<int>(m_items.size() - listedBefore);
-        ShowMessage(this, tr("搜索 Swf 文件已取消，找到的 %n 个影片已列出。", nullptr, listed), AppTitle(),
-                    MessageIcon::Information);
+        ShowMessage(this,
+                    listed == 0 ? tr("搜索 Swf 文件已取消，没有影片加入列表。")
+                                : tr("搜索 Swf 文件已取消，找到的 %n 个影片已列出。", nullptr, listed),
+                    AppTitle(), MessageIcon::Information);
     }
     // Told once the batch is over, as its own failures are.
     if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())

@@ -525,6 +525,10 @@ under Options and convert again.
             <numerusform>The search was cancelled; the %n movies it had found were listed.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>搜索 Swf 文件已取消，没有影片加入列表。</source>
+        <translation>The search was cancelled; no movie was added to the list.</translation>
+    </message>
 </context>
 <context>
     <name>DesktopOpen</name>

@@ -288,7 +288,8 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
         ASSERT_EQ(dialogs.History().size(), asked + 1);
         EXPECT_EQ(dialogs.History().back().text,
-                  QStringLiteral("搜索 Swf 文件已取消，找到的 %1 个影片已列出。").arg(listed.size()));
+                  listed.isEmpty() ? QStringLiteral("搜索 Swf 文件已取消，没有影片加入列表。")
+                                   : QStringLiteral("搜索 Swf 文件已取消，找到的 %1 个影片已列出。").arg(listed.size()));
         EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Information);
     }
 }
