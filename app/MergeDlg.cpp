@@ -7,10 +7,10 @@
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
-#include "platform/Shell.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -31,6 +31,7 @@ constexpr ColumnSpec kColumns[] = {
     {QT_TRANSLATE_NOOP("CMergeDlg", "比特"), Qt::AlignRight, 40},
     {QT_TRANSLATE_NOOP("CMergeDlg", "路径"), Qt::AlignLeft, 200},
 };
+constexpr int kFileColumn = 1;
 constexpr int kPathColumn = 6;
 
 // What the user is told when the join failed.
@@ -117,6 +118,12 @@ void CMergeDlg::OnInitDialog() {
     for (const ColumnSpec& spec : kColumns)
         m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Names of one pattern stay apart: cut in the middle, whole as the tooltip.
+    m_list.SetColumnElideMode(kFileColumn, Qt::ElideMiddle);
+    m_list.SetColumnElideMode(kPathColumn, Qt::ElideMiddle);
+    m_list.SetToolTipSource([this](int row, int column) -> QString {
+        return column == kFileColumn || column == kPathColumn ? m_list.GetItemText(row, kPathColumn) : QString();
+    });
     FillList();
     m_removeButton.setEnabled(false);
     m_moveUpButton.setEnabled(false);
@@ -142,7 +149,7 @@ void CMergeDlg::AddRow(SoundFileInfo* record) {
     const int n = m_list.GetItemCount();
     const int row = m_list.InsertRow(n, QString::number(n + 1));
     m_list.SetRowData(row, record);
-    m_list.SetItemText(row, 1, PathToText(GetFileName(record->path)));
+    m_list.SetItemText(row, kFileColumn, PathToText(GetFileName(record->path)));
     m_list.SetItemText(row, 2, SoundDurationText(*record));
     m_list.SetItemText(row, 3, SampleRateText(record->sampleRate));
     m_list.SetItemText(row, 4, ChannelsText(record->channels));
@@ -228,12 +235,13 @@ void CMergeDlg::OnMerge() {
     // The files left out are named before the question.
     QString skipped;
     for (const std::string& path : result.skipped) skipped += PathToText(path) + '\n';
-    if (!skipped.isEmpty()) skipped = tr("下面的文件无法读取，没有合并：\n") + skipped + '\n';
+    if (!skipped.isEmpty())
+        skipped = tr("下面的文件无法读取，没有合并：\n", nullptr, static_cast<int>(result.skipped.size())) + skipped + '\n';
     const QString question = tr("成功合并 %n mp3 文件到 '%1'。\n\n%2你想打开它吗？", nullptr, static_cast<int>(result.joined))
                                  .arg(fileName, skipped);
     if (ShowMessage(this, question, AppTitle(), MessageIcon::Information, MessageButtons::YesNo) == IDYES) {
         CWaitCursor wait;
-        ShellExecute(QStringLiteral("open"), output);
+        OpenWithDesktop(this, QStringLiteral("open"), output);
     }
 }
 
@@ -279,7 +287,7 @@ void CMergeDlg::OnDblclkList() {
     CWaitCursor wait;
     const int row = m_list.GetFirstSelectedRow();
     if (row < 0) return;
-    ShellExecute(QStringLiteral("open"), RowPath(row));
+    OpenWithDesktop(this, QStringLiteral("open"), RowPath(row));
 }
 
 void CMergeDlg::OnListSelectionChanged() {

@@ -48,6 +48,10 @@ void CProgressDlg::Cancel() {
     emit Cancelled();
 }
 
+void CProgressDlg::reject() {
+    if (m_cancelled == 0) Cancel();
+}
+
 void CProgressDlg::ResetCancel() {
     m_cancelled = 0;
     m_cancelButton.setEnabled(true);

@@ -27,11 +27,11 @@ private:
 };
 
 // The modeless progress window of the long operations: one line of text, a
-// bar and Cancel. Cancel raises m_cancelled and says so at once; the
-// operation looks at the flag between its units and closes the window itself
-// (PostClose), which then deletes itself. Any other close request (the
-// window manager's close, Alt+F4) is a Cancel: the window stays until the
-// operation ends.
+// bar and Cancel. Cancel (the button, or Esc) raises m_cancelled and says so
+// at once; the operation looks at the flag between its units and closes the
+// window itself (PostClose), which then deletes itself. Any other close
+// request (the window manager's close, Alt+F4) is a Cancel: the window stays
+// until the operation ends.
 class CProgressDlg : public QDialog {
     Q_OBJECT
 
@@ -55,9 +55,9 @@ public:
     // then closes and deletes itself.
     void PostClose();
 
-    // Enter and Esc do nothing.
+    // Enter does nothing; Esc cancels, as the Cancel button does.
     void accept() override {}
-    void reject() override {}
+    void reject() override;
 
     int32_t m_cancelled = 0;
     QLabel m_text;

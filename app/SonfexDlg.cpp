@@ -76,7 +76,10 @@ CSonfexDlg::~CSonfexDlg() {
     m_mp3List.blockSignals(true);
 }
 
-// Every control of template 102 at its rectangle, in tab order.
+// Every control of template 102 at its rectangle, in tab order: the ten
+// buttons from top to bottom, the two lists, the caption buttons. (The
+// template itself lists the merge button last, so that Tab reached it only
+// after the lists.)
 void CSonfexDlg::CreateControls() {
     ApplyDialogTemplate(*this, kTemplateWidth, kTemplateHeight,
                         {
@@ -86,6 +89,7 @@ void CSonfexDlg::CreateControls() {
                             {&m_removeAllButton, IDC_REMOVE_ALL, {}, 6, 126, 73, 23},
                             {&m_convertButton, IDC_CONVERT, {}, 6, 156, 73, 23},
                             {&m_convertAllButton, IDC_CONVERT_ALL, {}, 6, 186, 73, 23},
+                            {&m_mergeButton, IDC_MERGE_MP3, {}, 6, 216, 73, 23},
                             {&m_optionsButton, IDC_OPTIONS, {}, 6, 246, 73, 23},
                             {&m_aboutButton, IDC_ABOUT, {}, 6, 276, 73, 23},
                             {&m_helpButton, IDC_HELP, {}, 6, 306, 73, 23},
@@ -93,7 +97,6 @@ void CSonfexDlg::CreateControls() {
                             {&m_mp3List, IDC_MP3_LIST, {}, 92, 179, 320, 165},
                             {&m_minimizeButton, IDC_MINIMIZE, {}, 383, 3, 13, 13},
                             {&m_closeButton, IDC_CLOSE, {}, 398, 3, 13, 13},
-                            {&m_mergeButton, IDC_MERGE_MP3, {}, 6, 216, 73, 23},
                         });
     for (CSkinButton* button : findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly)) {
         const int id = button->objectName().toInt();
@@ -139,6 +142,9 @@ void CSonfexDlg::CreateCommands() {
                                    }};
     m_commands[ID_ALL_WAVES_TO_MP3] = {[this] { OnConvertAllToMp3(); }, [this] { return m_waveCount != 0; }};
     m_commands[IDC_MERGE_MP3] = {[this] { OnMergeMp3(); }, {}};
+    // The MP3 list's entry does what the button does, and is enabled exactly
+    // when the button would open the dialog.
+    m_commands[ID_MERGE_MP3_ENTRY] = {[this] { OnMergeMp3(); }, [this] { return m_mp3List.GetItemCount() > 0; }};
     m_commands[IDC_OPTIONS] = {[this] { OnOptions(); }, {}};
     m_commands[IDC_ABOUT] = {[this] { OnAbout(); }, {}};
     m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};

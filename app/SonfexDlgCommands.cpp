@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "app/FailureReport.h"
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
@@ -26,6 +27,7 @@
 #include "files/FindSwfFiles.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
+#include "platform/DesktopOpen.h"
 #include "platform/FileHelpers.h"
 #include "platform/Language.h"
 #include "platform/Messages.h"
@@ -44,13 +46,14 @@ std::string FolderOf(const std::string& path) {
 
 bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
 
-// The warning about folders the search could not list, or nothing.
+// The warning about folders the search could not list, each with why, or nothing.
 QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
     if (unlisted.empty()) return {};
-    QString text = QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n");
-    for (const UnlistedFolder& folder : unlisted)
-        text += PathToText(folder.path) + QStringLiteral("\n    ") + QString::fromLocal8Bit(folder.reason) + '\n';
-    return text;
+    CFailureReport report;
+    for (const UnlistedFolder& folder : unlisted) report.Add(QString::fromLocal8Bit(folder.reason), PathToText(folder.path));
+    return QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n", nullptr,
+                                       report.Count()) +
+           report.Text();
 }
 
 }  // namespace
@@ -69,7 +72,8 @@ void CSonfexDlg::OnAddFiles() {
 
 void CSonfexDlg::OnAddFolder() {
     std::string folder;
-    if (!BrowseForFolder(this, tr("请选择一个文件夹："), m_folder, folder)) return;
+    // The browser opens where the file dialogs last were (m_folder before any was used).
+    if (!BrowseForFolder(this, tr("请选择一个文件夹："), DialogStartFolder(m_folder), folder)) return;
     m_folder = folder;
     SaveOptions(OPT_FOLDER);
     OnDropFiles({folder});
@@ -77,9 +81,11 @@ void CSonfexDlg::OnAddFolder() {
 
 // Dropped files and folders (and those named on the command line): every
 // movie of the folders' trees and every file named like a movie, in the
-// order given; anything else is left out without a word. A Cancel during the
+// order given; anything else is left out without a word. The search shows
+// the folders searched and the movies found so far. A Cancel during the
 // search ends it before the next folder; the movies found by then are still
-// added, under a Cancel of their own.
+// added, under a Cancel of their own, and the window then says how many
+// were listed.
 void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     if (m_busy) return;
     PumpMessages();
@@ -91,20 +97,52 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     std::atomic<bool> stop{false};
     const QMetaObject::Connection stopOnCancel =
         QObject::connect(progress, &CProgressDlg::Cancelled, [&stop] { stop = true; });
+    // The counts go to the window as the worker reports each folder, one
+    // update waiting at a time.
+    struct Counts {
+        SearchProgress search;
+        std::atomic<bool> updateWaiting{false};
+    };
+    const auto counts = std::make_shared<Counts>();
+    const auto showCounts = std::make_shared<std::function<void()>>([progress, counts] {
+        counts->updateWaiting = false;
+        if (progress == nullptr || progress->m_cancelled == 1) return;  // "cancelling" stays
+        progress->m_text.setText(tr("搜索 Swf 文件... 文件夹：%1，影片：%2")
+                                     .arg(counts->search.folders.load())
+                                     .arg(counts->search.movies.load()));
+    });
+    counts->search.advanced = [this, counts, showCounts] {
+        if (!counts->updateWaiting.exchange(true))
+            QMetaObject::invokeMethod(this, [showCounts] { (*showCounts)(); }, Qt::QueuedConnection);
+    };
     std::vector<std::string> paths;
     std::vector<UnlistedFolder> unlisted;
+    bool searchCancelled = false;
     for (const std::string& path : dropped) {
-        RunResponsively([&path, &paths, &unlisted, &stop] {
-            if (IsFolder(path))
-                FindSwfFiles(path, paths, &unlisted, &stop);
-            else if (IsMovieName(path))
+        RunResponsively([&path, &paths, &unlisted, &stop, &counts] {
+            if (IsFolder(path)) {
+                FindSwfFiles(path, paths, &unlisted, &stop, &counts->search);
+            } else if (IsMovieName(path)) {
                 paths.push_back(path);
+                ++counts->search.movies;
+            }
         });
-        if (progress == nullptr || progress->m_cancelled == 1) break;
+        (*showCounts)();
+        searchCancelled = progress == nullptr || progress->m_cancelled == 1;
+        if (searchCancelled) break;
     }
+    counts->search.advanced = nullptr;
     QObject::disconnect(stopOnCancel);
     if (progress != nullptr) progress->ResetCancel();
+    const size_t listedBefore = m_items.size();
     AddSwfFiles(paths, progress);
+    if (searchCancelled) {
+        const int listed = static_cast<int>(m_items.size() - listedBefore);
+        ShowMessage(this,
+                    listed == 0 ? tr("搜索 Swf 文件已取消，没有影片加入列表。")
+                                : tr("搜索 Swf 文件已取消，找到的 %n 个影片已列出。", nullptr, listed),
+                    AppTitle(), MessageIcon::Information);
+    }
     // Told once the batch is over, as its own failures are.
     if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())
         ShowMessage(this, warning, AppTitle(), MessageIcon::Warning);
@@ -123,6 +161,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         bool listed = false;  // in the list already: nothing to read
         bool read = false;
         SwfHeaderInfo info;
+        std::string failure;  // why it could not be read
     };
     std::vector<Probe> probes(paths.size());
     m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
@@ -131,7 +170,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     // units lists them, so a later one has nothing to read (the worker's own).
     std::unordered_set<std::string_view> readEarlier;
 
-    QString failures;
+    CFailureReport failures;
     ProgressJob job;
     job.textFormat = tr("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
@@ -144,7 +183,10 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         }
         CSwfFile movie;
         probe.read = movie.GetHeaderInfo(paths[i].c_str(), &probe.info);
-        if (probe.read) readEarlier.insert(paths[i]);
+        if (probe.read)
+            readEarlier.insert(paths[i]);
+        else
+            probe.failure = movie.LoadError();
     };
     job.done = [&](int i) {
         const Probe& probe = probes[i];
@@ -152,11 +194,12 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         if (probe.read)
             AddSwfItem(paths[i], probe.info);
         else
-            failures += PathToText(paths[i]) + '\n';
+            failures.Add(QString::fromLocal8Bit(probe.failure), PathToText(paths[i]));
     };
     RunJob(progress, job);
-    if (!failures.isEmpty())
-        ShowMessage(this, tr("下面的文件载入失败。\n\n%1").arg(failures), AppTitle(), MessageIcon::Warning);
+    if (!failures.IsEmpty())
+        ShowMessage(this, tr("下面的文件载入失败。\n\n%1", nullptr, failures.Count()).arg(failures.Text()), AppTitle(),
+                    MessageIcon::Warning);
 }
 
 void CSonfexDlg::OnRemove() {
@@ -180,14 +223,15 @@ void CSonfexDlg::OnRemoveAll() {
 }
 
 // The movie opens in the browser program when there is one, otherwise with
-// the program the desktop has for movies.
+// the program the desktop has for movies. Opening that fails is told: a
+// file, folder or page that nothing opens would otherwise look ignored.
 void CSonfexDlg::OnOpenMovie() {
     const int row = m_swfList.GetFirstSelectedRow();
     if (row < 0) return;
     CWaitCursor wait;
     const std::string path = m_swfList.GetItemPath(row, 8);
     if (ShellExecute(QStringLiteral("open"), "IEXPLORE.EXE", {path}) == kShellFileNotFound)
-        ShellExecute(QStringLiteral("open"), path);
+        OpenWithDesktop(this, QStringLiteral("open"), path);
 }
 
 void CSonfexDlg::OnOpenFolder(int id) {
@@ -197,14 +241,14 @@ void CSonfexDlg::OnOpenFolder(int id) {
     const int row = list.GetFirstSelectedRow();
     if (row < 0) return;
     const std::string path = list.GetItemPath(row, movies ? 8 : 7);
-    ShellExecute(QStringLiteral("explore"), FolderOf(path));
+    OpenWithDesktop(this, QStringLiteral("explore"), FolderOf(path));
 }
 
 void CSonfexDlg::OnOpenSound() {
     CWaitCursor wait;
     const int row = m_mp3List.GetFirstSelectedRow();
     if (row < 0) return;
-    ShellExecute(QStringLiteral("open"), m_mp3List.GetItemPath(row, 7));
+    OpenWithDesktop(this, QStringLiteral("open"), m_mp3List.GetItemPath(row, 7));
 }
 
 // A copy of the selected sound file under a name the user picks; the lists
@@ -229,7 +273,8 @@ void CSonfexDlg::OnSaveAs() {
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    if (ShowMessage(this, tr("你确定删除选定的文件？"), AppTitle(), MessageIcon::Question,
+    const int selected = static_cast<int>(m_mp3List.GetSelectedRows().size());
+    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected), AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;
@@ -270,7 +315,7 @@ void CSonfexDlg::OnHelp() {
     CWaitCursor wait;
     std::string folder;
     if (!GetModuleFolder(folder)) return;
-    ShellExecute(QStringLiteral("open"), HelpPagePath(folder));
+    OpenWithDesktop(this, QStringLiteral("open"), HelpPagePath(folder));
 }
 
 // Files and folders dragged from a file manager.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
@@ -17,15 +18,10 @@
 
 namespace {
 
-// One line of the report of sounds that were not saved as they should be.
-QString LostSoundText(const UnwrittenSound& sound) {
-    QString why;
-    switch (sound.kind) {
-    case UnwrittenSound::Kind::NotWritten: why = QCoreApplication::translate("CSonfexDlg", "无法写入：") + QString::fromLocal8Bit(sound.reason); break;
-    case UnwrittenSound::Kind::Cut: why = QCoreApplication::translate("CSonfexDlg", "WAV 文件不能超过 4 GiB，声音已截断"); break;
-    case UnwrittenSound::Kind::NotConverted: why = QCoreApplication::translate("CSonfexDlg", "没有转换为 mp3，保留为 wave 文件"); break;
-    }
-    return PathToText(sound.path) + QStringLiteral("\n    ") + why + '\n';
+// The movies a batch could not convert, each with why.
+QString FailedMoviesText(const CFailureReport& failed) {
+    if (failed.IsEmpty()) return {};
+    return QCoreApplication::translate("CSonfexDlg", "下面的影片转换失败。\n\n", nullptr, failed.Count()) + failed.Text();
 }
 
 // The movies whose sounds a batch passed over, by why: each list one path a
@@ -132,6 +128,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     struct Outcome {
         bool extracted = false;
         bool takenIn = false;  // its status is shown: the batch got to it
+        std::string failure;  // why not
         std::vector<SoundFileInfo> produced;
         std::vector<UnwrittenSound> unwritten;
         bool skippedSpeech = false;   // sounds passed over that the option extracts
@@ -161,6 +158,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
         Outcome& outcome = outcomes[i];
         outcome.extracted = swf->ExtractSounds(items[i]->path, convertToMp3);
+        if (!outcome.extracted) outcome.failure = swf->LoadError();
         if (outcome.extracted) {
             outcome.produced = swf->Produced();
             outcome.unwritten = swf->Unwritten();
@@ -177,7 +175,9 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         Outcome& outcome = outcomes[i];
         outcome.takenIn = true;
         item->sounds.clear();
+        item->failure = outcome.failure;
         if (!outcome.extracted) {
+            if (item->failure.empty()) item->failure = tr("无法读取这个影片").toLocal8Bit().toStdString();
             SetSwfStatus(item->row, -1);
             return;
         }
@@ -187,21 +187,29 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     };
     RunJob(nullptr, job);
 
-    QString lost;  // the sounds of every movie that did not reach the disk as they should
+    CLostSounds lost;  // the sounds of every movie that did not reach the disk as they should
+    CFailureReport failedMovies;
     PassedOver passedOver;  // the movies holding sounds passed over
     for (size_t i = 0; i < items.size(); ++i) {
         const Outcome& outcome = outcomes[i];
-        if (!outcome.takenIn || !outcome.extracted) continue;
-        for (const UnwrittenSound& sound : outcome.unwritten) lost += LostSoundText(sound);
+        if (!outcome.takenIn) continue;
+        if (!outcome.extracted) {
+            failedMovies.Add(QString::fromLocal8Bit(items[i]->failure), PathToText(items[i]->path));
+            continue;
+        }
+        for (const UnwrittenSound& sound : outcome.unwritten) lost.Add(sound);
         const QString movie = PathToText(items[i]->path) + '\n';
         if (outcome.skippedSpeech) passedOver.speechMovies += movie;
         if (outcome.skippedEmbedded) passedOver.embeddedMovies += movie;
         if (outcome.skippedUnknown) passedOver.unknownMovies += movie;
         if (outcome.unreadEmbedded) passedOver.unreadMovies += movie;
     }
-    if (!lost.isEmpty())
-        ShowMessage(this, tr("下面的声音没有完整保存。\n\n%1").arg(lost), AppTitle(),
-                    MessageIcon::Warning);
+    if (const QString text = lost.Text(); !text.isEmpty()) ShowMessage(this, text, AppTitle(), MessageIcon::Warning);
+    // The note after the batch: the movies that failed, with why, then the
+    // sounds passed over; a warning when anything failed.
+    const QString failed = FailedMoviesText(failedMovies);
     const QString skipped = SkippedSoundsText(passedOver);
-    if (!skipped.isEmpty()) ShowMessage(this, skipped, AppTitle(), MessageIcon::Information);
+    const QString note = failed.isEmpty() || skipped.isEmpty() ? failed + skipped : failed + '\n' + skipped;
+    if (!note.isEmpty())
+        ShowMessage(this, note, AppTitle(), failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
 }

@@ -36,6 +36,12 @@ constexpr ColumnSpec kMp3Columns[] = {
     {QT_TRANSLATE_NOOP("CSonfexDlg", "路径"), Qt::AlignLeft, 200},
 };
 
+constexpr int kSwfFileColumn = 1;
+constexpr int kSwfStatusColumn = 2;
+constexpr int kSwfPathColumn = 8;
+constexpr int kMp3FileColumn = 1;
+constexpr int kMp3PathColumn = 7;
+
 }  // namespace
 
 void CSonfexDlg::CreateListColumns() {
@@ -45,6 +51,26 @@ void CSonfexDlg::CreateListColumns() {
     column = 0;
     for (const ColumnSpec& spec : kMp3Columns)
         m_mp3List.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
+
+    // Names and paths too long for their columns are cut in the middle, so
+    // that names of one pattern ("pacman10-…_017.mp3") can be told apart;
+    // the whole path is their tooltip. A failed movie's status says why it
+    // failed.
+    for (const auto& [list, columns] : {std::pair{&m_swfList, std::pair{kSwfFileColumn, kSwfPathColumn}},
+                                        std::pair{&m_mp3List, std::pair{kMp3FileColumn, kMp3PathColumn}}}) {
+        list->SetColumnElideMode(columns.first, Qt::ElideMiddle);
+        list->SetColumnElideMode(columns.second, Qt::ElideMiddle);
+    }
+    m_swfList.SetToolTipSource([this](int row, int column) -> QString {
+        if (column == kSwfFileColumn || column == kSwfPathColumn) return m_swfList.GetItemText(row, kSwfPathColumn);
+        if (column != kSwfStatusColumn) return {};
+        const auto* item = static_cast<const SwfItem*>(m_swfList.GetRowData(row));
+        return item != nullptr ? QString::fromLocal8Bit(item->failure) : QString();
+    });
+    m_mp3List.SetToolTipSource([this](int row, int column) -> QString {
+        if (column == kMp3FileColumn || column == kMp3PathColumn) return m_mp3List.GetItemText(row, kMp3PathColumn);
+        return {};
+    });
 }
 
 bool CSonfexDlg::AddSwfFile(const std::string& path) {

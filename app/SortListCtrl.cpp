@@ -1,9 +1,13 @@
 #include "app/SortListCtrl.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPainter>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include "platform/Messages.h"
 
@@ -13,7 +17,57 @@ namespace {
 // to 259 bytes, never inside a character.
 constexpr size_t kSortKeyBytes = 259;
 
+// A name too long for width, cut in the middle. The part of its file name
+// from the last '_' on (a sound's number: "pacman10-…_017.mp3") stays whole,
+// after as much of its start as fits; a name without one, or whose end
+// alone does not fit, is cut in the middle evenly.
+QString ElideName(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const qsizetype tailStart = text.lastIndexOf('_');
+    if (tailStart <= text.lastIndexOf('/') + 1) return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString tail = text.mid(tailStart);
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    const QString head = metrics.elidedText(text.left(tailStart), Qt::ElideRight, width - tailWidth);
+    // At least one character of the start besides the ellipsis, or it says nothing.
+    if (head.size() < 2 || metrics.horizontalAdvance(head) + tailWidth > width)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return head + tail;
+}
+
 }  // namespace
+
+// Draws the cells as the standard delegate does; a column of names or paths
+// cuts a text too long for it in the middle (ElideName), the others at the end.
+class CSortListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    std::map<int, Qt::TextElideMode> elideModes;  // by column; others cut at the end
+
+    // The options of a cell as it is drawn: its text already cut to the
+    // room it has.
+    QStyleOptionViewItem CellOption(const QStyleOptionViewItem& view, const QModelIndex& index) const {
+        QStyleOptionViewItem option = view;
+        initStyleOption(&option, index);
+        const auto found = elideModes.find(index.column());
+        if (found != elideModes.end() && found->second == Qt::ElideMiddle) {
+            const QWidget* widget = option.widget;
+            const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+            const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            option.text = ElideName(option.text, option.fontMetrics, textRect.width() - 2 * margin);
+            option.textElideMode = Qt::ElideNone;
+        }
+        return option;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& view, const QModelIndex& index) const override {
+        const QStyleOptionViewItem option = CellOption(view, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+    }
+};
 
 CSortListItem::operator bool() const { return m_row < 0 || m_row < m_list->GetItemCount(); }
 
@@ -31,8 +85,10 @@ void CSortListItem::setSelected(bool selected) const {
     if (m_row >= 0) const_cast<CSortListCtrl*>(m_list)->SetRowSelected(m_row, selected);
 }
 
-CSortListCtrl::CSortListCtrl(QWidget* parent) : QTreeView(parent), m_model(new CSortListModel(this)) {
+CSortListCtrl::CSortListCtrl(QWidget* parent)
+    : QTreeView(parent), m_model(new CSortListModel(this)), m_delegate(new CSortListDelegate(this)) {
     setModel(m_model);
+    setItemDelegate(m_delegate);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -73,6 +129,25 @@ void CSortListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
         (topLeft.row() < m_firstRowInSight || topLeft.row() > m_lastRowInSight))
         return;
     QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void CSortListCtrl::SetColumnElideMode(int column, Qt::TextElideMode mode) {
+    m_delegate->elideModes[column] = mode;
+    viewport()->update();
+}
+
+// The cell's text as the delegate hands it to the style to draw.
+QString CSortListCtrl::ShownText(int row, int column) const {
+    const QModelIndex index = m_model->index(row, column);
+    if (!index.isValid()) return {};
+    QStyleOptionViewItem view;
+    initViewItemOption(&view);
+    view.rect = visualRect(index);
+    const QStyleOptionViewItem option = m_delegate->CellOption(view, index);
+    if (option.textElideMode == Qt::ElideNone) return option.text;
+    const QRect textRect = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return option.fontMetrics.elidedText(option.text, option.textElideMode, textRect.width() - 2 * margin);
 }
 
 void CSortListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment alignment, int width) {

@@ -17,6 +17,7 @@
 inline constexpr int WM_LIST_SORTED = 0x510;
 
 class CSortListCtrl;
+class CSortListDelegate;
 
 // A row of the list, or its header, as an item list hands one out
 // (list.topLevelItem(row)->setSelected(true)): a handle that names the row,
@@ -77,6 +78,16 @@ public:
     // that a name that is not valid UTF-8 still names its file.
     void SetItemPath(int row, int column, const std::string& path) { m_model->SetPath(row, column, path); }
     std::string GetItemPath(int row, int column) const { return m_model->Path(row, column); }
+    // How a column cuts a text too long for it: at the end (the default) or,
+    // for names and paths, in the middle, so that their ends stay in view.
+    void SetColumnElideMode(int column, Qt::TextElideMode mode);
+    // The text a cell shows at the column's present width, cut as it is drawn.
+    QString ShownText(int row, int column) const;
+
+    // The tooltip of a cell, from source (see CSortListModel::ToolTipSource);
+    // ToolTip gives the text a cell shows as its tooltip, empty for none.
+    void SetToolTipSource(CSortListModel::ToolTipSource source) { m_model->SetToolTipSource(std::move(source)); }
+    QString ToolTip(int row, int column) const { return m_model->index(row, column).data(Qt::ToolTipRole).toString(); }
     // Selected rows in row order; the first of them, or -1.
     std::vector<int> GetSelectedRows() const;
     int GetFirstSelectedRow() const;
@@ -114,6 +125,7 @@ private:
     void OnColumnClick(int column);
 
     CSortListModel* m_model;                  // owned by the control
+    CSortListDelegate* m_delegate;            // owned by the control
     // The rows painted last time; a cell changed outside them needs no repaint.
     int m_firstRowInSight = 0;
     int m_lastRowInSight = std::numeric_limits<int>::max();

@@ -91,6 +91,10 @@ QVariant CSortListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return Text(index.row(), index.column());
     case Qt::TextAlignmentRole: return static_cast<int>(ColumnAlignment(index.column()) | Qt::AlignVCenter);
+    case Qt::ToolTipRole: {
+        const QString tip = m_toolTips ? m_toolTips(index.row(), index.column()) : QString();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default: return {};
     }
 }

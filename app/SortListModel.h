@@ -66,6 +66,11 @@ public:
     // The text as UTF-8, cut to at most limit bytes, never inside a character.
     QByteArray Utf8Text(int row, int column, size_t limit) const;
 
+    // Where a cell's tooltip comes from: the text for a row and column, or
+    // an empty text for none. None at first.
+    using ToolTipSource = std::function<QString(int row, int column)>;
+    void SetToolTipSource(ToolTipSource source) { m_toolTips = std::move(source); }
+
     // Puts the rows in the order that less gives them (a stable sort: rows
     // less does not tell apart keep their order). Selection and the current
     // row move with their rows.
@@ -87,4 +92,5 @@ private:
 
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;
+    ToolTipSource m_toolTips;
 };

@@ -12,4 +12,5 @@ struct SwfItem {
     int32_t row = 0;                  // its SWF-list row, written just before a conversion batch
     std::string path;                 // full path of the movie as it was added
     std::vector<SoundFileInfo> sounds;  // in the order of production
+    std::string failure;              // why its last conversion failed; empty when it did not
 };

@@ -5,6 +5,7 @@
 // reported with the reason, in the order of the rows.
 #include <unistd.h>
 
+#include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
@@ -30,11 +31,6 @@ std::string Mp3PathOf(const std::string& wavPath) {
     const size_t dot = wavPath.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
     return wavPath.substr(0, dot) + ".mp3";
-}
-
-// One entry of the failure report: the WAV file and, indented below it, why.
-QString FailureText(const std::string& wavPath, const QString& why) {
-    return PathToText(wavPath) + QStringLiteral("\n    ") + why + '\n';
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         uint32_t frames = 0;
         uint32_t rate = 0;
         FileStamp stamp;     // the MP3 file as it was written
-        QString failure;     // the row's entry in the report
+        QString failure;     // why the row stays WAV; empty when it did not
     };
     std::vector<Conversion> conversions(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -100,12 +96,11 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         Conversion& c = conversions[i];
         const int row = rows[i];
         if (c.taken) {
-            const QString name = PathToText(GetFileName(c.mp3Path));
-            c.failure = FailureText(c.wavPath, tr("'%1' 已存在，没有替换").arg(name));
+            c.failure = tr("同名的 mp3 文件已存在，没有替换");
             return;
         }
         if (!c.encoded) {
-            c.failure = FailureText(c.wavPath, QString::fromLocal8Bit(c.reason));
+            c.failure = QString::fromLocal8Bit(c.reason);
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
@@ -138,10 +133,11 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     };
     RunJob(nullptr, job);
 
-    QString failures;
-    for (const Conversion& c : conversions) failures += c.failure;
-    if (!failures.isEmpty())
-        ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1").arg(failures), AppTitle(),
-                    MessageIcon::Warning);
-    return failures.isEmpty();
+    CFailureReport failures;  // in the order of the rows
+    for (const Conversion& c : conversions)
+        if (!c.failure.isEmpty()) failures.Add(c.failure, PathToText(c.wavPath));
+    if (!failures.IsEmpty())
+        ShowMessage(this, tr("转换下面 wave 文件为 mp3 时失败。\n\n%1", nullptr, failures.Count()).arg(failures.Text()),
+                    AppTitle(), MessageIcon::Warning);
+    return failures.IsEmpty();
 }

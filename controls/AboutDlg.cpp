@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int kIconSize = 32;  // an icon static shows the standard icon size
+// Dialog units the links move up, closing the gap under the credit line to
+// the room of one line.
+constexpr int kLinksRaised = 59;
 
 QString Setting(const char* key, const char* fallback) {
     const COptionsKey settings(QString::fromLatin1(CAboutDlg::kSettingsGroup));
@@ -33,19 +36,22 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     OnInitDialog();
 }
 
-// Every control of the template at its rectangle, in tab order.
+// Every control of the template at its rectangle, in tab order. The links
+// sit under the credit line, and the box ends below them: the template's
+// 70 units of empty space between the credit line and the links, and its
+// height, shrink by kLinksRaised.
 void CAboutDlg::CreateControls() {
     setWindowTitle(tr("关于 Sonfex"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Template 158: its controls in tab order.
-    ApplyDialogTemplate(*this, 239, 127,
+    ApplyDialogTemplate(*this, 239, 127 - kLinksRaised,
                         {
                             {&m_okButton, IDOK, tr("确定"), 188, 7, 44, 14},
                             {&m_iconStatic, kNoControlId, {}, 7, 7, 21, 20},
                             {&m_nameStatic, kNoControlId, ProgramNameAndVersion(), 35, 8, 113, 8},
                             {&m_creditStatic, kNoControlId, tr("版权所有 (C) Sonfex 开发组"), 35, 20, 149, 9},
-                            {&m_homeLink, IDC_HOME_LINK, tr("访问 Sonfex 主页"), 15, 99, 217, 8},
-                            {&m_supportLink, IDC_SUPPORT_LINK, tr("反馈与支持"), 15, 112, 217, 8},
+                            {&m_homeLink, IDC_HOME_LINK, tr("访问 Sonfex 主页"), 15, 99 - kLinksRaised, 217, 8},
+                            {&m_supportLink, IDC_SUPPORT_LINK, tr("反馈与支持"), 15, 112 - kLinksRaised, 217, 8},
                         });
     m_okButton.setDefault(true);
     connect(&m_okButton, &QPushButton::clicked, this, &CAboutDlg::OnOK);

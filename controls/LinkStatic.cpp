@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include "platform/AppTitle.h"
@@ -188,9 +189,21 @@ void CLinkStatic::mouseReleaseEvent(QMouseEvent* event) {
     if (click) OnClicked();
 }
 
+// The desktop's opener may give up after it took the target (no program for
+// the address, xdg-open ending with a failure): the link then tries the
+// web-page program and, failing that too, says why as it does at once.
 void CLinkStatic::OnClicked() {
     m_hovering = false;
-    const int result = OpenTarget(m_target);
+    const QPointer<CLinkStatic> self(this);
+    const int result = ShellExecute(QStringLiteral("open"), m_target.toUtf8().toStdString(), {},
+                                    [self](int code, const QString& reason) {
+                                        if (self) self->OnOpenFailed(code, reason);
+                                    });
+    if (result > 32) MarkVisited(true);
+}
+
+void CLinkStatic::OnOpenFailed(int code, const QString& reason) {
+    const int result = OpenWithWebProgram(m_target.toUtf8().toStdString()).value_or(code);
     m_visited = result > 32;
     if (m_visited) {
         MarkVisited(true);
@@ -198,18 +211,21 @@ void CLinkStatic::OnClicked() {
     }
     UpdateTextColor();
     QApplication::beep();
-    ShowOpenError(result);
+    ShowOpenError(result, reason);
 }
 
 int CLinkStatic::OpenTarget(const QString& target) {
     const std::string address = target.toUtf8().toStdString();
     const int result = ShellExecute(QStringLiteral("open"), address);
     if (result > 32) return result;
+    return OpenWithWebProgram(address).value_or(result);
+}
 
+std::optional<int> CLinkStatic::OpenWithWebProgram(const std::string& address) {
     std::string openCommand;
-    if (HtmlHandler().QueryOpenCommand(openCommand) != 0) return result;
+    if (HtmlHandler().QueryOpenCommand(openCommand) != 0) return std::nullopt;
     const std::optional<FallbackCommand> command = BuildFallbackCommand(openCommand, address);
-    if (!command) return result;
+    if (!command) return std::nullopt;
     return HtmlHandler().StartDetached(command->arguments);
 }
 
@@ -232,7 +248,9 @@ QString CLinkStatic::OpenErrorText(int code) {
     return tr("发生未知错误 (%1).").arg(code);
 }
 
-void CLinkStatic::ShowOpenError(int code) {
-    ShowMessage(window(), tr("不能打开超链接：\n\n") + OpenErrorText(code), AppTitle(),
-                MessageIcon::Warning);
+void CLinkStatic::ShowOpenError(int code, const QString& reason) {
+    QString text = tr("不能打开超链接：\n\n") + OpenErrorText(code);
+    // What the desktop's opener said, under the address it was given.
+    if (!reason.isEmpty()) text += QStringLiteral("\n\n") + m_target + '\n' + reason;
+    ShowMessage(window(), text, AppTitle(), MessageIcon::Warning);
 }

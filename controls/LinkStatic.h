@@ -67,8 +67,9 @@ public:
     // otherwise the reason (the shell's error when the fallback cannot run).
     int OpenTarget(const QString& target);
 
-    // Tells the user that the link could not be opened and why (by code).
-    void ShowOpenError(int code);
+    // Tells the user that the link could not be opened and why (by code),
+    // with the desktop opener's own reason when there is one.
+    void ShowOpenError(int code, const QString& reason = {});
     // The reason's text for a code.
     static QString OpenErrorText(int code);
 
@@ -93,6 +94,11 @@ private:
     static constexpr int kHoverPollMs = 100;
 
     void OnClicked();
+    // The desktop could not open the target, at once or later.
+    void OnOpenFailed(int code, const QString& reason);
+    // The fallback: the web-page program started with the address; none when
+    // there is no such program or its command cannot be built.
+    static std::optional<int> OpenWithWebProgram(const std::string& address);
     void EndHover();
     void UpdateTextColor();
 

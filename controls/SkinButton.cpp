@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kLinkAddressBytes = 259;
 // Tips wider than this are broken into lines.
 constexpr int kMaxTipWidth = 400;
+// The width of the focus mark's outer ring, in pixels.
+constexpr int kFocusMarkWidth = 2;
 // The icon size a resource gives when the caller asks for none: the
 // desktop's standard icon, or the one nearest to it.
 constexpr int kStandardIconSize = 32;
@@ -321,8 +323,8 @@ void CSkinButton::leaveEvent(QEvent* event) {
 // double click gives two clicks.
 void CSkinButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
-// The edge that shows the focus is for keyboard users: a focus that came
-// from a click shows nothing. Focus given back (the window activated again,
+// The focus mark is for keyboard users: a focus that came from a click
+// shows nothing. Focus given back (the window activated again,
 // a batch over) keeps the look it had.
 void CSkinButton::focusInEvent(QFocusEvent* event) {
     switch (event->reason()) {
@@ -465,12 +467,24 @@ void CSkinButton::paintEvent(QPaintEvent*) {
         PaintParentBackground(painter);
     else
         PaintFace(painter, item);
-    if (m_showEdge && (m_pressed || m_hovering || (m_focused && m_keyboardFocus))) PaintEdge(painter, item);
+    if (m_showEdge && (m_pressed || m_hovering)) PaintEdge(painter, item);
 
     QRect captionRect = item;
     if (!m_icons[0].image.isNull()) DrawIcon(painter, item, captionRect);
     if (!m_bitmaps[0].image.isNull()) DrawBitmap(painter, item, captionRect);
     if (!text().isEmpty()) DrawCaption(painter, captionRect);
+    if (m_focused && m_keyboardFocus) PaintFocusMark(painter, item);
+}
+
+// Two rings around the whole button, over its face: the highlight colour
+// outside, the highlighted-text colour (white) inside, so that one of them
+// stands out on a light face and on the title band's blue alike.
+void CSkinButton::PaintFocusMark(QPainter& painter, const QRect& rect) {
+    const QColor outer = palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inner = palette().color(QPalette::Active, QPalette::HighlightedText);
+    for (int i = 0; i < kFocusMarkWidth; ++i) Draw3dRect(painter, rect.adjusted(i, i, -i, -i), outer, outer);
+    Draw3dRect(painter, rect.adjusted(kFocusMarkWidth, kFocusMarkWidth, -kFocusMarkWidth, -kFocusMarkWidth), inner,
+               inner);
 }
 
 void CSkinButton::DrawIcon(QPainter& painter, const QRect& item, QRect& captionRect) {

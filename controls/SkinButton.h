@@ -37,8 +37,9 @@ enum SkinButtonColor : int {
 
 // A flat push button that draws an icon or a bitmap (one colour keyed out)
 // over its own face or over a copy of its parent's background. It shows a
-// raised edge while the mouse is over it or while it has a focus that came
-// from the keyboard, and a sunken one while pressed. It offers a caption in
+// raised edge while the mouse is over it and a sunken one while pressed, and
+// a focus mark (two coloured rings around it) while it has a focus that came
+// from the keyboard. It offers a caption in
 // state colours, a tooltip, a cursor of its own, an address opened on a
 // click, and a check-box mode. It is drawn disabled only when it was disabled
 // itself: a disabled parent (the window during a batch) leaves its look alone.
@@ -186,6 +187,7 @@ private:
     void DrawBitmap(QPainter& painter, const QRect& item, QRect& captionRect);
     void DrawCaption(QPainter& painter, QRect captionRect);
     void DrawDisabled(QPainter& painter, const QPoint& at, const QImage& image);
+    void PaintFocusMark(QPainter& painter, const QRect& rect);
     void MoveFocusOn();
     static bool MakeMask(BitmapImage& bitmap);
 };

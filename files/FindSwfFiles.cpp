@@ -57,8 +57,8 @@ Entry Classify(int folderFd, const dirent& raw) {
 class Search {
 public:
     Search(std::vector<std::string>* folders, std::vector<std::string>* movies, std::vector<UnlistedFolder>* unlisted,
-           const std::atomic<bool>* stop = nullptr)
-        : folders_(folders), movies_(movies), unlisted_(unlisted), stop_(stop) {}
+           const std::atomic<bool>* stop = nullptr, SearchProgress* progress = nullptr)
+        : folders_(folders), movies_(movies), unlisted_(unlisted), stop_(stop), progress_(progress) {}
 
     void Root(const std::string& root) {
         const int fd = open(root.c_str(), kFolderFlags);
@@ -90,6 +90,7 @@ private:
         if (dir == nullptr) {
             Report(path, "cannot open the folder: " + SystemText(errno));
             close(fd);
+            Advanced();
             return;
         }
         std::vector<Entry> entries;
@@ -108,10 +109,12 @@ private:
             if (HasSwfExtension(entry.name)) {
                 // Not looked at is not left out: opening it tells what it is.
                 if (movies_ != nullptr) movies_->push_back(Join(path, entry.name));
+                if (progress_ != nullptr) progress_->movies.fetch_add(1, std::memory_order_relaxed);
             } else if (entry.kind == Kind::Unknown) {
                 Report(Join(path, entry.name), "cannot look at it: " + SystemText(entry.error));
             }
         }
+        Advanced();
         for (const Entry& entry : entries) {
             if (Stopped()) break;
             if (entry.kind != Kind::Folder) continue;
@@ -135,6 +138,14 @@ private:
         if (info != nullptr && !seen_.insert({info->st_dev, info->st_ino}).second) return;
         if (folders_ != nullptr) folders_->push_back(path);
         Report(path, "cannot open the folder: " + SystemText(error));
+        Advanced();
+    }
+
+    // One more folder searched (or found unreadable).
+    void Advanced() {
+        if (progress_ == nullptr) return;
+        progress_->folders.fetch_add(1, std::memory_order_relaxed);
+        if (progress_->advanced) progress_->advanced();
     }
 
     bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
@@ -147,6 +158,7 @@ private:
     std::vector<std::string>* movies_;
     std::vector<UnlistedFolder>* unlisted_;
     const std::atomic<bool>* stop_;
+    SearchProgress* progress_;
     std::set<FolderId> seen_;
 };
 
@@ -158,6 +170,6 @@ void CollectFolders(const std::string& folder, std::vector<std::string>& folders
 }
 
 void FindSwfFiles(const std::string& root, std::vector<std::string>& paths, std::vector<UnlistedFolder>* unlisted,
-                  const std::atomic<bool>* stop) {
-    Search(nullptr, &paths, unlisted, stop).Root(root);
+                  const std::atomic<bool>* stop, SearchProgress* progress) {
+    Search(nullptr, &paths, unlisted, stop, progress).Root(root);
 }

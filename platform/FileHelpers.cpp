@@ -3,7 +3,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+
+#include "platform/OptionsStore.h"
+
+namespace {
+
+const QString kOptionsGroup = QStringLiteral("Options");
+const QString kLastFolderValue = QStringLiteral("LastFolder");
+
+// A path without its trailing separator ("/" stays).
+std::string WithoutTrailingSeparator(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string DialogStartFolder(const std::string& fallback) {
+    const COptionsKey key(kOptionsGroup);
+    if (const std::optional<QString> last = key.QueryString(kLastFolderValue)) {
+        const std::string folder = TextToPath(*last);
+        if (!folder.empty() && IsFolder(folder)) return folder;
+    }
+    if (!fallback.empty() && IsFolder(fallback)) return WithoutTrailingSeparator(fallback);
+    return TextToPath(QDir::homePath());
+}
+
+void RememberDialogFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    COptionsKey key(kOptionsGroup);
+    key.SetString(kLastFolderValue, PathToText(WithoutTrailingSeparator(folder)));
+    key.Flush();
+}
 
 QString PathToText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -19,10 +52,14 @@ bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags
     request.filters = filters;
     request.flags = flags;
     request.defaultExtension = defaultExtension;
+    request.initialFolder = PathToText(DialogStartFolder());
     QStringList chosen;
     if (!UserDialogs().ChooseFiles(owner, request, chosen)) return false;
     for (const QString& path : chosen) paths.push_back(TextToPath(path));
-    return !paths.empty();
+    if (paths.empty()) return false;
+    const size_t slash = paths.front().rfind('/');
+    if (slash != std::string::npos) RememberDialogFolder(slash == 0 ? "/" : paths.front().substr(0, slash));
+    return true;
 }
 
 bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder, std::string& folder,
@@ -36,6 +73,7 @@ bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& in
     if (result.back() != '/') result += '/';
     if (result.size() >= folderSize) return false;
     folder = result;
+    RememberDialogFolder(folder);
     return true;
 }
 

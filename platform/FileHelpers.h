@@ -22,17 +22,26 @@ inline constexpr size_t kPathBufferSize = 4096;
 QString PathToText(const std::string& path);
 std::string TextToPath(const QString& text);
 
+// The folder the file dialogs open in: the one used last in any of them,
+// kept across runs (the setting "Options/LastFolder"); before any was used,
+// fallback; the home folder when neither is a folder (never the folder the
+// program was started from).
+std::string DialogStartFolder(const std::string& fallback = {});
+// Keeps folder as the one used last.
+void RememberDialogFolder(const std::string& folder);
+
 // Runs the open dialog (open true) or the save dialog (open false) with the
 // type list, the FileDialogFlag options and the default extension (empty for
-// none). True when the user chose; paths then holds every chosen file as a
-// full path, in the order the dialog gave them. paths is emptied first.
+// none), opened in DialogStartFolder(). True when the user chose; paths then
+// holds every chosen file as a full path, in the order the dialog gave them,
+// and their folder is the one used last. paths is emptied first.
 bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags, std::vector<std::string>& paths,
                 const QString& defaultExtension, bool open);
 
 // Runs the folder browser with the title, opened at initialFolder (a trailing
 // separator is dropped; empty for none). True when a folder was chosen and
 // its path, ending in a separator, is shorter than folderSize bytes; folder
-// then holds that path.
+// then holds that path, and is the one used last.
 bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder, std::string& folder,
                      size_t folderSize = kPathBufferSize);
 

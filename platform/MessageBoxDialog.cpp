@@ -20,6 +20,14 @@ constexpr int kFrameAllowance = 40;
 // Room between the text and the scroll bar beside it.
 constexpr int kTextGap = 6;
 
+// The headline of a text and the rest: split at its first blank line, when
+// something follows it.
+std::pair<QString, QString> SplitHeadline(const QString& text) {
+    const qsizetype blank = text.indexOf(QStringLiteral("\n\n"));
+    if (blank <= 0 || text.mid(blank + 2).trimmed().isEmpty()) return {QString(), text};
+    return {text.left(blank), text.mid(blank + 2)};
+}
+
 QStyle::StandardPixmap IconPixmap(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::Information: return QStyle::SP_MessageBoxInformation;
@@ -53,8 +61,9 @@ MessageBoxDialog::MessageBoxDialog(QWidget* owner, const QString& text, const QS
                                    MessageButtons buttons)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_icon(this),
+      m_headline(SplitHeadline(text).first, this),
       m_textArea(this),
-      m_text(text),
+      m_text(SplitHeadline(text).second),
       m_buttons(this),
       m_buttonSet(buttons) {
     setWindowTitle(caption);
@@ -66,9 +75,12 @@ MessageBoxDialog::MessageBoxDialog(QWidget* owner, const QString& text, const QS
     }
     m_icon.setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    m_text.setTextFormat(Qt::PlainText);  // a path with "<" in it is no markup
-    m_text.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel* label : {&m_headline, &m_text}) {
+        label->setTextFormat(Qt::PlainText);  // a path with "<" in it is no markup
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    m_headline.setVisible(!m_headline.text().isEmpty());
     m_text.setContentsMargins(0, 0, kTextGap, 0);  // clear of a scroll bar
     m_textArea.setWidget(&m_text);
     m_textArea.setWidgetResizable(true);
@@ -93,17 +105,22 @@ MessageBoxDialog::MessageBoxDialog(QWidget* owner, const QString& text, const QS
     }
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(&m_icon, 0, 0, Qt::AlignTop);
-    layout->addWidget(&m_textArea, 0, 1);
-    layout->addWidget(&m_buttons, 1, 0, 1, 2);
+    layout->addWidget(&m_icon, 0, 0, 2, 1, Qt::AlignTop);
+    layout->addWidget(&m_headline, 0, 1);
+    layout->addWidget(&m_textArea, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(&m_buttons, 2, 0, 1, 2);
     layout->setColumnStretch(1, 1);
+    // The blank line between the headline and the rest.
+    m_headline.setContentsMargins(0, 0, 0, fontMetrics().lineSpacing());
     layout->setSizeConstraint(QLayout::SetFixedSize);
     FitTextToScreen();
 }
 
 // The text area is as large as the text, up to what the screen leaves once
-// the icon, the buttons and the margins have their room; beyond that it
-// scrolls.
+// the icon, the headline, the buttons and the margins have their room;
+// beyond that it scrolls, with room made for the scroll bar so that no
+// column of the text hides under it. A scroll bar shows only where there is
+// something to scroll.
 void MessageBoxDialog::FitTextToScreen() {
     const QWidget* anchor = parentWidget() != nullptr ? parentWidget() : this;
     const QScreen* screen = anchor->screen() != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
@@ -111,18 +128,31 @@ void MessageBoxDialog::FitTextToScreen() {
 
     const QSize text = m_text.sizeHint();
     m_textArea.setFixedSize(text);
-    const QSize rest = layout()->totalSizeHint() - text;  // icon, buttons, margins and spacing
-    const int maxWidth = static_cast<int>(area.width() * kScreenShare) - rest.width();
-    const int maxHeight = static_cast<int>(area.height() * kScreenShare) - kFrameAllowance - rest.height();
+    // What the rest of the box takes: the icon, the buttons, margins and
+    // spacing, and the headline's height (its width shares the text's column).
+    const QSize total = layout()->totalSizeHint();
+    const int headlineWidth = m_headline.isVisibleTo(this) ? m_headline.sizeHint().width() : 0;
+    const int restWidth = total.width() - std::max(text.width(), headlineWidth);
+    const int restHeight = total.height() - text.height();
+    const int maxWidth = std::max(static_cast<int>(area.width() * kScreenShare) - restWidth, 1);
+    const int maxHeight = std::max(static_cast<int>(area.height() * kScreenShare) - kFrameAllowance - restHeight, 1);
 
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    QSize shown = text;
-    const bool tall = text.height() > maxHeight;
-    const bool wide = text.width() + (tall ? scrollBar : 0) > maxWidth;
-    if (tall) shown.setWidth(shown.width() + scrollBar);
-    if (wide) shown.setHeight(shown.height() + scrollBar);
-    shown = shown.boundedTo(QSize(std::max(maxWidth, 1), std::max(maxHeight, 1)));
+    const int barWidth = m_textArea.verticalScrollBar()->sizeHint().width();
+    const int barHeight = m_textArea.horizontalScrollBar()->sizeHint().height();
+    bool tall = text.height() > maxHeight;
+    const bool wide = text.width() + (tall ? barWidth : 0) > maxWidth;
+    tall = tall || (wide && text.height() + barHeight > maxHeight);
+    m_textArea.setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textArea.setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const QSize shown(std::min(text.width() + (tall ? barWidth : 0), maxWidth),
+                      std::min(text.height() + (wide ? barHeight : 0), maxHeight));
     m_textArea.setFixedSize(shown);
+
+    // A headline wider than the box may be is broken into lines.
+    if (headlineWidth > maxWidth) {
+        m_headline.setWordWrap(true);
+        m_headline.setFixedWidth(maxWidth);
+    }
 }
 
 void MessageBoxDialog::reject() {

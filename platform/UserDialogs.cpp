@@ -57,6 +57,7 @@ bool QtUserDialogs::ChooseFiles(QWidget* owner, const FileDialogRequest& request
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kFileDialogOverwritePrompt));
     }
+    if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
     QString suffix = request.defaultExtension;
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);

@@ -36,6 +36,7 @@ struct FileDialogRequest {
     QList<FileFilter> filters;
     unsigned flags = 0;
     QString defaultExtension;  // appended to a typed name without one (".mp3"), empty for none
+    QString initialFolder;     // where the dialog opens; empty for Qt's choice
 };
 
 class IUserDialogs {

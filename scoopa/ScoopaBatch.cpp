@@ -20,8 +20,7 @@ std::string FileErrorText(const std::string& path, int errorCode) {
 }
 
 BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
+    for (const std::string& path : paths) {
         std::vector<uint8_t> image;
         if (int error = ReadWholeFile(path, image)) {
             host.ShowError(FileErrorText(path, error));
@@ -30,7 +29,6 @@ BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
         if (!IsUncompressedMovie(image)) {
             Release(image);
             host.ShowNotAMovie(path);
-            if (i + 1 == paths.size()) return BatchEnd::kLastNotAMovie;
             continue;
         }
 

@@ -7,7 +7,7 @@ namespace scoopa {
 
 // Shown after a file's full path when it is not an uncompressed movie.
 inline constexpr char kNotAMovieSuffix[] = "不是Flash SWF文件!";
-// Shown when every chosen file has been handled.
+// Shown when every chosen file has been handled, the last one refused or not.
 inline constexpr char kCompletedMessage[] = "呵呵，真的很方便，这么快就完成了！";
 
 // What the batch needs from the window that runs it.
@@ -31,8 +31,7 @@ public:
 };
 
 enum class BatchEnd {
-    kCompleted,         // every file handled, the completion message shown
-    kLastNotAMovie,     // the last file was refused; no completion message
+    kCompleted,         // every file handled (refused ones too), the completion message shown
     kFailed,            // a file could not be read or written; error shown
 };
 

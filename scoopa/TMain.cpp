@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include "scoopa/OutputFolder.h"
+
 namespace {
 
 // The form's texts, untranslated; tr() shows them in the user's language.
@@ -123,14 +125,15 @@ void TMain::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-void TMain::FormShow() {
-    e_dir2->setText(WithTrailingSeparator(QCoreApplication::applicationDirPath()));
-}
+// The folder chosen last, else a folder this user can write to (see OutputFolder.h).
+void TMain::FormShow() { e_dir2->setText(StartOutputFolder()); }
 
+// The folder chosen is kept for the next start.
 void TMain::SpeedButton1Click() {
     QString folder = prompts_.ChooseFolder(this, tr(kFolderBrowserTitle), e_dir2->text());
     if (folder.isEmpty()) return;
     e_dir2->setText(WithTrailingSeparator(folder));
+    KeepOutputFolder(e_dir2->text());
 }
 
 void TMain::b_openClick() {

@@ -171,11 +171,15 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>非法文件名。&apos;%1&apos; 已存在于 mp3 列表。</source>
         <translation>Choose another name: &apos;%1&apos; is one of the MP3 files in the list.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的文件无法读取，没有合并：
 </source>
-        <translation>These files could not be read and were left out:
-</translation>
+        <translation>
+            <numerusform>This file could not be read and was left out:
+</numerusform>
+            <numerusform>These files could not be read and were left out:
+</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>成功合并 %n mp3 文件到 &apos;%1&apos;。
@@ -251,13 +255,18 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>最小化</source>
         <translation>Minimize</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的文件夹无法读取，其中的 Swf 文件没有添加。
 
 </source>
-        <translation>These folders could not be read; the SWF files in them were not added.
+        <translation>
+            <numerusform>This folder could not be read; the SWF files in it were not added.
 
-</translation>
+</numerusform>
+            <numerusform>These folders could not be read; the SWF files in them were not added.
+
+</numerusform>
+        </translation>
     </message>
     <message>
         <source>Flash 文件 (*.swf)</source>
@@ -275,13 +284,18 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>添加文件中 %d 共 %d...</source>
         <translation>Adding file %d of %d...</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的文件载入失败。
 
 %1</source>
-        <translation>These files could not be added.
+        <translation>
+            <numerusform>This file could not be added.
 
-%1</translation>
+%1</numerusform>
+            <numerusform>These files could not be added.
+
+%1</numerusform>
+        </translation>
     </message>
     <message>
         <source>Mp3 文件 (*.mp3)</source>
@@ -291,9 +305,12 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>复制文件失败。</source>
         <translation>The file could not be copied.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>你确定删除选定的文件？</source>
-        <translation>Are you sure you want to delete the selected files?</translation>
+        <translation>
+            <numerusform>Are you sure you want to delete the selected file?</numerusform>
+            <numerusform>Are you sure you want to delete the selected files?</numerusform>
+        </translation>
     </message>
     <message>
         <source>无法写入：</source>
@@ -302,10 +319,6 @@ Error reading &apos;%1&apos;: %2</translation>
     <message>
         <source>WAV 文件不能超过 4 GiB，声音已截断</source>
         <translation>cut short: a WAV file cannot be larger than 4 GiB</translation>
-    </message>
-    <message>
-        <source>没有转换为 mp3，保留为 wave 文件</source>
-        <translation>not converted to MP3; kept as a WAV file</translation>
     </message>
     <message>
         <source>下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。
@@ -330,14 +343,6 @@ under Options and convert again.
     <message>
         <source>转换 Swf 文件中 %d 共 %d...</source>
         <translation>Converting movie %d of %d...</translation>
-    </message>
-    <message>
-        <source>下面的声音没有完整保存。
-
-%1</source>
-        <translation>These sounds were not saved in full.
-
-%1</translation>
     </message>
     <message>
         <source>序号</source>
@@ -458,17 +463,79 @@ under Options and convert again.
         <source>转换 wave 为 mp3 中 %d 共 %d...</source>
         <translation>Converting WAV file %d of %d to MP3...</translation>
     </message>
-    <message>
-        <source>&apos;%1&apos; 已存在，没有替换</source>
-        <translation>&apos;%1&apos; already exists and was not replaced</translation>
-    </message>
-    <message>
+    <message numerus="yes">
         <source>转换下面 wave 文件为 mp3 时失败。
 
 %1</source>
-        <translation>These WAV files could not be converted to MP3.
+        <translation>
+            <numerusform>This WAV file could not be converted to MP3.
 
-%1</translation>
+%1</numerusform>
+            <numerusform>These WAV files could not be converted to MP3.
+
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的声音没有保存。</source>
+        <translation>
+            <numerusform>This sound was not saved.</numerusform>
+            <numerusform>These sounds were not saved.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的声音没有完整保存。</source>
+        <translation>
+            <numerusform>This sound was not saved in full.</numerusform>
+            <numerusform>These sounds were not saved in full.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的声音没有转换为 mp3，保留为 wave 文件。</source>
+        <translation>
+            <numerusform>This sound was not converted to MP3; it stays a WAV file.</numerusform>
+            <numerusform>These sounds were not converted to MP3; they stay WAV files.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>有些声音没有照常保存。</source>
+        <translation>Some sounds were not saved as usual.</translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的影片转换失败。
+
+</source>
+        <translation>
+            <numerusform>This movie could not be converted.
+
+</numerusform>
+            <numerusform>These movies could not be converted.
+
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>无法读取这个影片</source>
+        <translation>the movie cannot be read</translation>
+    </message>
+    <message>
+        <source>同名的 mp3 文件已存在，没有替换</source>
+        <translation>an MP3 file of the same name already exists and was not replaced</translation>
+    </message>
+    <message>
+        <source>搜索 Swf 文件... 文件夹：%1，影片：%2</source>
+        <translation>Searching for SWF files... folders: %1, movies: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>搜索 Swf 文件已取消，找到的 %n 个影片已列出。</source>
+        <translation>
+            <numerusform>The search was cancelled; the %n movie it had found was listed.</numerusform>
+            <numerusform>The search was cancelled; the %n movies it had found were listed.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>搜索 Swf 文件已取消，没有影片加入列表。</source>
+        <translation>The search was cancelled; no movie was added to the list.</translation>
     </message>
     <message>
         <source>下面的影片含有内嵌影片，其中的声音没有提取。
@@ -489,6 +556,40 @@ under Options and convert again.
         <translation>These movies hold embedded movies that could not be read; their sounds were not extracted.
 
 </translation>
+    </message>
+</context>
+<context>
+    <name>DesktopOpen</name>
+    <message>
+        <source>无法打开 &apos;%1&apos;：它不存在。</source>
+        <translation>Cannot open &apos;%1&apos;: it does not exist.</translation>
+    </message>
+    <message>
+        <source>无法打开 &apos;%1&apos;：这个桌面上没有能打开它的程序。</source>
+        <translation>Cannot open &apos;%1&apos;: nothing on this desktop opens it.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopShell</name>
+    <message>
+        <source>%1 意外终止。</source>
+        <translation>%1 ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>%1 以退出状态 %2 结束。</source>
+        <translation>%1 ended with exit status %2.</translation>
+    </message>
+    <message>
+        <source>在 PATH 中找不到 %1。</source>
+        <translation>%1 was not found on PATH.</translation>
+    </message>
+    <message>
+        <source>无法启动 %1。</source>
+        <translation>%1 could not be started.</translation>
+    </message>
+    <message>
+        <source>没有安装 %1。</source>
+        <translation>%1 is not installed.</translation>
     </message>
 </context>
 <context>

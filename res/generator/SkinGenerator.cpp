@@ -77,8 +77,12 @@ const Face kFaces[] = {
     {171, Picture::Help, {"帮助", "Help"}, {9, 459, 110, 35}},
 };
 
-// Where a face's label goes: right of its picture, centred.
+// Where a face's label goes: right of its picture, centred, with at least
+// this much room on either side, so that no label comes near the face's edge.
 const QRect kLabelBox(35, 0, kFaceWidth - 38, kFaceHeight);
+constexpr int kLabelMargin = 4;
+// A label that would come nearer is drawn up to this many pixels smaller.
+constexpr int kLabelShrinkLimit = 2;
 
 // The menu's toolbar strip, image by image (its separator takes no image).
 const Picture kToolbar[] = {Picture::Remove,  Picture::AddFiles, Picture::Convert,    Picture::Delete,
@@ -113,10 +117,21 @@ void ListWell(QPainter& p, const QRect& list) {
     p.drawLine(well.topRight() + QPoint(0, 1), well.bottomRight());
 }
 
-QFont LabelFont(const Language& language) {
-    QFont font = CjkFont(language.labelPixelSize, false);
+QFont LabelFont(const Language& language, int pixelSize) {
+    QFont font = CjkFont(pixelSize, false);
     font.setWordSpacing(language.labelWordSpacing);
     return font;
+}
+
+// The label's font: the language's size, or a pixel or two smaller for a
+// label that would otherwise come nearer the face's edge than kLabelMargin.
+QFont LabelFontFor(const Language& language, const char* label) {
+    const int room = kLabelBox.width() - 2 * kLabelMargin;
+    int size = language.labelPixelSize;
+    while (size > language.labelPixelSize - kLabelShrinkLimit &&
+           QFontMetrics(LabelFont(language, size)).horizontalAdvance(QString::fromUtf8(label)) > room)
+        --size;
+    return LabelFont(language, size);
 }
 
 QImage Background(const Language& language) {
@@ -209,7 +224,7 @@ QImage ButtonFace(const QImage& background, const Face& face, const Language& la
     p.drawLine(QPointF(5, 1.5), QPointF(kFaceWidth - 5, 1.5));
 
     PaintPicture(p, face.picture, QRectF(8, 4, 24, 24));
-    p.setFont(LabelFont(language));
+    p.setFont(LabelFontFor(language, face.labels[language.labelIndex]));
     p.setPen(kLabel);
     p.drawText(kLabelBox, Qt::AlignCenter, QString::fromUtf8(face.labels[language.labelIndex]));
     p.end();
@@ -297,16 +312,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A label wider than its box would be cut off at the face's edge.
+    // A label wider than its box, with its margins, would touch the face's edge.
     bool fits = true;
     for (const Language& language : kLanguages) {
-        const QFontMetrics metrics(LabelFont(language));
         for (const Face& face : kFaces) {
             const char* label = face.labels[language.labelIndex];
-            const int width = metrics.horizontalAdvance(QString::fromUtf8(label));
-            if (width > kLabelBox.width()) {
+            const int width = QFontMetrics(LabelFontFor(language, label)).horizontalAdvance(QString::fromUtf8(label));
+            if (width > kLabelBox.width() - 2 * kLabelMargin) {
                 std::fprintf(stderr, "make_skin: the label \"%s\" is %d pixels wide; a face has room for %d\n", label,
-                             width, kLabelBox.width());
+                             width, kLabelBox.width() - 2 * kLabelMargin);
                 fits = false;
             }
         }

@@ -4,24 +4,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include "AppTestSupport.h"
+#include "app/MergeDlg.h"
 #include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "files/FindSwfFiles.h"
 #include "platform/FileHelpers.h"
 #include "platform/Language.h"
 #include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "support/Openers.h"
 
 using apptest::ColumnTexts;
 using apptest::SelectRows;
@@ -91,18 +98,22 @@ TEST_F(CommandsTest, AddFilesTakesThePathsTheDialogReturnsInItsOrder) {
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 3);
 }
 
+// Each refused file is named under its reason; a reason shared by several
+// files is given once, with the files under it.
 TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
     for (const char* name : {"a.swf", "c.swf", "e.swf"}) WriteMovie(File(name), 0);
     WriteFile(File("b.swf"), kNotAMovie);
+    WriteFile(File("d.swf"), kNotAMovie);
     dialogs.AnswerFiles({QString::fromStdString(File("a.swf")), QString::fromStdString(File("b.swf")),
                          QString::fromStdString(File("c.swf")), QString::fromStdString(File("missing.swf")),
-                         QString::fromStdString(File("e.swf"))});
+                         QString::fromStdString(File("d.swf")), QString::fromStdString(File("e.swf"))});
     dlg->OnCommand(IDC_ADD_FILES);
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf", "e.swf"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[1];
-    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\n" + File("b.swf") + "\n" +
-                                                    File("missing.swf") + "\n"));
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\nnot a SWF movie\n    " + File("b.swf") +
+                                                    "\n    " + File("d.swf") + "\n\ncannot open: " +
+                                                    std::strerror(ENOENT) + "\n    " + File("missing.swf") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
 
@@ -127,8 +138,9 @@ TEST_F(CommandsTest, TheAddBatchReadsNoListedMovieAgainAndListsEachPathOnce) {
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "b.swf"}));
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QString::fromStdString("下面的文件载入失败。\n\n" + File("missing.swf") + "\n" +
-                                                                 File("missing.swf") + "\n"));
+    EXPECT_EQ(dialogs.History()[1].text,
+              QString::fromStdString("下面的文件载入失败。\n\ncannot open: " + std::string(std::strerror(ENOENT)) + "\n    " +
+                                     File("missing.swf") + "\n    " + File("missing.swf") + "\n"));
 }
 
 TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
@@ -137,14 +149,15 @@ TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
     for (const char* movie : {"/one.swf", "/sub/two.SWF", "/x.swf/three.swf", "/sub/deeper/four.swf"})
         WriteMovie(root + movie, 0);
     WriteFile(root + "/notes.txt", {1});
-    dlg->m_folder = "/somewhere/else/";
+    ASSERT_EQ(mkdir(File("earlier").c_str(), 0755), 0);
+    dlg->m_folder = File("earlier") + "/";  // as stored by a version that kept only this folder
 
     dialogs.AnswerFolder(QString::fromStdString(root));
     dlg->OnCommand(IDC_ADD_FOLDER);
 
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("请选择一个文件夹："));
-    EXPECT_EQ(dialogs.History()[0].initialFolder, QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(dialogs.History()[0].initialFolder, QString::fromStdString(File("earlier")));
     EXPECT_EQ(dlg->m_folder, root + "/");
     EXPECT_EQ(QSettings("Quillmark", "Sonfex").value("Options/文件夹").toString(), QString::fromStdString(root + "/"));
 
@@ -160,6 +173,54 @@ TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
     EXPECT_EQ(dlg->m_swfList.GetItemCount(), 4);
 }
 
+// Every file dialog (add files, add folder, save as, merge output) opens in
+// the folder used last in any of them, kept across runs; at first, and when
+// that folder is gone, in the home folder, never where the program started.
+TEST_F(CommandsTest, FileDialogsOpenInTheFolderUsedLast) {
+    for (const char* folder : {"movies", "copies", "merged", "tree"}) ASSERT_EQ(mkdir(File(folder).c_str(), 0755), 0);
+    WriteMovie(File("movies/a.swf"), 2);
+    dlg->m_options.AutoWave2Mp3 = 1;
+    const QString home = QDir::homePath();
+    const auto opened = [this] { return dialogs.History().back().kind == ScriptedDialogs::Kind::Folder
+                                            ? dialogs.History().back().initialFolder
+                                            : dialogs.History().back().request.initialFolder; };
+    const auto text = [this](const char* name) { return QString::fromStdString(File(name)); };
+
+    dialogs.AnswerFiles({text("movies/a.swf")});
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), home);  // the first time
+
+    SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    SelectRows(dlg->m_mp3List, {0});
+    dialogs.AnswerFiles({text("copies/a.mp3")});
+    dlg->OnCommand(ID_SAVE_SOUND_AS);
+    EXPECT_EQ(opened(), text("movies"));  // where the movie was chosen
+
+    {
+        CMergeDlg merge;
+        merge.records = dlg->m_items[0]->sounds;
+        merge.show();
+        dialogs.AnswerFiles({text("merged/all.mp3")});
+        dialogs.AnswerMessage(IDNO);
+        merge.OnMerge();
+        EXPECT_EQ(dialogs.History()[dialogs.History().size() - 2].request.initialFolder, text("copies"));
+    }
+
+    dialogs.AnswerFolder(text("tree"));
+    dlg->OnCommand(IDC_ADD_FOLDER);
+    EXPECT_EQ(opened(), text("merged"));
+
+    // The next start opens where this one left off.
+    dlg = std::make_unique<CSonfexDlg>();
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), text("tree"));
+    // A folder that is gone: home again.
+    ASSERT_EQ(rmdir(File("tree").c_str()), 0);
+    dlg->OnCommand(IDC_ADD_FILES);
+    EXPECT_EQ(opened(), home);
+}
+
 TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
     ASSERT_EQ(mkdir(File("folder").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(File("folder/inner").c_str(), 0755), 0);
@@ -172,9 +233,11 @@ TEST_F(CommandsTest, ADropAddsTheFoldersMoviesAndTheMoviesInTheOrderGiven) {
     EXPECT_TRUE(dialogs.History().empty());  // the text file is left out without a word
 }
 
-// A close request on the search window (its close button, Alt+F4) is a
-// Cancel: the search ends before its next folder, the movies it found are
-// listed, and the items dropped after it are not searched.
+// The search window shows the folders searched and the movies found so
+// far. A close request on it (its close button, Alt+F4) is a Cancel: the
+// search ends before its next folder, the movies it found are listed, the
+// items dropped after it are not searched, and the window says how many
+// movies were listed.
 TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) {
     const std::string tree = File("tree");
     ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
@@ -183,16 +246,20 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
     WriteMovie(tree + "/first.swf", 0);
     WriteMovie(tree + "/2999/last.swf", 0);
     WriteMovie(File("after.swf"), 0);
+    const QRegularExpression counts(QStringLiteral("^搜索 Swf 文件... 文件夹：(\\d+)，影片：(\\d+)$"));
 
     for (const bool fromWindowSystem : {false, true}) {
         SCOPED_TRACE(fromWindowSystem ? "window system" : "close()");
         dlg->OnCommand(IDC_REMOVE_ALL);
+        const size_t asked = dialogs.History().size();
         bool closed = false;
         QString shownWhenClosed;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             auto* progress = dlg->findChild<CProgressDlg*>();
             if (progress == nullptr || !progress->isVisible() || closed) return;
+            // Closed once the search has shown how far it has come.
+            if (!counts.match(progress->m_text.text()).hasMatch()) return;
             closed = true;
             shownWhenClosed = progress->m_text.text();
             if (fromWindowSystem)
@@ -206,7 +273,10 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         Settle();
 
         ASSERT_TRUE(closed);
-        EXPECT_EQ(shownWhenClosed, QStringLiteral("搜索 Swf 文件..."));
+        const QRegularExpressionMatch shown = counts.match(shownWhenClosed);
+        EXPECT_GE(shown.captured(1).toInt(), 1);
+        EXPECT_LE(shown.captured(1).toInt(), 3001);
+        EXPECT_LE(shown.captured(2).toInt(), 2);
         // What the search found before the Cancel: the start of a whole
         // search's list, and nothing of the items dropped after the tree.
         std::vector<std::string> found;
@@ -218,6 +288,11 @@ TEST_F(CommandsTest, ClosingTheSearchWindowCancelsTheSearchAndListsWhatItFound) 
         EXPECT_FALSE(listed.contains(QString::fromStdString(File("after.swf"))));
         EXPECT_TRUE(dlg->isEnabled());
         EXPECT_EQ(dlg->findChild<CProgressDlg*>(), nullptr);
+        ASSERT_EQ(dialogs.History().size(), asked + 1);
+        EXPECT_EQ(dialogs.History().back().text,
+                  listed.isEmpty() ? QStringLiteral("搜索 Swf 文件已取消，没有影片加入列表。")
+                                   : QStringLiteral("搜索 Swf 文件已取消，找到的 %1 个影片已列出。").arg(listed.size()));
+        EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Information);
     }
 }
 
@@ -300,6 +375,7 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     EXPECT_EQ(MenuState(1), (State{{ID_OPEN_SOUND, false}, {ID_DELETE_SOUNDS, false}, {ID_SAVE_SOUND_AS, false},
                                    {ID_OPEN_SOUND_FOLDER, false}, {ID_MERGE_MP3_ENTRY, false},
                                    {ID_WAVES_TO_MP3, false}, {ID_ALL_WAVES_TO_MP3, false}}));
+    // The merge entry, as the button, needs files in the MP3 list.
 
     ConvertedMovie("a.swf", 3);
     dlg->m_swfList.clearSelection();
@@ -315,11 +391,39 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     SelectRows(dlg->m_mp3List, {0});
     State one = MenuState(1);
     EXPECT_TRUE(one[ID_OPEN_SOUND] && one[ID_DELETE_SOUNDS] && one[ID_SAVE_SOUND_AS] && one[ID_OPEN_SOUND_FOLDER]);
-    EXPECT_FALSE(one[ID_MERGE_MP3_ENTRY]);
+    EXPECT_TRUE(one[ID_MERGE_MP3_ENTRY]);
     SelectRows(dlg->m_mp3List, {0, 2});
     State two = MenuState(1);
-    EXPECT_TRUE(two[ID_DELETE_SOUNDS]);
-    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER] || two[ID_MERGE_MP3_ENTRY]);
+    EXPECT_TRUE(two[ID_DELETE_SOUNDS] && two[ID_MERGE_MP3_ENTRY]);
+    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER]);
+    dlg->m_mp3List.clearSelection();
+    EXPECT_TRUE(MenuState(1)[ID_MERGE_MP3_ENTRY]);  // no selection needed, as for the button
+}
+
+// "合并 Mp3..." in the MP3 list's menu opens the merge dialog with the
+// movie's files, as the button does.
+TEST_F(CommandsTest, TheMergeEntryOpensTheMergeDialog) {
+    ConvertedMovie("a.swf", 3);
+    dlg->m_options.AutoWave2Mp3 = 1;
+    dlg->OnCommand(IDC_CONVERT);
+    ASSERT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3", "mp3", "mp3"}));
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto* merge = qobject_cast<CMergeDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(merge, nullptr);
+        listed = ColumnTexts(merge->m_list, 1);
+        merge->reject();
+    });
+    QMenu* popup = dlg->GetPopup(1);
+    dlg->UpdatePopup(popup);
+    for (QAction* action : popup->actions()) {
+        if (action->data().toInt() == ID_MERGE_MP3_ENTRY) {
+            ASSERT_TRUE(action->isEnabled());
+            EXPECT_EQ(action->text(), QStringLiteral("合并 Mp3..."));
+        }
+    }
+    dlg->OnCommand(ID_MERGE_MP3_ENTRY);
+    EXPECT_EQ(listed, QStringList({"a_001.mp3", "a_002.mp3", "a_003.mp3"}));
 }
 
 TEST_F(CommandsTest, KeysActOnTheirListWhicheverControlHasTheFocus) {
@@ -527,6 +631,64 @@ TEST_F(CommandsTest, OpeningMoviesSoundsFoldersAndHelp) {
         EXPECT_EQ(shell.Requests()[i].file, std::get<1>(expected[i]));
         EXPECT_EQ(shell.Requests()[i].parameters, std::get<2>(expected[i]));
     }
+}
+
+// Opening that fails is told. The desktop's opener (here one that finds no
+// program) takes the file and gives up later: a warning names the file and
+// gives the opener's reason. A file that is not there is told at once. An
+// opener that succeeds says nothing.
+TEST_F(CommandsTest, OpeningThatFailsIsTold) {
+    ConvertedMovie("a.swf", 1);
+    SelectRows(dlg->m_mp3List, {0});
+    std::string module;
+    ASSERT_TRUE(GetModuleFolder(module));
+    const std::string help = module + "Help.htm";
+    const std::string why = "xdg-open: no method available";
+    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, why));
+    SetShell(&failing);
+    const auto nothingOpens = [&why](const std::string& file) {
+        return QString::fromStdString("无法打开 '" + file + "'：这个桌面上没有能打开它的程序。\n\n" + why);
+    };
+    const auto doubleClick = [this](CSortListCtrl& list) {
+        const QPoint at = list.visualItemRect(list.topLevelItem(0)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString told;
+    };
+    const Case cases[] = {
+        {"打开 (sound)", [this] { dlg->OnCommand(ID_OPEN_SOUND); }, nothingOpens(File("a_001.wav"))},
+        {"double click on a sound", [&] { doubleClick(dlg->m_mp3List); }, nothingOpens(File("a_001.wav"))},
+        {"打开 (movie)", [this] { dlg->OnCommand(ID_OPEN_MOVIE); }, nothingOpens(File("a.swf"))},
+        {"打开 Swf 文件夹", [this] { dlg->OnCommand(ID_OPEN_MOVIE_FOLDER); }, nothingOpens(dir.Path())},
+        {"打开 Mp3 文件夹", [this] { dlg->OnCommand(ID_OPEN_SOUND_FOLDER); }, nothingOpens(dir.Path())},
+        {"帮助", [this] { dlg->OnCommand(IDC_HELP); },
+         PathExists(help) ? nothingOpens(help) : QString::fromStdString("无法打开 '" + help + "'：它不存在。")},
+        // Last: it selects the movie again, which empties the MP3 list's selection.
+        {"double click on a movie", [&] { doubleClick(dlg->m_swfList); }, nothingOpens(File("a.swf"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t shown = dialogs.History().size();
+        c.act();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return dialogs.History().size() > shown; }));
+        const ScriptedDialogs::Shown& warning = dialogs.History().back();
+        EXPECT_EQ(warning.text, c.told);
+        EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
+        EXPECT_EQ(warning.icon, MessageIcon::Warning);
+    }
+
+    DesktopShell working(testsupport::WriteOpener(dir.Path(), "working", 0));
+    SetShell(&working);
+    const size_t shown = dialogs.History().size();
+    dlg->OnCommand(ID_OPEN_SOUND);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&working] { return working.RunningOpeners() == 0; }));
+    Settle();
+    EXPECT_EQ(dialogs.History().size(), shown);
+    SetShell(&shell);
 }
 
 TEST_F(CommandsTest, PathsThatAreNotUtf8StillNameTheirFiles) {

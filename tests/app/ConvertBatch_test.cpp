@@ -345,7 +345,41 @@ TEST_F(ConvertBatchTest, AMovieReplacedByANonMovieLosesItsOldFilesAndFails) {
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf"}));
     EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 0);
     EXPECT_TRUE(dlg->m_items[0]->sounds.empty());
-    EXPECT_TRUE(dialogs.History().empty());  // the batch shows no message box
+}
+
+// A movie that fails says why: its status cell's tooltip gives the reason,
+// and the note after the batch names each failed movie under its reason. A
+// movie converted again with success loses its reason.
+TEST_F(ConvertBatchTest, FailedMoviesCarryTheirReasons) {
+    AddMovies({1, 1, 1, 1});
+    testsupport::WriteFile(File("movie1.swf"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+    testsupport::WriteFile(File("movie3.swf"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+    // An uncompressed movie cut short: its header says more than the file holds.
+    testsupport::Bytes cut = testsupport::ReadFile(File("movie4.swf"));
+    const size_t whole = cut.size();
+    cut.resize(whole - 10);
+    testsupport::WriteFile(File("movie4.swf"), cut);
+    dlg->OnCommand(IDC_CONVERT_ALL);
+
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "1 声音", "失败", "失败"}));
+    const std::string shorter = "shorter than its header says: the file holds " + std::to_string(whole - 10) +
+                                " bytes, its header says " + std::to_string(whole) + " bytes";
+    const QStringList tips = {dlg->m_swfList.ToolTip(0, 2), dlg->m_swfList.ToolTip(1, 2), dlg->m_swfList.ToolTip(2, 2),
+                              dlg->m_swfList.ToolTip(3, 2)};
+    EXPECT_EQ(tips, QStringList({"not a SWF movie", "", "not a SWF movie", QString::fromStdString(shorter)}));
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("下面的影片转换失败。\n\nnot a SWF movie\n    " + File("movie1.swf") + "\n    " +
+                                     File("movie3.swf") + "\n\n" + shorter + "\n    " + File("movie4.swf") + "\n"));
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
+
+    Rewrite(1, 2);
+    apptest::SelectRows(dlg->m_swfList, {0});
+    dlg->OnCommand(IDC_CONVERT);
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("2 声音"));
+    EXPECT_EQ(dlg->m_swfList.ToolTip(0, 2), QString());
+    EXPECT_EQ(dialogs.History().size(), 1u);  // nothing failed, nothing to say
 }
 
 TEST_F(ConvertBatchTest, NothingToConvertDoesNothing) {
@@ -383,23 +417,32 @@ TEST(ResponsiveUnits, EventsAreHandledWhileALongUnitRuns) {
     EXPECT_TRUE(sawIt);
 }
 
-TEST_F(ConvertBatchTest, EnterAndEscInTheProgressWindowRunNothing) {
+// Enter in the progress window presses nothing; Esc cancels, as the Cancel
+// button does: the movie in hand completes, the rest wait.
+TEST_F(ConvertBatchTest, EnterRunsNothingAndEscCancelsInTheProgressWindow) {
     AddMovies({1, 1, 1});
     int units = 0;
-    bool stayedOpen = true;
-    SetProgressObserver([&](CProgressDlg& progress, int) {
+    bool enterLeftItAlone = true;
+    QString cancelling;
+    SetProgressObserver([&](CProgressDlg& progress, int unit) {
         ++units;
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             progress.m_cancelButton.setFocus();
             QTest::keyClick(&progress, key);
             QTest::keyClick(&progress.m_cancelButton, key);
         }
-        stayedOpen = stayedOpen && progress.isVisible() && progress.m_cancelled == 0;
+        enterLeftItAlone = enterLeftItAlone && progress.isVisible() && progress.m_cancelled == 0;
+        if (unit == 2) {
+            QTest::keyClick(&progress, Qt::Key_Escape);
+            cancelling = progress.m_text.text();
+            EXPECT_FALSE(progress.m_cancelButton.isEnabled());
+        }
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
-    EXPECT_EQ(units, 3);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(3, "1 声音"));
+    EXPECT_EQ(units, 2);
+    EXPECT_TRUE(enterLeftItAlone);
+    EXPECT_EQ(cancelling, QStringLiteral("正在取消..."));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 声音", "1 声音", ""}));
 }
 
 // A full disk (here a limit on the size of files this process writes): the
@@ -422,10 +465,11 @@ TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left
     ASSERT_EQ(dialogs.History().size(), 1u);
     const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
-    EXPECT_EQ(dialogs.History()[0].text,
-              QString::fromStdString("下面的声音没有完整保存。\n\n" + File("movie1_001.wav") + "\n    无法写入：") +
-                  tooLarge + QString::fromStdString("\n" + File("movie1_002.wav") + "\n    无法写入：") + tooLarge +
-                  QString::fromStdString("\n" + File("movie2_001.wav") + "\n    无法写入：") + tooLarge + "\n");
+    // Not written at all: "not saved", the reason once, the sounds under it.
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的声音没有保存。\n\n无法写入：") + tooLarge +
+                                             QString::fromStdString("\n    " + File("movie1_001.wav") + "\n    " +
+                                                                    File("movie1_002.wav") + "\n    " +
+                                                                    File("movie2_001.wav") + "\n"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
 }

@@ -133,6 +133,48 @@ TEST_F(FileListsTest, SoundRowTextsAndWaveCount) {
     EXPECT_EQ(dlg.m_waveCount, 3);
 }
 
+// Seventeen sounds of one movie with a long name: too long for the file
+// column, each name is cut in the middle, so that its number and extension
+// stay in view and every row reads differently; the whole path is the
+// tooltip of the name and of the path. The movie's own row does the same.
+TEST_F(FileListsTest, LongNamesAreCutInTheMiddleAndShowWholeAsTooltips) {
+    const std::string folder = "/home/user/flash/arcade/";
+    const std::string stem = folder + "pacman10-hp-sound-effects-remastered";
+    std::vector<SoundFileInfo> sounds;
+    for (int i = 1; i <= 17; ++i)
+        sounds.push_back(Record(11025, 11025, 1, 16, true, stem + QStringLiteral("_%1.mp3").arg(i, 3, 10, QChar('0')).toStdString()));
+    SwfItem* item = AddMovie(stem + ".swf", sounds);
+    dlg.ShowSounds(item);
+    ASSERT_EQ(dlg.m_mp3List.GetItemCount(), 17);
+
+    QStringList shown;
+    for (int row = 0; row < 17; ++row) {
+        SCOPED_TRACE(row);
+        const QString path = QString::fromStdString(sounds[row].path);
+        const QString name = path.mid(path.lastIndexOf('/') + 1);
+        const QString text = dlg.m_mp3List.ShownText(row, 1);
+        EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();  // cut: too long for 120 pixels
+        EXPECT_TRUE(text.startsWith(QStringLiteral("pacman"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(name.right(8))) << text.toStdString();  // "_017.mp3"
+        EXPECT_EQ(dlg.m_mp3List.ToolTip(row, 1), path);
+        EXPECT_EQ(dlg.m_mp3List.ToolTip(row, 7), path);
+        EXPECT_TRUE(dlg.m_mp3List.ShownText(row, 7).endsWith(name.right(8)));
+        EXPECT_EQ(dlg.m_mp3List.ToolTip(row, 3), QString());  // the other columns have none
+        shown << text;
+    }
+    shown.removeDuplicates();
+    EXPECT_EQ(shown.size(), 17);
+
+    const QString movie = QString::fromStdString(stem + ".swf");
+    // A name without a number: cut in the middle evenly, its end in view.
+    const QString end = dlg.m_swfList.ShownText(0, 1).section(QChar(0x2026), 1);
+    EXPECT_GT(end.size(), 4) << dlg.m_swfList.ShownText(0, 1).toStdString();
+    EXPECT_TRUE(movie.endsWith(end)) << end.toStdString();
+    EXPECT_EQ(dlg.m_swfList.ToolTip(0, 1), movie);
+    EXPECT_EQ(dlg.m_swfList.ToolTip(0, 8), movie);
+    EXPECT_EQ(dlg.m_swfList.ToolTip(0, 2), QString());  // not converted: no reason to give
+}
+
 TEST_F(FileListsTest, StatusTexts) {
     AddMovie("/m/a.swf");
     for (const auto& [count, text] : {std::pair{3, "3 声音"}, std::pair{0, "0 声音"}, std::pair{-1, "失败"}}) {

@@ -32,9 +32,9 @@ TEST_F(FolderSearchWarningTest, FoldersThatCannotBeListedAreNamedInOneWarning) {
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 8), QStringList({QString::fromStdString(root + "/a.swf")}));
     ASSERT_EQ(dialogs.History().size(), 1u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[0];
-    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n" + root +
-                                                    "/locked\n    cannot open the folder: Permission denied\n" +
-                                                    File("shut") + "\n    cannot open the folder: Permission denied\n"));
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n"
+                                                    "cannot open the folder: Permission denied\n    " +
+                                                    root + "/locked\n    " + File("shut") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
     EXPECT_TRUE(dlg->isEnabled());

@@ -619,6 +619,56 @@ TEST_F(MergeDlgTest, DoubleClickOpensTheFirstSelectedFile) {
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// Opening a file of the list, or the merged file, that the desktop's opener
+// then gives up on: the user is told which file and why.
+TEST_F(MergeDlgTest, OpeningThatFailsIsTold) {
+    AddMp3("a.mp3", Filler(10, 1));
+    AddMp3("b.mp3", Filler(10, 2));
+    Open();
+    const QRect rect = dlg.m_list.visualItemRect(dlg.m_list.topLevelItem(1));
+    QTest::mouseClick(dlg.m_list.viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(dlg.m_list.viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(shell.Requests().size(), 1u);
+    shell.FailLater(0, kShellNoAssociation, "xdg-open: no method available");
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text,
+              QString::fromStdString("无法打开 '" + dir.File("b.mp3") +
+                                     "'：这个桌面上没有能打开它的程序。\n\nxdg-open: no method available"));
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
+
+    const std::string output = dir.File("all.mp3");
+    dialogs.AnswerFiles({QString::fromStdString(output)});
+    dialogs.AnswerMessage(IDYES);
+    Press(CMergeDlg::IDC_MERGE);
+    ASSERT_EQ(shell.Requests().size(), 2u);
+    EXPECT_EQ(shell.Requests()[1].file, output);
+    shell.FailLater(1, kShellFileNotFound, "xdg-open: file does not exist");
+    ASSERT_EQ(dialogs.History().size(), 4u);
+    EXPECT_EQ(dialogs.History()[3].text, QString::fromStdString("无法打开 '" + output + "'：它不存在。"));
+}
+
+// The seventeen files of one movie with a long name read differently: each
+// name is cut in the middle, its number in view; the path is the tooltip.
+TEST_F(MergeDlgTest, LongNamesAreCutInTheMiddleAndShowWholeAsTooltips) {
+    for (int i = 1; i <= 17; ++i)
+        records.push_back(Record(QStringLiteral("/m/pacman10-hp-sound-effects-remastered_%1.mp3")
+                                     .arg(i, 3, 10, QChar('0'))
+                                     .toStdString(),
+                                 true));
+    Open();
+    QStringList shown;
+    for (int row = 0; row < 17; ++row) {
+        const QString text = dlg.m_list.ShownText(row, 1);
+        EXPECT_TRUE(text.contains(QChar(0x2026)) && text.endsWith(QStringLiteral("_%1.mp3").arg(row + 1, 3, 10, QChar('0'))))
+            << text.toStdString();
+        EXPECT_EQ(dlg.m_list.ToolTip(row, 1), QString::fromStdString(records[row].path));
+        EXPECT_EQ(dlg.m_list.ToolTip(row, 6), QString::fromStdString(records[row].path));
+        shown << text;
+    }
+    shown.removeDuplicates();
+    EXPECT_EQ(shown.size(), 17);
+}
+
 TEST(MergeDlgLifetime, ClosingFreesEveryCell) {
     const int before = SortCell::LiveCount();
     {

@@ -1,6 +1,7 @@
 // The note after a conversion batch on the sounds it passed over: the
 // movies holding speech sounds with the option that extracts them, and the
-// movies holding sounds of formats no decoder knows.
+// movies holding sounds of formats no decoder knows; and the movies that
+// failed, first.
 #include "AppTestSupport.h"
 #include "app/Resource.h"
 #include "platform/FileHelpers.h"
@@ -67,6 +68,19 @@ TEST_F(SkippedSoundsNoteTest, OneNoteNamesTheMoviesAndTheOption) {
     AddMovie("plain2.swf", kFormatRaw);
     dlg->OnCommand(IDC_CONVERT_ALL);
     EXPECT_EQ(Notes().size(), 2);
+}
+
+// Movies that failed share the note: they come first, with their reasons,
+// and the note is then a warning.
+TEST_F(SkippedSoundsNoteTest, FailedMoviesComeFirstInTheNote) {
+    AddMovie("nelly.swf", kFormatNelly16k);
+    AddMovie("broken.swf", kFormatRaw);
+    WriteFile(File("broken.swf"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的影片转换失败。\n\nnot a SWF movie\n    ") +
+                                             Path("broken.swf") + "\n\n" + kSpeechNote + Path("nelly.swf") + "\n");
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
 }
 
 }  // namespace

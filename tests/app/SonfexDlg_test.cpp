@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QGuiApplication>
 #include <QScreen>
@@ -213,17 +214,81 @@ TEST_F(MainWindowTest, CloseRequestClosesTheWindow) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
-TEST_F(MainWindowTest, ButtonsAreNeverDisabledAndTheMergeEntryNeverRuns) {
+TEST_F(MainWindowTest, ButtonsAreNeverDisabledAndEveryCommandHasItsHandler) {
     CSonfexDlg dlg;
     EXPECT_EQ(dlg.findChildren<CSkinButton*>().size(), 12);
     for (CSkinButton* button : dlg.findChildren<CSkinButton*>()) EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_OPTIONS, IDC_MERGE_MP3, IDC_ABOUT, ID_WAVES_TO_MP3, ID_ALL_WAVES_TO_MP3, IDC_REMOVE, IDC_REMOVE_ALL, IDC_CONVERT, IDC_CONVERT_ALL, IDC_HELP,
                    IDC_CLOSE, IDC_MINIMIZE, ID_OPEN_MOVIE, ID_OPEN_MOVIE_FOLDER, ID_OPEN_SOUND, ID_OPEN_SOUND_FOLDER,
-                   ID_SAVE_SOUND_AS, ID_DELETE_SOUNDS})
+                   ID_SAVE_SOUND_AS, ID_DELETE_SOUNDS, ID_MERGE_MP3_ENTRY})
         EXPECT_TRUE(dlg.HasCommand(id)) << id;
-    EXPECT_FALSE(dlg.IsCommandEnabled(ID_MERGE_MP3_ENTRY));  // never has a handler
+    EXPECT_FALSE(dlg.IsCommandEnabled(ID_MERGE_MP3_ENTRY));  // an empty MP3 list: the button would open nothing
     dlg.OnCommand(ID_MERGE_MP3_ENTRY);                     // and does nothing
     EXPECT_EQ(dlg.m_accel.size(), 4u);
+}
+
+// Tab goes through the ten buttons from top to bottom, then the two lists,
+// then the caption buttons, and round again.
+TEST_F(MainWindowTest, TabFollowsTheLayout) {
+    CSonfexDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.m_addFilesButton.setFocus(Qt::TabFocusReason);
+    QList<int> order;
+    for (int i = 0; i < 15; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        // A list takes the focus on its own view; its id is on the list.
+        while (focus->parentWidget() != &dlg) focus = focus->parentWidget();
+        order << focus->objectName().toInt();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, QList<int>({IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_REMOVE, IDC_REMOVE_ALL, IDC_CONVERT, IDC_CONVERT_ALL,
+                                 IDC_MERGE_MP3, IDC_OPTIONS, IDC_ABOUT, IDC_HELP, IDC_SWF_LIST, IDC_MP3_LIST,
+                                 IDC_MINIMIZE, IDC_CLOSE, IDC_ADD_FILES}));
+}
+
+// Whichever button has the keyboard's focus shows it at a glance, on the
+// light faces and on the title band's blue alike: all around its edge, the
+// focus mark stands out from what is there without it.
+TEST_F(MainWindowTest, TheFocusedButtonShowsItsMarkOnEveryFace) {
+    CSonfexDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    for (CSkinButton* button : dlg.findChildren<CSkinButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        dlg.m_swfList.setFocus(Qt::TabFocusReason);
+        const QImage rest = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->HasKeyboardFocus());
+        const QImage focused = button->grab().toImage();
+        ASSERT_EQ(rest.size(), focused.size());
+        // Each point of the edge: the mark's three pixels inwards, at least
+        // one of them far from what the button shows at rest.
+        const int w = rest.width(), h = rest.height();
+        int points = 0, marked = 0;
+        const auto look = [&](int x, int y, int dx, int dy) {
+            int best = 0;
+            for (int i = 0; i < 3; ++i)
+                best = std::max(best, distance(rest.pixel(x + i * dx, y + i * dy), focused.pixel(x + i * dx, y + i * dy)));
+            ++points;
+            if (best >= 150) ++marked;
+        };
+        for (int x = 3; x < w - 3; ++x) {
+            look(x, 0, 0, 1);
+            look(x, h - 1, 0, -1);
+        }
+        for (int y = 3; y < h - 3; ++y) {
+            look(0, y, 1, 0);
+            look(w - 1, y, -1, 0);
+        }
+        EXPECT_EQ(marked, points);
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ namespace {
 struct TsMessage {
     QString context;
     QString source;
+    bool numerus = false;      // the text has plural forms (it is used with a count)
     QStringList translations;  // one, or one a plural form
     QString type;              // "unfinished", "vanished", "obsolete" or empty
 };
@@ -50,12 +51,12 @@ std::vector<TsMessage> ReadTs(const QString& path) {
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
         } else if (xml.name() == QLatin1String("message")) {
-            messages.push_back({context, {}, {}, {}});
+            messages.push_back({context, {}, xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes"), {}, {}});
         } else if (xml.name() == QLatin1String("source")) {
             messages.back().source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             messages.back().type = xml.attributes().value(QLatin1String("type")).toString();
-            if (messages.back().source.contains(QLatin1String("%n"))) continue;  // numerus forms follow
+            if (messages.back().numerus) continue;  // numerus forms follow
             messages.back().translations << xml.readElementText();
         } else if (xml.name() == QLatin1String("numerusform")) {
             messages.back().translations << xml.readElementText();
@@ -97,7 +98,7 @@ TEST(TranslationFiles, EveryTextHasAFinishedEnglishThatKeepsWhatTheProgramNeeds)
         for (const TsMessage& message : messages) {
             SCOPED_TRACE((message.context + ": " + message.source).toStdString());
             EXPECT_EQ(message.type, QString());
-            ASSERT_EQ(message.translations.size(), message.source.contains(QLatin1String("%n")) ? 2 : 1);
+            ASSERT_EQ(message.translations.size(), message.numerus ? 2 : 1);
             for (const QString& english : message.translations) {
                 EXPECT_FALSE(english.trimmed().isEmpty());
                 EXPECT_EQ(Placeholders(english), Placeholders(message.source));
@@ -131,6 +132,13 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
          "Merged 1 MP3 file into '%1'.\n\n%2Do you want to open it?"},
         {"CMergeDlg", "成功合并 %n mp3 文件到 '%1'。\n\n%2你想打开它吗？", 3,
          "Merged 3 MP3 files into '%1'.\n\n%2Do you want to open it?"},
+        {"CSonfexDlg", "你确定删除选定的文件？", 1, "Are you sure you want to delete the selected file?"},
+        {"CSonfexDlg", "你确定删除选定的文件？", 4, "Are you sure you want to delete the selected files?"},
+        {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 1, "This file could not be read and was left out:\n"},
+        {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 2, "These files could not be read and were left out:\n"},
+        {"CSonfexDlg", "下面的声音没有完整保存。", 1, "This sound was not saved in full."},
+        {"CSonfexDlg", "下面的声音没有完整保存。", 3, "These sounds were not saved in full."},
+        {"CSonfexDlg", "下面的影片转换失败。\n\n", 2, "These movies could not be converted.\n\n"},
         {"CSonfexDlg", "失败", -1, "Failed"},
         {"CSonfexDlg", "移除(&R)\tDel", -1, "&Remove\tDel"},
         {"CSonfexDlg", "添加文件中 %d 共 %d...", -1, "Adding file %d of %d..."},
@@ -246,8 +254,8 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     EXPECT_EQ(shown, QStringList({"Adding file 1 of 4...", "Adding file 2 of 4...", "Adding file 3 of 4...",
                                   "Adding file 4 of 4..."}));
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text,
-              QStringLiteral("These files could not be added.\n\n") + QString::fromStdString(File("bad.swf")) + '\n');
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("This file could not be added.\n\nnot a SWF movie\n    ") +
+                                             QString::fromStdString(File("bad.swf")) + '\n');
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
 
     shown.clear();
@@ -265,10 +273,16 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     dlg->OnCommand(IDC_CONVERT);
     Settle();
     EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("Failed"));
+    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("This movie could not be converted.\n\nnot a SWF movie\n    ") +
+                                                 QString::fromStdString(File("one.swf")) + '\n');
 
     dialogs.AnswerMessage(IDNO);
     SelectRows(dlg->m_swfList, {1});
     SelectRows(dlg->m_mp3List, {0});
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected file?"));
+    dialogs.AnswerMessage(IDNO);
+    SelectRows(dlg->m_mp3List, {0, 1});
     dlg->OnCommand(ID_DELETE_SOUNDS);
     EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected files?"));
 }
@@ -313,6 +327,9 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     progress->m_text.setText(CSonfexDlg::tr("转换 wave 为 mp3 中 %d 共 %d...").replace("%d", "100000"));
     EXPECT_EQ(progress->m_cancelButton.text(), QStringLiteral("Cancel"));
     ExpectTextsFit(*progress);
+    progress->m_text.setText(CSonfexDlg::tr("搜索 Swf 文件... 文件夹：%1，影片：%2").arg(1000000).arg(1000000));
+    EXPECT_EQ(progress->m_text.text(), QStringLiteral("Searching for SWF files... folders: 1000000, movies: 1000000"));
+    ExpectTextsFit(*progress);
     progress->Cancel();
     EXPECT_EQ(progress->m_text.text(), QStringLiteral("Cancelling..."));
     progress->PostClose();
@@ -346,6 +363,12 @@ TEST_F(ChineseWindowTest, TheTextsStayTheOriginalOnes) {
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）"));
     EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("提取内嵌影片中的声音"));
     ExpectTextsFit(options);
+    auto* progress = new CProgressDlg(dlg.get());
+    progress->Show();
+    progress->m_text.setText(CSonfexDlg::tr("搜索 Swf 文件... 文件夹：%1，影片：%2").arg(1000000).arg(1000000));
+    ExpectTextsFit(*progress);
+    progress->PostClose();
+    Settle();
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
 
         ASSERT_EQ(dialogs.History().size(), shownBefore + 1);
         EXPECT_EQ(dialogs.History().back().text,
-                  QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_002.wav") + "\n    " +
-                                         notWave + "\n" + File("m_004.wav") + "\n    " + missing + "\n"));
+                  QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + notWave + "\n    " +
+                                         File("m_002.wav") + "\n\n" + missing + "\n    " + File("m_004.wav") + "\n"));
         EXPECT_EQ(dialogs.History().back().caption, QStringLiteral("Sonfex"));
         EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Warning);
     }
@@ -135,9 +135,8 @@ TEST_F(WaveToMp3Test, AFileAtTheMp3NameIsNeverReplaced) {
     EXPECT_EQ(dlg->m_waveCount, 4);
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(dialogs.History()[0].text,
-              QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n" + File("m_001.wav") +
-                                     "\n    'm_001.mp3' 已存在，没有替换\n" + File("m_002.wav") +
-                                     "\n    'm_002.mp3' 已存在，没有替换\n"));
+              QString::fromStdString("转换下面 wave 文件为 mp3 时失败。\n\n同名的 mp3 文件已存在，没有替换\n    " +
+                                     File("m_001.wav") + "\n    " + File("m_002.wav") + "\n"));
 }
 
 TEST_F(WaveToMp3Test, CancelDuringTheSecondFileFinishesItAndStops) {
@@ -180,7 +179,7 @@ TEST_F(WaveToMp3Test, MenuEntriesFollowTheWaveRows) {
     EXPECT_EQ(dlg->m_waveCount, 0);
     EXPECT_FALSE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
     EXPECT_FALSE(MenuEnabled(ID_WAVES_TO_MP3));
-    EXPECT_FALSE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // the merge is the button's
+    EXPECT_TRUE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // files listed: the merge can open, as the button
 }
 
 TEST_F(WaveToMp3Test, TheMergeButtonOpensTheDialogOnACopyOfTheShownMovie) {

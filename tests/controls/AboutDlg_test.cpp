@@ -29,7 +29,7 @@ protected:
 TEST_F(AboutDlgTest, TemplateTextsAndPlaces) {
     CAboutDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("关于 Sonfex"));
-    EXPECT_EQ(dlg.size(), QSize(359, 191));  // 239 x 127 dialog units
+    EXPECT_EQ(dlg.size(), QSize(359, 102));  // 239 x 68 dialog units: no empty band under the credit line
 
     auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(1));
     ASSERT_NE(ok, nullptr);
@@ -50,15 +50,15 @@ TEST_F(AboutDlgTest, TemplateTextsAndPlaces) {
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
     EXPECT_EQ(icon->pos(), DialogUnitsToPixels(7, 7, 21, 20).topLeft());
 
-    // Each link starts at its template rectangle and fits its text there.
+    // Each link starts at its rectangle, a line under the credit line, and fits its text there.
     struct Link {
         int id;
         QString text;
         QRect templateRect;
     };
     const Link links[] = {
-        {IDC_HOME_LINK, QStringLiteral("访问 Sonfex 主页"), DialogUnitsToPixels(15, 99, 217, 8)},
-        {IDC_SUPPORT_LINK, QStringLiteral("反馈与支持"), DialogUnitsToPixels(15, 112, 217, 8)},
+        {IDC_HOME_LINK, QStringLiteral("访问 Sonfex 主页"), DialogUnitsToPixels(15, 40, 217, 8)},
+        {IDC_SUPPORT_LINK, QStringLiteral("反馈与支持"), DialogUnitsToPixels(15, 53, 217, 8)},
     };
     for (const Link& expected : links) {
         auto* link = qobject_cast<CLinkStatic*>(dlg.GetDlgItem(expected.id));

@@ -303,6 +303,36 @@ TEST_F(LinkStaticTest, AFailedLaunchBeepsAndSaysWhy) {
     EXPECT_EQ(dialogs.History()[1].text, QStringLiteral("不能打开超链接：\n\n指定文件没找到。"));
 }
 
+// The desktop's opener takes the address and gives up later: the web-page
+// program is tried then, and when there is none the user hears why, with
+// the address and the opener's own words; the link is no longer visited.
+TEST_F(LinkStaticTest, AnOpenerThatGivesUpLaterIsTold) {
+    link->Attach();
+    link->SetTarget(QStringLiteral("https://sonfex.example.org/"));
+    Show();
+    handler.SetOpenCommand(std::nullopt);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(link->IsVisited());
+    EXPECT_TRUE(dialogs.History().empty());
+
+    shell.FailLater(0, kShellNoAssociation, "xdg-open: no method available for opening 'https://sonfex.example.org/'");
+    EXPECT_EQ(handler.Queries(), 1);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text,
+              QStringLiteral("不能打开超链接：\n\n应用程序没被给出的\n文件扩展名关联。\n\nhttps://sonfex.example.org/\n"
+                             "xdg-open: no method available for opening 'https://sonfex.example.org/'"));
+    EXPECT_FALSE(link->IsVisited());
+    EXPECT_EQ(link->TextColor(), kLink);
+
+    // With a web-page program the page still opens, and nothing is said.
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+    handler.SetOpenCommand("firefox-esr %u");
+    shell.FailLater(1, kShellNoAssociation, "xdg-open: no method available");
+    EXPECT_EQ(handler.Started().size(), 1u);
+    EXPECT_TRUE(link->IsVisited());
+    EXPECT_EQ(dialogs.History().size(), 1u);
+}
+
 TEST(LinkStaticErrors, TextsByCode) {
     struct Case {
         int code;

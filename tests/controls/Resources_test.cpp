@@ -2,6 +2,7 @@
 // both languages, which language the default locale picks, the icons and the
 // toolbar strip cut for the menus.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QLocale>
@@ -87,6 +88,23 @@ TEST(SkinImages, EnglishFacesShareTheChinesePictureAndDifferInTheLabelOnly) {
             for (const int x : {104, 105, 106, 107}) ASSERT_EQ(english.pixel(x, y), chinese.pixel(x, y)) << x << "," << y;
         // The label is another, and stays inside its box, clear of the face's edge.
         EXPECT_NE(english.copy(34, 0, 70, 32), chinese.copy(34, 0, 70, 32));
+    }
+}
+
+// No label comes near the face's edge or the picture: its ink keeps four
+// pixels inside the label's box (x 35 to 104) in both languages.
+TEST(SkinImages, LabelsKeepClearOfTheFacesEdge) {
+    for (const char* suffix : {"", "_en"}) {
+        for (const int id : kFaces) {
+            SCOPED_TRACE(std::to_string(id) + suffix);
+            const QImage face = SourceImage(id, suffix);
+            for (int y = 3; y < 29; ++y) {
+                for (int x = 33; x < 107; ++x) {
+                    if (x >= 39 && x < 101) continue;
+                    EXPECT_GT(face.pixelColor(x, y).lightness(), 140) << x << "," << y;
+                }
+            }
+        }
     }
 }
 

@@ -568,24 +568,27 @@ TEST(SkinButtonKeys, EnterAndSpacePressTheFocusedPushButtonOnly) {
     EXPECT_EQ(clicks.count(), 3);
 }
 
-// A focus that came from the keyboard shows the raised edge of the hover
-// look; a focus from a click shows nothing.
-TEST_F(SkinButtonTest, KeyboardFocusShowsTheRaisedEdge) {
+// A focus that came from the keyboard shows the focus mark: a ring in the
+// highlight colour around the button with a white one inside it. A focus
+// from a click shows nothing.
+TEST_F(SkinButtonTest, KeyboardFocusShowsTheFocusMark) {
     button->UseParentBackground(false);
     QLineEdit before(&window);
     before.setGeometry(200, 100, 50, 20);
     QWidget::setTabOrder(&before, button.get());
     Activate();
     const QRgb background = window.At(kPlace.topLeft()) & 0xffffff;
-    const QRgb highlight = button->palette().color(QPalette::Light).rgb() & 0xffffff;
-    const QRgb shadow = button->palette().color(QPalette::Dark).rgb() & 0xffffff;
+    const QRgb outer = button->palette().color(QPalette::Active, QPalette::Highlight).rgb() & 0xffffff;
+    const QRgb inner = button->palette().color(QPalette::Active, QPalette::HighlightedText).rgb() & 0xffffff;
 
     before.setFocus();
     QTest::keyClick(&before, Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus());
     EXPECT_TRUE(button->HasKeyboardFocus());
-    EXPECT_EQ(GrabPixel(0, 0), highlight);
-    EXPECT_EQ(GrabPixel(109, 34), shadow);
+    for (const QPoint at : {QPoint(0, 0), QPoint(1, 1), QPoint(109, 34), QPoint(108, 17), QPoint(55, 0)})
+        EXPECT_EQ(GrabPixel(at.x(), at.y()), outer) << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(2, 2), QPoint(107, 32), QPoint(2, 17), QPoint(55, 32)})
+        EXPECT_EQ(GrabPixel(at.x(), at.y()), inner) << at.x() << "," << at.y();
 
     before.setFocus();
     EXPECT_EQ(GrabPixel(0, 0), background);

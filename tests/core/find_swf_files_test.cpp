@@ -98,6 +98,33 @@ TEST(FindSwfFiles, ARaisedStopEndsTheSearchBeforeTheNextFolder) {
     EXPECT_TRUE(paths.empty());
 }
 
+// The counts a window shows while it searches: every folder searched (one
+// that cannot be listed too, a folder reached again through a link not
+// again), every movie found, a call after each folder; two searches add up.
+TEST(FindSwfFiles, ProgressCountsFoldersAndMoviesAsTheSearchGoes) {
+    TempDir dir;
+    const std::string root = dir.File("root");
+    for (const char* folder : {"", "/a", "/a/deep", "/b"}) MakeFolder(root + folder);
+    for (const char* file : {"/one.swf", "/a/two.SWF", "/a/deep/three.swf", "/a/notes.txt"}) WriteFile(root + file, {1});
+    ASSERT_EQ(symlink(root.c_str(), (root + "/b/loop").c_str()), 0);
+
+    SearchProgress progress;
+    std::vector<std::pair<uint64_t, uint64_t>> seen;  // the counts at each call
+    progress.advanced = [&] { seen.emplace_back(progress.folders.load(), progress.movies.load()); };
+    std::vector<std::string> paths;
+    FindSwfFiles(root, paths, nullptr, nullptr, &progress);
+    EXPECT_EQ(progress.folders, 4u);
+    EXPECT_EQ(progress.movies, 3u);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), (std::pair<uint64_t, uint64_t>{1, 1}));  // the root with its one movie
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].first, seen[i - 1].first + 1);
+
+    FindSwfFiles(dir.File("missing"), paths, nullptr, nullptr, &progress);
+    EXPECT_EQ(progress.folders, 5u);
+    EXPECT_EQ(progress.movies, 3u);
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST(FindSwfFiles, AMissingFolderIsReported) {
     std::vector<std::string> paths;
     std::vector<UnlistedFolder> unlisted;

@@ -1,6 +1,10 @@
 // Messages, the wait cursor, the shell, the settings store, the display check,
 // dialog units and the scripted dialogs.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -19,6 +23,10 @@
 #include "platform/ScriptedShell.h"
 #include "platform/WaitCursor.h"
 #include "support/Bytes.h"
+#include "support/Openers.h"
+
+// Texts print as text in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -86,14 +94,108 @@ TEST(WaitCursorGuard, ShowsTheWaitCursorWhileAnyGuardLives) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(DesktopShellResults, MissingProgramsAndFilesAndUnknownVerbs) {
+// Failures found at once are returned, and told to the failure handler
+// before Execute returns; the opener is not started for them.
+TEST(DesktopShellResults, FailuresFoundAtOnceAreReturnedAndTold) {
     testsupport::TempDir dir;
-    DesktopShell shell;
-    EXPECT_EQ(shell.Execute("open", "NO-SUCH-PROGRAM-4711.EXE", {dir.File("movie.swf")}), kShellFileNotFound);
-    EXPECT_EQ(shell.Execute("open", dir.File("missing.swf"), {}), kShellFileNotFound);
-    EXPECT_EQ(shell.Execute("explore", dir.File("missing"), {}), kShellFileNotFound);
-    EXPECT_EQ(shell.Execute("open", "", {}), kShellFileNotFound);
-    EXPECT_EQ(shell.Execute("print", dir.Path(), {}), kShellNoAssociation);
+    DesktopShell shell(testsupport::WriteOpener(dir.Path(), "opener", 0));
+    const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT));
+    struct Case {
+        QString verb;
+        std::string file;
+        std::vector<std::string> parameters;
+        int code;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"open", "NO-SUCH-PROGRAM-4711.EXE", {dir.File("movie.swf")}, kShellFileNotFound,
+         QStringLiteral("在 PATH 中找不到 NO-SUCH-PROGRAM-4711.EXE。")},
+        {"open", dir.File("missing.swf"), {}, kShellFileNotFound, missing},
+        {"explore", dir.File("missing"), {}, kShellFileNotFound, missing},
+        {"open", "", {}, kShellFileNotFound, {}},
+        {"print", dir.Path(), {}, kShellNoAssociation, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::pair<int, QString>> told;
+        EXPECT_EQ(shell.Execute(c.verb, c.file, c.parameters,
+                                [&told](int code, const QString& reason) { told.emplace_back(code, reason); }),
+                  c.code);
+        EXPECT_EQ(told, (std::vector<std::pair<int, QString>>{{c.code, c.reason}}));
+    }
+    EXPECT_FALSE(testsupport::PathExists(dir.File("opened")));
+
+    // No opener on this desktop.
+    DesktopShell without(dir.File("no-opener"));
+    std::vector<std::pair<int, QString>> told;
+    EXPECT_EQ(without.Execute("open", dir.Path(), {}, [&told](int code, const QString& reason) { told.emplace_back(code, reason); }),
+              kShellNoAssociation);
+    EXPECT_EQ(told, (std::vector<std::pair<int, QString>>{
+                        {kShellNoAssociation, QString::fromStdString("没有安装 " + dir.File("no-opener") + "。")}}));
+}
+
+// The opener takes the file and ends later: its failure is heard with its
+// last line on stderr, or how it ended; its success says nothing.
+TEST(DesktopShellResults, TheOpenersEndIsHeard) {
+    testsupport::TempDir dir;
+    const std::string sound = dir.File("a_001.wav");
+    testsupport::WriteFile(sound, {1});
+    const std::string killed = dir.File("killed");
+    const std::string script = "#!/bin/sh\nkill -9 $$\n";
+    testsupport::WriteFile(killed, testsupport::Bytes(script.begin(), script.end()));
+    ASSERT_EQ(chmod(killed.c_str(), 0755), 0);
+    struct Case {
+        std::string opener;
+        std::optional<std::pair<int, QString>> failure;
+    };
+    const Case cases[] = {
+        {testsupport::WriteOpener(dir.Path(), "works", 0), std::nullopt},
+        {testsupport::WriteOpener(dir.Path(), "no-method", 3, "xdg-open: no method available for opening '" + sound + "'"),
+         std::pair<int, QString>{kShellNoAssociation,
+                                 QString::fromStdString("xdg-open: no method available for opening '" + sound + "'")}},
+        {testsupport::WriteOpener(dir.Path(), "silent", 4),
+         std::pair<int, QString>{kShellNoAssociation, QStringLiteral("silent 以退出状态 4 结束。")}},
+        {testsupport::WriteOpener(dir.Path(), "gone", 2, "xdg-open: file '" + sound + "' does not exist"),
+         std::pair<int, QString>{kShellFileNotFound, QString::fromStdString("xdg-open: file '" + sound + "' does not exist")}},
+        {killed, std::pair<int, QString>{kShellNoAssociation, QStringLiteral("killed 意外终止。")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        DesktopShell shell(c.opener);
+        std::vector<std::pair<int, QString>> told;
+        EXPECT_EQ(shell.Execute("open", sound, {}, [&told](int code, const QString& reason) { told.emplace_back(code, reason); }),
+                  kShellSuccess);
+        EXPECT_TRUE(told.empty());  // not at once
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&shell] { return shell.RunningOpeners() == 0; }));
+        QCoreApplication::processEvents();
+        if (c.failure)
+            EXPECT_EQ(told, (std::vector<std::pair<int, QString>>{*c.failure}));
+        else
+            EXPECT_TRUE(told.empty());
+    }
+}
+
+// What the opener is given: a path as it is, a name that is no text as a
+// file URL of its bytes, a folder, an address.
+TEST(DesktopShellResults, TheOpenerIsGivenThePathFolderOrAddress) {
+    testsupport::TempDir dir;
+    const std::string gbk = dir.File("\xc9\xf9\xd2\xf4.wav");
+    testsupport::WriteFile(gbk, {1});
+    testsupport::WriteFile(dir.File("声音.wav"), {1});
+    DesktopShell shell(testsupport::WriteOpener(dir.Path(), "opener", 0));
+    for (const auto& [verb, file] : std::vector<std::pair<QString, std::string>>{
+             {"open", dir.File("声音.wav")}, {"open", gbk}, {"explore", dir.Path()}, {"open", "https://sonfex.example.org/"}})
+        EXPECT_EQ(shell.Execute(verb, file, {}, {}), kShellSuccess) << file;
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&shell] { return shell.RunningOpeners() == 0; }));
+    const testsupport::Bytes opened = testsupport::ReadFile(dir.File("opened"));
+    QStringList lines = QString::fromUtf8(reinterpret_cast<const char*>(opened.data()), opened.size()).split('\n');
+    lines.removeAll(QString());
+    lines.sort();  // the openers run at once, in any order
+    QStringList expected = {QString::fromStdString(dir.File("声音.wav")),
+                            QString::fromStdString("file://" + dir.Path() + "/%C9%F9%D2%F4.wav"),
+                            QString::fromStdString(dir.Path()), "https://sonfex.example.org/"};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ScriptedShellRecords, RequestsAndAnswersInOrder) {
@@ -106,6 +208,18 @@ TEST(ScriptedShellRecords, RequestsAndAnswersInOrder) {
     EXPECT_EQ(scripted.Requests()[0].parameters, std::vector<std::string>{"/m/a.swf"});
     EXPECT_EQ(scripted.Requests()[1].verb, QStringLiteral("open"));
     EXPECT_TRUE(scripted.Requests()[1].parameters.empty());
+}
+
+// A failure answered at once, and one told later, reach the request's handler.
+TEST(ScriptedShellRecords, FailuresReachTheirHandlers) {
+    ScriptedShell scripted;
+    std::vector<std::pair<int, QString>> told;
+    const ShellFailureHandler record = [&told](int code, const QString& reason) { told.emplace_back(code, reason); };
+    scripted.AnswerNext(kShellNoAssociation, "no opener");
+    EXPECT_EQ(ShellExecute("open", "/m/a.wav", {}, record), kShellNoAssociation);
+    EXPECT_EQ(ShellExecute("open", "/m/b.wav", {}, record), kShellSuccess);
+    scripted.FailLater(1, kShellFileNotFound, "gone");
+    EXPECT_EQ(told, (std::vector<std::pair<int, QString>>{{kShellNoAssociation, "no opener"}, {kShellFileNotFound, "gone"}}));
 }
 
 TEST(ScriptedDialogsRecord, WhatTheUserSawAndAnswerInOrder) {

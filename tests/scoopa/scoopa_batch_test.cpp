@@ -226,18 +226,18 @@ TEST_F(ScoopaBatchTest, ReadsTheHeaderOrRefusesTheFile) {
         WriteFile(path, c.file);
         BatchEnd end = scoopa::RunBatch({path}, host);
         EXPECT_EQ(FolderContents(folder), c.expected);
-        if (c.isMovie) {
-            EXPECT_EQ(end, BatchEnd::kCompleted);
+        EXPECT_EQ(end, BatchEnd::kCompleted);
+        if (c.isMovie)
             EXPECT_EQ(host.messages, std::vector<std::string>{scoopa::kCompletedMessage});
-        } else {
-            EXPECT_EQ(end, BatchEnd::kLastNotAMovie);
-            EXPECT_EQ(host.messages, std::vector<std::string>{path + "不是Flash SWF文件!"});
-        }
+        else
+            EXPECT_EQ(host.messages, (std::vector<std::string>{path + "不是Flash SWF文件!", scoopa::kCompletedMessage}));
         EXPECT_TRUE(host.errors.empty());
     }
 }
 
-TEST_F(ScoopaBatchTest, GoesOnAfterANonMovieUnlessItIsTheLast) {
+// A file that is not an uncompressed movie is refused and the batch goes on;
+// the completion message comes at the end, also when the last was refused.
+TEST_F(ScoopaBatchTest, GoesOnAfterANonMovieAndAlwaysEndsWithTheCompletionMessage) {
     std::string first = Movie("one.swf", Cat({Sound(1, kRawFlags, {}), kEnd}));
     std::string foreign = in.File("two.swf");
     WriteFile(foreign, SwfWriter().Raw(Cat({Sound(2, kRawFlags, {}), kEnd})).Build(true));
@@ -249,8 +249,8 @@ TEST_F(ScoopaBatchTest, GoesOnAfterANonMovieUnlessItIsTheLast) {
     EXPECT_EQ(host.messages, (std::vector<std::string>{foreign + "不是Flash SWF文件!", scoopa::kCompletedMessage}));
 
     host.messages.clear();
-    EXPECT_EQ(scoopa::RunBatch({third, foreign}, host), BatchEnd::kLastNotAMovie);
-    EXPECT_EQ(host.messages, std::vector<std::string>{foreign + "不是Flash SWF文件!"});
+    EXPECT_EQ(scoopa::RunBatch({third, foreign}, host), BatchEnd::kCompleted);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{foreign + "不是Flash SWF文件!", scoopa::kCompletedMessage}));
     EXPECT_TRUE(host.errors.empty());
 }
 

@@ -2,15 +2,21 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "scoopa/OutputFolder.h"
 #include "scoopa/TMain.h"
+#include "support/ModesBindRoot.h"
 #include "support/Bytes.h"
 #include "support/SwfWriter.h"
 
@@ -76,6 +82,12 @@ private:
     }
 };
 
+// The tool's settings, empty for each test (and left empty).
+struct FreshSettings {
+    FreshSettings() { QSettings("Quillmark", "scoopa").clear(); }
+    ~FreshSettings() { QSettings("Quillmark", "scoopa").clear(); }
+};
+
 class ScoopaFormTest : public ::testing::Test {
 protected:
     ScoopaFormTest() : Main(prompts) {
@@ -106,6 +118,7 @@ protected:
 
     Shown Busy(const char* kind, const QString& text) { return {QString::fromLatin1(kind), kTitle, text, kBusy, false, false, true}; }
 
+    FreshSettings settings;
     TempDir in;
     TempDir out;
     ScriptedPrompts prompts;
@@ -160,10 +173,13 @@ TEST_F(ScoopaFormTest, IsLaidOutAsDesigned) {
     EXPECT_EQ(tabStops, (std::vector<QWidget*>{Main.b_open, Main.Button3, Main.e_dir2}));
 }
 
-TEST_F(ScoopaFormTest, ShowsTheProgramFolderAndTakesAChosenFolder) {
+// The test program's folder can be written: the form starts there. A folder
+// chosen is taken and kept: the next start shows it, as long as it is there.
+TEST_F(ScoopaFormTest, StartsInAWritableFolderAndKeepsTheFolderChosen) {
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
     EXPECT_EQ(Main.e_dir2->text(), programFolder);
 
+    const QString sounds = QString::fromStdString(out.Path());
     struct FolderCase {
         QString answer;
         QString expected;
@@ -171,9 +187,10 @@ TEST_F(ScoopaFormTest, ShowsTheProgramFolderAndTakesAChosenFolder) {
     const FolderCase cases[] = {
         {"", programFolder},  // cancelled: unchanged
         {"/", "/"},
-        {"/srv/sounds", "/srv/sounds/"},
+        {sounds, sounds + "/"},
         {"/srv/声音/", "/srv/声音/"},
         {"", "/srv/声音/"},
+        {sounds + "/", sounds + "/"},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -185,6 +202,52 @@ TEST_F(ScoopaFormTest, ShowsTheProgramFolderAndTakesAChosenFolder) {
         EXPECT_EQ(Main.e_dir2->text(), c.expected);
     }
     EXPECT_TRUE(prompts.shown.empty());
+
+    {
+        TMain next(prompts);
+        next.show();
+        EXPECT_EQ(next.e_dir2->text(), sounds + "/");
+    }
+    // Chosen, then gone: the next start is back where it would be at first.
+    prompts.folders = {QString::fromStdString(in.Path() + "/gone")};
+    ASSERT_EQ(mkdir((in.Path() + "/gone").c_str(), 0755), 0);
+    QTest::mouseClick(Main.SpeedButton1, Qt::LeftButton);
+    ASSERT_EQ(rmdir((in.Path() + "/gone").c_str()), 0);
+    TMain next(prompts);
+    next.show();
+    EXPECT_EQ(next.e_dir2->text(), programFolder);
+}
+
+// Where the sounds go at first: the folder kept from the last run while it
+// is there; else the program's folder if this user can write into it; else
+// the music folder if there is one; else home.
+TEST(ScoopaOutputFolder, StartsWhereTheUserCanWrite) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const QString root = QString::fromStdString(dir.Path());
+    for (const char* folder : {"/program", "/installed", "/Music", "/home", "/kept"})
+        ASSERT_EQ(mkdir((dir.Path() + folder).c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir.Path() + "/program").c_str(), 0777), 0);  // a program the user unpacked
+    struct Case {
+        const char* name;
+        QString kept, program, music;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the program's folder", "", root + "/program", root + "/Music", root + "/program/"},
+        {"kept from the last run", root + "/kept/", root + "/program", root + "/Music", root + "/kept/"},
+        {"kept, but gone", root + "/gone", root + "/program", root + "/Music", root + "/program/"},
+        {"installed where the user cannot write", "", root + "/installed", root + "/Music", root + "/Music/"},
+        {"and no music folder", "", root + "/installed", root + "/no-music", root + "/home/"},
+        {"the program's folder gone", "", root + "/none", "", root + "/home/"},
+    };
+    // An ordinary user, for whom the file modes hold (root may write anywhere).
+    testsupport::AsNobody nobody;
+    ASSERT_TRUE(nobody.Ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StartOutputFolder(c.kept, c.program, c.music, root + "/home"), c.expected);
+    }
 }
 
 TEST_F(ScoopaFormTest, CancellingTheOpenDialogChangesNothing) {
@@ -211,11 +274,11 @@ TEST_F(ScoopaFormTest, IsBusyWhileTheBatchRunsAndIdleAfter) {
     EXPECT_EQ(out.List(), std::vector<std::string>{"good_SOUND2.WAV"});
     ExpectIdle();
 
-    // The last file refused: idle again at once, no completion message.
+    // The last file refused: the completion message all the same.
     prompts.shown.clear();
     prompts.movies = QStringList{good, refused};
     QTest::mouseClick(Main.b_open, Qt::LeftButton);
-    EXPECT_EQ(prompts.shown, std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!")});
+    EXPECT_EQ(prompts.shown, (std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!"), Busy("message", kDone)}));
     ExpectIdle();
 
     // A folder that has gone: the error box, then idle.

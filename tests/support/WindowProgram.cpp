@@ -133,11 +133,23 @@ bool TemporaryWatch::StopWhileWriting(const StartedProgram& started) {
     }
 }
 
+// An X display that is a socket path in a folder of the session's home that
+// no one made ("@HOME@" stands for the home folder).
+constexpr char kNoXServer[] = "@HOME@/no-x-server/X0";
+
+std::string WithHome(std::string text, const std::string& home) {
+    const std::string mark = "@HOME@";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + home.size()))
+        text.replace(at, mark.size(), home);
+    return text;
+}
+
 const std::vector<UnusableDisplay>& UnusableDisplays() {
     static const std::vector<UnusableDisplay> displays = {
-        {"none", {}, true},
-        {"an X server that is not there", {"DISPLAY=:97"}, false},
-        {"Wayland without Qt's plugin", {"WAYLAND_DISPLAY=sonfex-test-none"}, false},
+        {"none", {}, true, {}},
+        {"an X server that cannot be there", {std::string("DISPLAY=") + kNoXServer}, false,
+         std::string("could not connect to display ") + kNoXServer},
+        {"Wayland without Qt's plugin", {"WAYLAND_DISPLAY=sonfex-test-none"}, false, {}},
     };
     return displays;
 }
@@ -145,14 +157,16 @@ const std::vector<UnusableDisplay>& UnusableDisplays() {
 std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
                                        const UnusableDisplay& display, const std::string& home) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home};
-    env.insert(env.end(), display.environment.begin(), display.environment.end());
+    for (const std::string& entry : display.environment) env.push_back(WithHome(entry, home));
+    const std::string reason = WithHome(display.reason, home);
     const ProgramEnd end = WaitForProgram(StartProgram(program, env, home + "/err"));
     if (!end.exited) return "ended by signal " + std::to_string(end.status) + ": " + end.err;
     if (end.status != 1) return "exit status " + std::to_string(end.status) + ": " + end.err;
     const std::string expected = display.noneNamed
                                      ? name + ": no display to show the window on (set DISPLAY or WAYLAND_DISPLAY)\n"
-                                     : name + ": cannot show the window: ";
+                                     : name + ": cannot show the window: " + reason;
     if (end.err.rfind(expected, 0) != 0) return "not the line expected: " + end.err;
+    if (!reason.empty() && end.err != expected + "\n") return "not the reason expected: " + end.err;
     if (end.err.find('\n') != end.err.size() - 1) return "not one line: " + end.err;
     return {};
 }

@@ -54,13 +54,18 @@ private:
 };
 
 // How a session can leave a window program without a usable display: none
-// named, an X server that is not there (":97"), a Wayland display without
-// Qt's Wayland plugin. Each with the environment entries that say so (no
-// QT_QPA_PLATFORM), and whether no display is named at all.
+// named, an X server that cannot be there (a socket path in a folder of the
+// session's fresh home that no one made: no X server, however busy the
+// machine, answers there), a Wayland display without Qt's Wayland plugin.
+// Each with the environment entries that say so (no QT_QPA_PLATFORM;
+// "@HOME@" stands for the session's home), whether no display is named at
+// all, and the reason the line must give, when it must give one ("could not
+// connect to display ..." names the display).
 struct UnusableDisplay {
     const char* name;
     std::vector<std::string> environment;
     bool noneNamed;
+    std::string reason;
 };
 const std::vector<UnusableDisplay>& UnusableDisplays();
 
@@ -68,8 +73,8 @@ const std::vector<UnusableDisplay>& UnusableDisplays();
 // in a session whose home is home. It must exit with status 1, never by a
 // signal (an abort and its core file), after one line on stderr: with no
 // display named, "<name>: no display to show the window on (set DISPLAY or
-// WAYLAND_DISPLAY)"; with one that does not answer, a line beginning
-// "<name>: cannot show the window: ". Returns what went wrong, empty when
+// WAYLAND_DISPLAY)"; with one that does not answer, "<name>: cannot show the
+// window: " and the display's reason. Returns what went wrong, empty when
 // nothing did.
 std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
                                        const UnusableDisplay& display, const std::string& home);
