@@ -9,8 +9,9 @@
 #            same run as `dd bs=1M` of the movie into a file: a twenty-minute
 #            192 kbit/s MP3 stream (one frame a block, as ffmpeg's SWF muxer
 #            writes it; also against `ffmpeg -c copy`) and a ten-minute
-#            44.1 kHz stereo PCM stream; and the ADPCM movie against its
-#            floor, copying the movie and writing a file of the WAV's size;
+#            44.1 kHz stereo PCM stream; and the ADPCM stream and the same
+#            ten minutes as one ADPCM event sound against their floor,
+#            copying the movie and writing a file of the WAV's size;
 #   small:   two movies small on disk and heavy in tags (200,000 stream heads
 #            without blocks; 4,000,000 one-byte blocks);
 #   memory:  the peak memory of each (/usr/bin/time -v), and of the same ten
@@ -149,7 +150,7 @@ if wants streams; then
   rm -f "$ours_wav"
   echo "Timing the streams against dd and ffmpeg ($runs runs each) ..."
   hyperfine -N --style basic --warmup 2 --runs "$runs" \
-    --prepare "rm -f $work/mp3-stream_001.mp3 $work/pcm-stream_001.wav $ours_wav $work/copy $work/copy.wav $work/copy.mp3" \
+    --prepare "rm -f $work/mp3-stream_001.mp3 $work/pcm-stream_001.wav $ours_wav $ours_event_wav $work/copy $work/copy.wav $work/copy.mp3" \
     --command-name "sonfex-cli extract MP3 stream" "$cli extract $mp3" \
     --command-name "dd bs=1M MP3 stream movie" "dd if=$mp3 of=$work/copy bs=1M status=none" \
     --command-name "ffmpeg -c copy MP3 stream" "ffmpeg -v error -y -i $mp3 -map 0:a:0 -c copy $work/copy.mp3" \
@@ -158,6 +159,7 @@ if wants streams; then
     --command-name "sonfex-cli extract ADPCM stream" "$cli extract $movie" \
     --command-name "floor of ADPCM (dd of the movie and a write of the WAV size)" \
     "sh -c 'dd if=$movie of=$work/copy bs=1M status=none && head -c $wav_bytes /dev/zero > $work/copy.wav'" \
+    --command-name "sonfex-cli extract ADPCM event sound" "$cli extract $event" \
     --export-csv "$work/streams.csv" >/dev/null
 
   # The MP3 file must be the stream's frames as ffmpeg copies them (told to
@@ -182,14 +184,15 @@ if wants streams; then
 
 Movies: $(mib $(( $(stat -c %s "$mp3") / 1024 ))) MP3 stream (20 min, 192 kbit/s, one frame a block), $(mib $(( $(stat -c %s "$pcm") / 1024 ))) PCM stream (10 min, 44.1 kHz stereo 16-bit, 7200 blocks); medians of $runs runs (fastest to slowest)
 EOF
-  row "sonfex-cli extract, MP3 stream" 1 2 "dd" 3
+  row "sonfex-cli extract, MP3 stream" 1 2 "dd" 1.5
   row "dd bs=1M of the movie" 2
   row "ffmpeg -c copy" 3 1 "sonfex-cli"
   echo "  MP3 file                                 $same_mp3"
-  row "sonfex-cli extract, PCM stream" 4 5 "dd" 3
+  row "sonfex-cli extract, PCM stream" 4 5 "dd" 1.5
   row "dd bs=1M of the movie" 5
-  row "sonfex-cli extract, ADPCM stream" 6 7 "its floor"
+  row "sonfex-cli extract, ADPCM stream" 6 7 "its floor" 1.5
   row "floor: dd of the movie + WAV-sized write" 7
+  row "sonfex-cli extract, ADPCM event sound" 8 7 "the floor" 1.5
 fi
 
 if wants small; then

@@ -87,6 +87,7 @@ COutputFile& COutputFile::operator=(COutputFile&& other) noexcept {
     buffer_ = std::exchange(other.buffer_, nullptr);
     written_ = std::exchange(other.written_, 0);
     error_ = std::exchange(other.error_, 0);
+    writeBehindAllowed_ = std::exchange(other.writeBehindAllowed_, false);
     identity_ = std::exchange(other.identity_, FileIdentity{});
     stamp_ = std::exchange(other.stamp_, FileStamp{});
     if (buffer_ && buffer_->owner == &other) buffer_->owner = this;
@@ -113,6 +114,7 @@ bool COutputFile::Settle() {
 }
 
 bool COutputFile::WriteBehind() {
+    if (!writeBehindAllowed_) return false;
     if (!buffer_->behind) {
         buffer_->behind.reset(new (std::nothrow) uint8_t[WriteBuffer::kCapacity]);
         if (!buffer_->behind) return false;
@@ -248,6 +250,7 @@ void COutputFile::Discard() {
     buffer_ = nullptr;
     written_ = 0;
     error_ = 0;
+    writeBehindAllowed_ = false;
     identity_ = FileIdentity{};
     stamp_ = FileStamp{};
 }

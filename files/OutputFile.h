@@ -21,10 +21,10 @@ class COutputFile;
 // at a time: an output that takes it over first has the bytes of the one
 // before written to that one's file. Allocated on first use.
 //
-// A full buffer is written behind: it changes places with a second block,
-// which a writer thread writes out while the output fills the first again.
-// Without the second block or the thread (no memory, no thread to be had)
-// the output writes the buffer itself.
+// A full buffer of an output that allows it is written behind: it changes
+// places with a second block, which a writer thread writes out while the
+// output fills the first again. Without the second block or the thread (no
+// memory, no thread to be had) the output writes the buffer itself.
 struct WriteBuffer {
     static constexpr size_t kCapacity = 512 * 1024;
 
@@ -53,6 +53,9 @@ public:
     // error when the file cannot be created.
     bool Create(const std::string& target, WriteBuffer* buffer, int* error);
     bool IsCreated() const { return fd_ >= 0; }
+    // Full buffers go to the writer thread (see WriteBuffer); worth it where
+    // making the bytes costs more than copying them.
+    void AllowWriteBehind(bool allow) { writeBehindAllowed_ = allow; }
 
     // Appends bytes. After the first failed write every call is false, and
     // Error() gives the errno of that failure.
@@ -103,6 +106,7 @@ private:
     WriteBuffer* buffer_ = nullptr;
     uint64_t written_ = 0;  // bytes in the file; those in the buffer follow them
     int error_ = 0;
+    bool writeBehindAllowed_ = false;
     bool writingBehind_ = false;  // the writer thread has bytes of this file in hand
     FileIdentity identity_;
     FileStamp stamp_;

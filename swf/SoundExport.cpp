@@ -237,8 +237,12 @@ bool CSwfFile::NameOutput(SoundOutput& output, SoundFileInfo& info) {
 bool CSwfFile::CreateOutputFile(SoundOutput& output, SoundFileInfo& info, WriteBuffer& buffer) {
     if (output.failure.empty()) {
         int error = 0;
-        if (output.file.Create(info.path, &buffer, &error) && (!output.isWav || WriteWavHeader(output, info))) {
-            return true;
+        if (output.file.Create(info.path, &buffer, &error)) {
+            // A decoded sound's bytes are written behind the decoding, so the
+            // two take the time of the longer; copied bytes cost less to
+            // write on the thread that copied them.
+            output.file.AllowWriteBehind(info.origin.codec == SoundCodec::Adpcm || IsSpeechCodec(info.origin.codec));
+            if (!output.isWav || WriteWavHeader(output, info)) return true;
         }
         if (output.failure.empty()) output.failure = SystemText(error);
         output.file.Discard();

@@ -14,24 +14,13 @@
 
 #include "cli_run.h"
 #include "support/AdpcmEncoder.h"
+#include "support/Sanitizers.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
 
 namespace extracttest {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;  // its shadow memory cannot live under RLIMIT_AS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 constexpr rlim_t kMiB = 1 << 20;
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "extract_fixture.h"
+#include "support/Sanitizers.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -426,15 +427,18 @@ TEST_F(EmbeddedTest, ZlibBombsEndWithAReasonWithinTheMemory) {
         const char* name;
         Bytes bomb;
         std::string reason;
+        bool needsTheMemoryLimit;
     } cases[] = {
         {"2 GiB", CwsWithZeros(bombMovie, 2048, 0x80000000u),
          "not read: its 2147483648 bytes uncompressed are more than the 536870912 bytes left of the 536870912 bytes "
-         "the movies inside one movie may take"},
+         "the movies inside one movie may take",
+         false},
         {"400 MiB, 128 MiB of memory", CwsWithZeros(bombMovie, 400, 400u << 20),
-         "not enough memory for its 419430400 bytes"},
+         "not enough memory for its 419430400 bytes", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsTheMemoryLimit && kUnderAddressSanitizer) continue;  // RLIMIT_AS does not bind it there
         SwfWriter outer;
         outer.Raw(EventSound(1, Pattern(10, 1)))
             .Raw(BinaryData(5, c.bomb))

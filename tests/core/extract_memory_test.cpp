@@ -3,23 +3,12 @@
 // nothing written from it stays. The limit is set in a child process.
 
 #include "extract_fixture.h"
+#include "support/Sanitizers.h"
 
 using namespace testsupport;
 
 namespace extracttest {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;  // its shadow memory cannot live under RLIMIT_AS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 // Two sounds, then a million sounds of a format no decoder knows, each to be
 // listed as skipped: some 40 MiB of list for a movie of 9 MiB.

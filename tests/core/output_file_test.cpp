@@ -28,6 +28,7 @@ bool WriteManyBuffers(const std::string& path, Bytes* expected) {
     COutputFile file;
     int error = 0;
     if (!file.Create(path, &buffer, &error)) return false;
+    file.AllowWriteBehind(true);
     uint8_t value = 0;
     const auto piece = [&](size_t size) {
         Bytes bytes(size);
