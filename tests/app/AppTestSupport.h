@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SonfexDlg.h"
+#include "platform/FileHelpers.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/ScriptedShell.h"
 #include "support/SwfWriter.h"
@@ -65,6 +66,16 @@ protected:
     }
 
     std::string File(const std::string& name) const { return dir.File(name); }
+    QString Path(const std::string& name) const { return PathToText(File(name)); }
+
+    // The notes shown after a batch, in the order shown.
+    QStringList Notes() const {
+        QStringList notes;
+        for (const ScriptedDialogs::Shown& shown : dialogs.History()) {
+            if (shown.icon == MessageIcon::Information && shown.caption == QStringLiteral("Sonfex")) notes << shown.text;
+        }
+        return notes;
+    }
 
     // Lets posted requests (a progress window's close) and deletions happen.
     static void Settle() {

@@ -1,8 +1,6 @@
 // Converting movies from the main window: the batch, its progress window and
 // Cancel, the statuses, the files on disk and the MP3 list afterwards.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +21,12 @@
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
+#include "support/FileSizeLimit.h"
 #include "platform/Messages.h"
 
 using apptest::ColumnTexts;
 using apptest::WriteMovie;
+using testsupport::FileSizeLimit;
 using testsupport::PathExists;
 
 namespace {
@@ -449,17 +449,11 @@ TEST_F(ConvertBatchTest, EnterRunsNothingAndEscCancelsInTheProgressWindow) {
 // sounds that could not be saved are listed once, after the batch.
 TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
     AddMovies({2, 1});
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 1000;  // each sound needs 4044 bytes
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    dlg->OnCommand(IDC_CONVERT_ALL);
-    setrlimit(RLIMIT_FSIZE, &before);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    {
+        const FileSizeLimit limit(1000);  // each sound needs 4044 bytes
+        ASSERT_TRUE(limit.Holds());
+        dlg->OnCommand(IDC_CONVERT_ALL);
+    }
 
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"0 声音", "0 声音"}));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left

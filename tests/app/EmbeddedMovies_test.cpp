@@ -42,18 +42,7 @@ void WriteDamagedMovie(const std::string& path) {
     SwfWriter().Tag(kTagShowFrame, {}).Raw(EventSound(1, 2000, 440.0)).Raw(BinaryData(4, cut)).End().WriteTo(path);
 }
 
-class EmbeddedMoviesTest : public apptest::WindowTest {
-protected:
-    QStringList Notes() const {
-        QStringList notes;
-        for (const ScriptedDialogs::Shown& shown : dialogs.History()) {
-            if (shown.icon == MessageIcon::Information && shown.caption == QStringLiteral("Sonfex")) notes << shown.text;
-        }
-        return notes;
-    }
-
-    QString Path(const std::string& name) const { return PathToText(File(name)); }
-};
+class EmbeddedMoviesTest : public apptest::WindowTest {};
 
 const QString kEmbeddedNote = QStringLiteral(
     "下面的影片含有内嵌影片，其中的声音没有提取。\n"

@@ -25,16 +25,6 @@ protected:
             .WriteTo(File(name));
         ASSERT_TRUE(dlg->AddSwfFile(File(name)));
     }
-
-    QStringList Notes() const {
-        QStringList notes;
-        for (const ScriptedDialogs::Shown& shown : dialogs.History()) {
-            if (shown.icon == MessageIcon::Information && shown.caption == QStringLiteral("Sonfex")) notes << shown.text;
-        }
-        return notes;
-    }
-
-    QString Path(const std::string& name) const { return PathToText(File(name)); }
 };
 
 const QString kSpeechNote = QStringLiteral(

@@ -13,6 +13,7 @@
 
 #include <csignal>
 
+#include "changed_movie.h"
 #include "cli_run.h"
 
 using namespace testsupport;
@@ -21,31 +22,6 @@ namespace extracttest {
 namespace {
 
 const char kPreload[] = SONFEX_PAUSE_PRELOAD;
-
-// A movie of two event sounds around a stream; a large one is mapped. The
-// seed changes every sample, not the size.
-SwfWriter Movie(bool large, uint8_t seed) {
-    SwfWriter movie;
-    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed)))
-        .Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate44k, true, true), 3675));
-    for (int i = 0; i < (large ? 200 : 4); ++i) movie.Tag(kTagSoundStreamBlock, Pattern(14700, seed + i));
-    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed + 1))).End();
-    return movie;
-}
-
-// Runs a program to its end; true when it exited with 0.
-bool RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // sonfex-cli stopped at its first output file until Resume.
 class PausedCli {
@@ -131,8 +107,8 @@ TEST_P(CliChangedMovie, IsRefusedWithItsReasonAndLeavesNothing) {
     const RewriteCase& c = GetParam();
     TempDir dir, fifos;
     const std::string movie = dir.File("m.swf"), other = fifos.File("other.swf");
-    Movie(c.large, 1).WriteTo(movie);
-    Movie(c.large, 50).WriteTo(other);
+    ChangingMovie(c.large, 1).WriteTo(movie);
+    ChangingMovie(c.large, 50).WriteTo(other);
     ASSERT_EQ(ReadFile(movie).size(), ReadFile(other).size());
 
     PausedCli cli(fifos, {"extract", movie});

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "changed_movie.h"
 #include "extract_fixture.h"
 #include "swf/MovieImage.h"
 
@@ -17,20 +18,6 @@ namespace {
 
 enum class Change { None, SameSizeInPlace, TruncatedAndWritten, Replaced };
 
-// Runs a program to its end; true when it exited with 0.
-bool RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Another program puts the movie `from` at `to`, as dd and mv do.
 bool ChangeMovie(Change change, const std::string& from, const std::string& to) {
     switch (change) {
@@ -40,17 +27,6 @@ bool ChangeMovie(Change change, const std::string& from, const std::string& to) 
     case Change::Replaced: return RunProgram({"mv", from, to});
     }
     return false;
-}
-
-// Two sounds and a stream; `large` makes the movie large enough to be mapped.
-// The seed changes every sample, not the size.
-SwfWriter Movie(bool large, uint8_t seed) {
-    SwfWriter movie;
-    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed)))
-        .Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatRaw, kRate44k, true, true), 3675));
-    for (int i = 0; i < (large ? 200 : 4); ++i) movie.Tag(kTagSoundStreamBlock, Pattern(14700, seed + i));
-    movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100, seed + 1))).End();
-    return movie;
 }
 
 struct ChangeCase {
@@ -70,8 +46,8 @@ protected:
 // a mapped movie is then walked over the new bytes, a read one over the old.
 TEST_P(ChangedMovie, IsRefusedAndLeavesNoFile) {
     const ChangeCase& c = GetParam();
-    Movie(c.large, 1).WriteTo(moviePath);
-    Movie(c.large, 50).WriteTo(dir.File("other.swf"));
+    ChangingMovie(c.large, 1).WriteTo(moviePath);
+    ChangingMovie(c.large, 50).WriteTo(dir.File("other.swf"));
     ASSERT_EQ(ReadFile(moviePath).size(), ReadFile(dir.File("other.swf")).size());
 
     ASSERT_TRUE(swf.Load(moviePath, false));
@@ -110,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(Movies, ChangedMovie, testing::ValuesIn(kChanges),
 // The window's road: ExtractSounds refuses a movie removed while it was
 // walked, with the reason, and keeps nothing of the last movie either.
 TEST_F(ExtractTest, AMovieRemovedBeforeItsWalkEndsIsRefused) {
-    Movie(false, 1).WriteTo(moviePath);
+    ChangingMovie(false, 1).WriteTo(moviePath);
     ASSERT_TRUE(swf.Load(moviePath, false));
     ASSERT_EQ(std::remove(moviePath.c_str()), 0);
     EXPECT_FALSE(swf.ExtractLoadedSounds());
     EXPECT_EQ(swf.LoadError(), "the file changed while it was read");
     EXPECT_EQ(dir.List(), std::vector<std::string>{});
 
-    Movie(false, 1).WriteTo(moviePath);
+    ChangingMovie(false, 1).WriteTo(moviePath);
     EXPECT_TRUE(swf.ExtractSounds(moviePath, false));
     EXPECT_EQ(swf.LoadError(), "");
     EXPECT_EQ(swf.Produced().size(), 3u);

@@ -1,7 +1,5 @@
 // Files that replace others all or nothing: a copy, and the publishing of a
 // finished temporary file, with or without replacing what stands there.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +7,10 @@
 
 #include "files/PosixFiles.h"
 #include "support/Bytes.h"
+#include "support/FileSizeLimit.h"
 
 using testsupport::Bytes;
+using testsupport::FileSizeLimit;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -43,17 +43,12 @@ TEST(ReplacingFiles, AFailedCopyLeavesTheTargetAndNoPartialFile) {
     EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("target"), &reason));
 
     // A full disk in the middle of the copy (a limit on the size of files written).
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 50000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = CopyFileReplacing(dir.File("source"), dir.File("target"), &reason);
-    setrlimit(RLIMIT_FSIZE, &before);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool copied = false;
+    {
+        const FileSizeLimit limit(50000);
+        ASSERT_TRUE(limit.Holds());
+        copied = CopyFileReplacing(dir.File("source"), dir.File("target"), &reason);
+    }
     EXPECT_FALSE(copied);
     EXPECT_EQ(reason, SystemText(EFBIG));
     EXPECT_EQ(ReadFile(dir.File("target")), (Bytes{1, 2, 3}));

@@ -1,5 +1,3 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 
 #include "scoopa/ScoopaBatch.h"
 #include "support/Bytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/SwfWriter.h"
 
 namespace {
@@ -325,17 +324,12 @@ TEST_F(ScoopaBatchTest, AFileThatDoesNotFitLeavesTheOneOfThatNameAsItWas) {
     std::string movie = Movie("big.swf", Cat({Sound(1, kRawFlags, Pattern(0, 200)), kEnd}));
     const Bytes earlier = Pattern(9, 50);
     WriteFile(out.File("big_SOUND1.WAV"), earlier);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BatchEnd end = scoopa::RunBatch({movie}, host);
-    setrlimit(RLIMIT_FSIZE, &before);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    BatchEnd end {};
+    {
+        const FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Holds());
+        end = scoopa::RunBatch({movie}, host);
+    }
 
     EXPECT_EQ(end, BatchEnd::kFailed);
     EXPECT_EQ(host.errors, std::vector<std::string>{out.File("big_SOUND1.WAV") + "\n" + std::strerror(EFBIG)});
