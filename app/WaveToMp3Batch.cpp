@@ -62,7 +62,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         std::string reason;  // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
-        FileStamp stamp;     // the MP3 file as it was written
+        FileState stamp;     // the MP3 file as it was written
         QString failure;     // why the row stays WAV; empty when it did not
     };
     std::vector<Conversion> conversions(rows.size());

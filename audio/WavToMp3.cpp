@@ -137,7 +137,7 @@ struct TemporaryFile {
 
 // Encodes from the open WAV file; on failure why says what went wrong.
 bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
-            FileStamp* stamp, std::string& why) {
+            FileState* stamp, std::string& why) {
     LamePtr gfp;
     WavFormat format;
     {
@@ -241,7 +241,8 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     // A file about to be replaced is only let go once the new one is on the
     // disk. A failed close is a failed write.
     const bool synced = !exists || fsync(fd) == 0;
-    const FileStamp written = StampOf(fd);
+    FileState written;
+    if (!FileStateOf(fd, written)) written = FileState{};  // an empty stamp matches no file
     const int closeResult = std::fclose(temporary.file);
     temporary.file = nullptr;
     if (!synced || closeResult != 0) {
@@ -262,7 +263,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
 }  // namespace
 
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
-                    uint32_t* sampleRate, std::string* reason, Mp3Target target, FileStamp* stamp) {
+                    uint32_t* sampleRate, std::string* reason, Mp3Target target, FileState* stamp) {
     std::string why;
     bool ok = false;
     const int fd = OpenRegularFile(wavPath, &why);

@@ -28,7 +28,7 @@ enum class Mp3Target {
 // as it was written. The WAV file is only read.
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
                     uint32_t* sampleRate = nullptr, std::string* reason = nullptr,
-                    Mp3Target target = Mp3Target::Replace, FileStamp* stamp = nullptr);
+                    Mp3Target target = Mp3Target::Replace, FileState* stamp = nullptr);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
 // encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record

@@ -1,27 +1,12 @@
 #include "files/BackgroundWriter.h"
 
+#include "files/PosixFiles.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
-
-namespace {
-
-// Writes everything, riding over short writes and interruptions; the errno
-// of a failure (ENOSPC for a write that takes nothing).
-int WriteAll(int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, std::min<size_t>(count, 1u << 30));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? errno : ENOSPC;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool CBackgroundWriter::Start(int fd, const uint8_t* bytes, size_t count) {
     std::unique_lock lock(mutex_);
@@ -70,7 +55,8 @@ void CBackgroundWriter::Run() {
         const uint8_t* bytes = bytes_;
         const size_t count = count_;
         lock.unlock();
-        const int error = WriteAll(fd, bytes, count);
+        int error = 0;
+        WriteAll(fd, bytes, count, &error);
         lock.lock();
         error_ = error;
         busy_ = false;

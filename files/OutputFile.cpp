@@ -88,8 +88,7 @@ COutputFile& COutputFile::operator=(COutputFile&& other) noexcept {
     written_ = std::exchange(other.written_, 0);
     error_ = std::exchange(other.error_, 0);
     writeBehindAllowed_ = std::exchange(other.writeBehindAllowed_, false);
-    identity_ = std::exchange(other.identity_, FileIdentity{});
-    stamp_ = std::exchange(other.stamp_, FileStamp{});
+    stamp_ = std::exchange(other.stamp_, FileState{});
     if (buffer_ && buffer_->owner == &other) buffer_->owner = this;
     return *this;
 }
@@ -102,7 +101,6 @@ bool COutputFile::Create(const std::string& target, WriteBuffer* buffer, int* er
         return false;
     }
     buffer_ = buffer;
-    identity_ = IdentityOf(fd_);
     return true;
 }
 
@@ -219,7 +217,7 @@ bool COutputFile::Flush() {
 bool COutputFile::Close() {
     if (fd_ < 0) return false;
     bool ok = Flush();
-    stamp_ = StampOf(fd_);
+    if (!FileStateOf(fd_, stamp_)) stamp_ = FileState{};  // an empty stamp matches no file
     if (close(fd_) != 0 && ok) ok = Fail(errno);
     fd_ = -1;
     return ok && error_ == 0;
@@ -251,6 +249,5 @@ void COutputFile::Discard() {
     written_ = 0;
     error_ = 0;
     writeBehindAllowed_ = false;
-    identity_ = FileIdentity{};
-    stamp_ = FileStamp{};
+    stamp_ = FileState{};
 }

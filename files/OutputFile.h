@@ -83,9 +83,8 @@ public:
     // Removes the temporary file, written or not; the output is empty again.
     void Discard();
     // The file created (also once published).
-    const FileIdentity& Identity() const { return identity_; }
     // The file as it was closed: publishing it changes none of that.
-    const FileStamp& Stamp() const { return stamp_; }
+    const FileState& Stamp() const { return stamp_; }
 
 private:
     size_t Pending() const { return buffer_ && buffer_->owner == this ? buffer_->used : 0; }
@@ -108,6 +107,5 @@ private:
     int error_ = 0;
     bool writeBehindAllowed_ = false;
     bool writingBehind_ = false;  // the writer thread has bytes of this file in hand
-    FileIdentity identity_;
-    FileStamp stamp_;
+    FileState stamp_;
 };

@@ -162,12 +162,6 @@ bool FileStateAt(const std::string& path, FileState& state) {
     return true;
 }
 
-FileIdentity IdentityAt(const std::string& path) {
-    struct stat named {};
-    if (lstat(path.c_str(), &named) != 0) return {};
-    return {static_cast<uint64_t>(named.st_dev), static_cast<uint64_t>(named.st_ino)};
-}
-
 bool IsSameFile(const std::string& first, const std::string& second) {
     struct stat a {}, b {};
     return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -182,23 +176,13 @@ void RemoveIfSame(const std::string& path, const FileIdentity& identity) {
     }
 }
 
-FileStamp StampOf(int fd) {
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0) return {};
-    return {{static_cast<uint64_t>(opened.st_dev), static_cast<uint64_t>(opened.st_ino)},
-            static_cast<uint64_t>(opened.st_size),
-            static_cast<int64_t>(opened.st_mtim.tv_sec),
-            static_cast<int64_t>(opened.st_mtim.tv_nsec)};
-}
-
-bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp) {
+bool RemoveIfUnchanged(const std::string& path, const FileState& stamp) {
     struct stat named {};
-    if (stamp.identity.inode == 0 || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
-    const bool same = static_cast<uint64_t>(named.st_dev) == stamp.identity.device &&
-                      static_cast<uint64_t>(named.st_ino) == stamp.identity.inode &&
-                      static_cast<uint64_t>(named.st_size) == stamp.size &&
-                      static_cast<int64_t>(named.st_mtim.tv_sec) == stamp.modifiedSeconds &&
-                      static_cast<int64_t>(named.st_mtim.tv_nsec) == stamp.modifiedNanoseconds;
+    if (stamp.inode == 0 || lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+    const FileState now = StateOf(named);
+    const bool same = now.device == stamp.device && now.inode == stamp.inode && now.size == stamp.size &&
+                      now.modifiedSeconds == stamp.modifiedSeconds &&
+                      now.modifiedNanoseconds == stamp.modifiedNanoseconds;
     return same && unlink(path.c_str()) == 0;
 }
 

@@ -48,9 +48,6 @@ struct FileIdentity {
 };
 
 FileIdentity IdentityOf(int fd);
-// The file the name stands for itself (a link is not followed); none when
-// nothing stands there.
-FileIdentity IdentityAt(const std::string& path);
 
 // How a file stood when it was looked at: which file it is, its size, and
 // when its bytes and its inode last changed, to the nanosecond. A file that
@@ -79,23 +76,11 @@ bool IsSameFile(const std::string& first, const std::string& second);
 // Removes the file at path if it is still the one identified.
 void RemoveIfSame(const std::string& path, const FileIdentity& identity);
 
-// A file as this program left it when it gave the file its name: which file
-// it is and its size and modification time then. A file the user has put at
-// that name since, or changed in place, no longer matches.
-struct FileStamp {
-    FileIdentity identity;
-    uint64_t size = 0;
-    int64_t modifiedSeconds = 0;
-    int64_t modifiedNanoseconds = 0;
-};
-
-// The stamp of the open file fd; an empty stamp (which matches no file) when
-// it cannot be read.
-FileStamp StampOf(int fd);
-
-// Removes the regular file at path if it is still the one stamped, untouched.
-// True when it did.
-bool RemoveIfUnchanged(const std::string& path, const FileStamp& stamp);
+// Removes the regular file at path if it is still the one this program left
+// there: the same file, of the same size and modification time as in stamp
+// (taken when it got its name). Its change time is not compared, since
+// giving the file its name changed it. True when it did.
+bool RemoveIfUnchanged(const std::string& path, const FileState& stamp);
 
 // Removes the file that fd was created as, unless something else has taken
 // its name since; then closes fd.

@@ -45,9 +45,10 @@ bool CSwfFile::IsMovie(const uint8_t* bytes, size_t size) {
     return headerProbe->LoadBytes(bytes, size, true);
 }
 
-bool CSwfFile::FindEmbeddedMovies(const std::string& path) {
+bool CSwfFile::FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info) {
     Reset();
     if (!Load(path, false)) return false;
+    if (info) *info = {width, height, frameRate, frameCount, version};
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(dataSize, fileLength));
     pos = std::min(firstTagPos, end);
     for (;;) {
@@ -90,14 +91,14 @@ void CSwfFile::ExtractEmbeddedMovies(int depth, uint64_t& budgetLeft) {
         try {
             inner.WalkMovie();
             inner.ExtractEmbeddedMovies(depth + 1, budgetLeft);
+            inner.data.reset();
+            TakeEmbeddedResults(inner, movie.id);
         } catch (const std::bad_alloc&) {
-            // The files the inner movie wrote are not yet the outer one's:
-            // they go here, before the outer movie fails as a whole.
+            // The files the inner movie wrote and the outer one has not taken
+            // yet go here, before the outer movie fails as a whole.
             inner.AbandonExtraction();
             throw;
         }
-        inner.data.reset();
-        TakeEmbeddedResults(inner, movie.id);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
@@ -391,7 +392,12 @@ bool CSwfFile::FinishSound(SoundOutput& output, SoundFileInfo& info, bool isStre
         return false;
     }
     info.stamp = output.file.Stamp();
-    produced.push_back(info);
+    try {
+        produced.push_back(info);
+    } catch (const std::bad_alloc&) {
+        RemoveIfUnchanged(info.path, info.stamp);  // a file that is not listed would outlive the movie's failure
+        throw;
+    }
     if (output.cut) unwritten.push_back({info.path, kCutReason, UnwrittenSound::Kind::Cut});
     return true;
 }
@@ -642,7 +648,7 @@ void CSwfFile::ConvertWavsToMp3() {
         uint32_t frames = 0;
         uint32_t rate = 0;
         std::string reason;
-        FileStamp stamp;
+        FileState stamp;
         if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting, &stamp)) {
             // The sound is the WAV file that stays; the reason names the MP3 file it could not become.
             const size_t slash = mp3Path.rfind('/');
@@ -650,17 +656,19 @@ void CSwfFile::ConvertWavsToMp3() {
             unwritten.push_back({record.path, kNotConverted + mp3Name + ": " + reason, UnwrittenSound::Kind::NotConverted});
             continue;
         }
-        RemoveIfUnchanged(record.path, record.stamp);
-        for (UnwrittenSound& sound : unwritten) {
-            if (sound.path == record.path) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
-        }
-        for (DamagedSound& sound : damaged) {
-            if (sound.path == record.path) sound.path = mp3Path;
-        }
-        record.path = mp3Path;
+        // The record names the MP3 before the WAV goes, so that memory running
+        // out from here on still finds the MP3 to remove.
+        const std::string wavPath = std::exchange(record.path, mp3Path);
+        const FileState wavStamp = std::exchange(record.stamp, stamp);
         record.isMp3 = 1;
         record.sampleCount = FramesAtRate(frames, record.sampleRate, rate);
         record.sampleRate = rate;
-        record.stamp = stamp;
+        RemoveIfUnchanged(wavPath, wavStamp);
+        for (UnwrittenSound& sound : unwritten) {
+            if (sound.path == wavPath) sound.path = mp3Path;  // a cut sound is cut in its MP3 too
+        }
+        for (DamagedSound& sound : damaged) {
+            if (sound.path == wavPath) sound.path = mp3Path;
+        }
     }
 }

@@ -56,7 +56,7 @@ struct SoundFileInfo {
     SoundOrigin origin;          // what the movie holds it as
     // The file as it was written, so that converting the movie again deletes
     // it only while it is still that file (not one the user put there since).
-    FileStamp stamp;
+    FileState stamp;
 };
 
 // A sound of the last extraction that did not reach the disk as it should:

@@ -173,8 +173,9 @@ public:
     const std::vector<BinaryMovie>& EmbeddedMovies() const { return binaryMovies; }
     // The movies inside the movie that were refused or read leniently.
     const std::vector<EmbeddedMovieReport>& EmbeddedReports() const { return embeddedReports; }
-    // Loads the movie and finds its embedded movies, writing nothing.
-    bool FindEmbeddedMovies(const std::string& path);
+    // Loads the movie and finds its embedded movies, writing nothing; info,
+    // when given, receives what its header says.
+    bool FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info = nullptr);
     uint32_t ReadTagHeader();
     bool WalkTags(bool inSprite);
     // Walks the loaded movie and writes its own sounds.
