@@ -2,6 +2,7 @@
 // that writes every movie's sounds beside it.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 
@@ -157,18 +158,18 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         // A file the user has put at an old name, or changed, is the user's.
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
         Outcome& outcome = outcomes[i];
-        outcome.extracted = swf->ExtractSounds(items[i]->path, convertToMp3);
-        if (!outcome.extracted) outcome.failure = swf->LoadError();
+        MovieResult result = ExtractMovie(*swf, items[i]->path, convertToMp3);
+        outcome.extracted = result.loaded;
+        if (!outcome.extracted) outcome.failure = result.loadError;
         if (outcome.extracted) {
-            outcome.produced = swf->Produced();
-            outcome.unwritten = swf->Unwritten();
-            for (const SkippedSound& sound : swf->Skipped())
+            outcome.produced = std::move(result.produced);
+            outcome.unwritten = std::move(result.unwritten);
+            for (const SkippedSound& sound : result.skipped)
                 (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
-            outcome.skippedEmbedded = !extractEmbedded && !swf->EmbeddedMovies().empty();
-            for (const EmbeddedMovieReport& report : swf->EmbeddedReports())
+            outcome.skippedEmbedded = !extractEmbedded && !result.embeddedMovies.empty();
+            for (const EmbeddedMovieReport& report : result.embeddedReports)
                 if (report.refused) outcome.unreadEmbedded = true;
         }
-        swf->Reset();  // the movie's image goes before the worker takes the next
     };
     job.done = [&](int i) {
         SwfItem* item = items[i];

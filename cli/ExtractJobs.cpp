@@ -1,8 +1,6 @@
 #include "cli/ExtractJobs.h"
 
 #include <malloc.h>
-#include <sched.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,7 +8,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <memory>
 #include <new>
 #include <optional>
 
@@ -52,29 +49,6 @@ private:
     std::vector<CThread> threads_;
 };
 
-// One movie, on a worker's CSwfFile. Memory that runs out while the movie is
-// handled (or its results copied) fails that movie alone, its files removed.
-MovieResult Extract(CSwfFile& swf, const std::string& movie, const ExtractOptions& options) {
-    MovieResult result;
-    try {
-        result.loaded = swf.ExtractSounds(movie, options.toMp3, options.outputFolder);
-        result.loadError = swf.LoadError();
-        result.loadNote = swf.LoadNote();
-        result.produced = swf.Produced();
-        result.unwritten = swf.Unwritten();
-        result.skipped = swf.Skipped();
-        result.damaged = swf.Damaged();
-        result.embeddedMovies = swf.EmbeddedMovies();
-        result.embeddedReports = swf.EmbeddedReports();
-    } catch (const std::bad_alloc&) {
-        swf.RemoveProduced();
-        result = MovieResult{};
-        result.loadError = kOutOfMemory;
-    }
-    swf.Reset();
-    return result;
-}
-
 }  // namespace
 
 void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
@@ -104,7 +78,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                         swf->lenient = options.lenient;
                         swf->extractEmbedded = options.embedded;
                     }
-                    result = Extract(*swf, movies[i], options);
+                    result = ExtractMovie(*swf, movies[i], options.toMp3, options.outputFolder);
                 } catch (const std::bad_alloc&) {
                     result.loadError = kOutOfMemory;
                 }
@@ -124,7 +98,8 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     // little memory, means fewer of them. With none (or one job asked for),
     // this thread does the work itself between its reports.
     const size_t wanted = std::clamp<size_t>(options.jobs, 1, std::max<size_t>(groups.size(), 1));
-    if (AddressSpaceIsLimited()) {
+    const bool limited = AddressSpaceIsLimited();
+    if (limited) {
         // glibc reserves 64 MiB of address space for each thread's own
         // arena; under a limit the movies need it more.
         mallopt(M_ARENA_MAX, 1);
@@ -133,7 +108,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     int whyFewer = 0;
     // One job needs no thread of its own.
     while (wanted > 1 && workers.Count() < wanted && whyFewer == 0) {
-        const bool room = MemoryRoomFor(kWorkerStackBytes + (workers.Count() + 1) * kRoomPerJob);
+        const bool room = !limited || MemoryRoomFor(kWorkerStackBytes + (workers.Count() + 1) * kRoomPerJob);
         whyFewer = room ? workers.Start([&] { work(false); }) : ENOMEM;
     }
     // Should this thread's part end early (no memory for a report), the

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "swf/SwfFile.h"
+#include "swf/ParallelExtraction.h"
 
 namespace cli {
 
@@ -24,19 +24,6 @@ struct ExtractOptions {
     bool embedded = false;  // the movies inside each movie give their sounds too
     std::string outputFolder;  // empty: beside each movie
     size_t jobs = 1;
-};
-
-// What one movie gave.
-struct MovieResult {
-    bool loaded = false;
-    std::string loadError;
-    std::string loadNote;  // what a lenient load let pass
-    std::vector<SoundFileInfo> produced;
-    std::vector<UnwrittenSound> unwritten;
-    std::vector<SkippedSound> skipped;
-    std::vector<DamagedSound> damaged;
-    std::vector<BinaryMovie> embeddedMovies;  // the movies inside it (searched or not)
-    std::vector<EmbeddedMovieReport> embeddedReports;
 };
 
 // Extracts every movie. report(index, result) is called on the calling

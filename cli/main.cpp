@@ -69,8 +69,10 @@ const char kUsage[] =
     "                    \"characterId\" (event sounds), \"timeline\", \"exportNames\"}),\n"
     "                    per sound not written ({\"type\":\"unwritten\", \"movie\",\n"
     "                    \"path\", \"reason\"}), per sound skipped ({\"type\":\"skipped\",\n"
-    "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}), per refused\n"
-    "                    movie ({\"type\":\"refused\", \"movie\", \"reason\"}), per\n"
+    "                    \"movie\", \"soundFormat\", \"codec\", ..., \"reason\"}; kind\n"
+    "                    \"embedded-movies\" with \"characterIds\" for embedded movies\n"
+    "                    not searched), per refused movie ({\"type\":\"refused\",\n"
+    "                    \"movie\", \"reason\"}, with \"embeddedIn\" for one inside), per\n"
     "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
     "                    and per sound written without the damaged data in it\n"
     "                    ({\"type\":\"damaged\", \"movie\", \"path\", \"reason\"})\n"
@@ -205,7 +207,7 @@ int Extract(const std::vector<std::string>& args) {
     size_t lastDone = 0, lastSounds = 0;
     cli::ExtractAll(
         movies, options,
-        [&](size_t i, const cli::MovieResult& result) {
+        [&](size_t i, const MovieResult& result) {
             progress.Clear();
             if (!result.loaded) {
                 report.Refused(movies[i], result.loadError);
@@ -250,19 +252,20 @@ int Probe(const std::vector<std::string>& args) {
     bool failed = false;
     for (size_t i = 0; i < args.size(); ++i) {
         progress.Show(i, 0, true);
+        // The whole movie is read for the movies inside; when it cannot be,
+        // its header alone still gives the rest.
         SwfHeaderInfo info;
-        const bool probed = swf.GetHeaderInfo(args[i].c_str(), &info);
-        if (!probed) {
+        const bool counted = swf.FindEmbeddedMovies(args[i], &info);
+        const std::string whyNotCounted = counted ? std::string() : swf.LoadError();
+        if (!counted && !swf.GetHeaderInfo(args[i].c_str(), &info)) {
             progress.Clear();
             cli::ReportError(args[i], swf.LoadError());
             failed = true;
             continue;
         }
-        // The header alone says nothing of the movies inside: the whole movie is read for them.
-        const bool counted = swf.FindEmbeddedMovies(args[i]);
         progress.Clear();
         const std::string embedded = counted ? std::to_string(swf.EmbeddedMovies().size()) : "?";
-        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + swf.LoadError());
+        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + whyNotCounted);
         std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%s\n", cli::Escape(args[i]).c_str(),
                     info.version, info.width, info.height, info.frameRate, info.frameCount, embedded.c_str());
         cli::FlushResults();
