@@ -32,6 +32,8 @@ constexpr std::chrono::milliseconds kPumpInterval{15};
 // Finished units are taken in until the events are due; the clock is read
 // after every so many of them.
 constexpr int kUnitsBetweenClockReads = 16;
+// The most units in hand the text names one by one.
+constexpr qsizetype kMostUnitsNamed = 4;
 
 // The window's workers take the system's stack: a window is not run under
 // the tight limits a cluster's batch job may be.
@@ -134,13 +136,14 @@ struct UnitRun {
     enum Leave : char { kUndecided, kGo, kNoGo };
     std::vector<char> leaveOf;
     std::vector<int> inHand;          // units started and not finished
-    int started = 0;
     std::vector<int> finished;        // units whose work has returned, in that order (finishedCount of them)
     int finishedCount = 0;
     int working = 0;                  // workers still in the job
     bool stop = false;                // Cancel: no unit starts any more
+    const bool stepwise;              // an observer sees each unit before it starts
 
-    UnitRun(const ProgressJob& job, bool stepwise) : nextInChain(static_cast<size_t>(job.count), -1) {
+    UnitRun(const ProgressJob& job, bool observed)
+        : nextInChain(static_cast<size_t>(job.count), -1), stepwise(observed) {
         std::vector<char> waits(static_cast<size_t>(job.count), 0);
         for (const std::vector<size_t>& chain : job.chains) {
             for (size_t i = 1; i < chain.size(); ++i) {
@@ -165,17 +168,17 @@ struct UnitRun {
         return unit;
     }
 
-    void Start(int unit) {
-        inHand.push_back(unit);
-        ++started;
-    }
+    void Start(int unit) { inHand.push_back(unit); }
 
     void Finish(int unit) {
         inHand.erase(std::find(inHand.begin(), inHand.end(), unit));
         finished[static_cast<size_t>(finishedCount++)] = unit;
         if (const int next = nextInChain[static_cast<size_t>(unit)]; next >= 0) ready.push(next);
         leave.notify_all();
-        changed.notify_one();
+        // Without an observer the window takes finished units in when its
+        // events are due: waking it for each would cost a batch of many
+        // short units a thread switch apiece.
+        if (stepwise) changed.notify_one();
     }
 };
 
@@ -210,11 +213,19 @@ void WorkUnits(UnitRun& run, const ProgressJob& job, bool stepwise, int worker) 
 }
 
 // The text for the units in hand (numbers from 1): the format with the first
-// "%d" standing for them all and the second for the count.
+// "%d" standing for them all and the second for the count. Past
+// kMostUnitsNamed units in hand the first few stand for them, then "…", so
+// that the text fits its line on a machine of many cores.
 QString UnitsText(const QString& format, std::vector<int> units, int count) {
     std::sort(units.begin(), units.end());
     QStringList numbers;
-    for (const int unit : units) numbers << QString::number(unit);
+    for (const int unit : units) {
+        if (units.size() > static_cast<size_t>(kMostUnitsNamed) && numbers.size() == kMostUnitsNamed - 1) {
+            numbers.back() += QStringLiteral("…");
+            break;
+        }
+        numbers << QString::number(unit);
+    }
     const QString list = numbers.join(QCoreApplication::translate("CProgressDlg", "、"));
     QString text = format;
     const qsizetype first = text.indexOf(QLatin1String("%d"));
@@ -225,6 +236,10 @@ QString UnitsText(const QString& format, std::vector<int> units, int count) {
 }
 
 }  // namespace
+
+QString ProgressUnitsText(const QString& format, const std::vector<int>& units, int count) {
+    return UnitsText(format, units, count);
+}
 
 void RunResponsively(const std::function<void()>& task) {
     if (Workers().Reserve(1) == 0) {
@@ -276,12 +291,14 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
     progress->show();
     PumpMessages();
 
-    const auto showUnits = [&](const std::vector<int>& inHand, int started) {
+    // The bar counts the units done and one in hand, as it does with one
+    // worker, however many are in hand at once.
+    const auto showUnits = [&](const std::vector<int>& inHand, int done) {
         if (!window || window->m_cancelled == 1 || inHand.empty()) return;  // "cancelling" stays
         std::vector<int> numbers;
         for (const int unit : inHand) numbers.push_back(unit + 1);
         window->m_text.setText(UnitsText(job.textFormat, numbers, job.count));
-        window->m_progress.SetPos(started);
+        window->m_progress.SetPos(std::min(done + 1, job.count));
     };
 
     // With an observer each unit waits for it; otherwise the workers run
@@ -306,13 +323,12 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
     bool stopping = false;
     auto pumpDue = std::chrono::steady_clock::now() + kPumpInterval;
     for (;;) {
-        int finished = 0, started = 0;
+        int finished = 0;
         bool ended = false;
         std::vector<int> announced, inHand;
         {
             std::lock_guard lock(run.mutex);
             finished = run.finishedCount;
-            started = run.started;
             ended = workHere ? (run.stop || run.taken == job.count) : run.working == 0;
             announced.swap(run.announced);
             inHand = run.inHand;
@@ -332,7 +348,7 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
             if (!stopping) {
                 std::vector<int> shown = inHand;
                 shown.push_back(unit);
-                showUnits(shown, started + 1);
+                showUnits(shown, finished);
                 if (window) progressObserver(*window, unit + 1);
             }
             std::lock_guard lock(run.mutex);
@@ -340,7 +356,6 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
             if (!stopping) {
                 run.Start(unit);
                 inHand = run.inHand;
-                started = run.started;
             }
             run.leave.notify_all();
             if (!stopping && (!window || window->m_cancelled == 1)) {
@@ -361,7 +376,7 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
                 if (stepwise)
                     observe(unit);
                 else
-                    showUnits({unit}, started + 1);
+                    showUnits({unit}, finished);
                 job.work(unit, 0);
                 std::lock_guard lock(run.mutex);
                 run.Finish(unit);
@@ -371,7 +386,7 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         const bool allIn = ended && takenIn == finished;
 
         if (allIn || std::chrono::steady_clock::now() >= pumpDue) {
-            if (!stepwise && !stopping) showUnits(inHand, started);
+            if (!stepwise && !stopping) showUnits(inHand, finished);
             PumpMessages();
             pumpDue = std::chrono::steady_clock::now() + kPumpInterval;
         }
@@ -390,7 +405,7 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         if (!workHere) {
             std::unique_lock lock(run.mutex);
             run.changed.wait_until(lock, pumpDue, [&run, takenIn] {
-                return run.working == 0 || run.finishedCount > takenIn || !run.announced.empty();
+                return run.working == 0 || !run.announced.empty() || (run.stepwise && run.finishedCount > takenIn);
             });
         }
     }

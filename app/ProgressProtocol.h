@@ -21,7 +21,8 @@ class QWidget;
 // ones (done) and handles its events every few milliseconds, so the windows
 // repaint during a long movie and a batch of a hundred thousand short units
 // is not slowed by handing each over. With several workers the text names
-// every unit in hand ("3、4 of 24") and the bar counts the units started.
+// the units in hand ("3、4 of 24"; past four, the first three and "…") and
+// the bar counts the units done and one in hand.
 // Cancel stops every worker after its unit in hand: every unit whose work
 // ran is taken in, and no other starts.
 struct ProgressJob {
@@ -50,6 +51,9 @@ struct ProgressJob {
 // Runs the job over owner. progress is a window the caller already shows, or
 // null for a new one. Returns the number of units that ran.
 int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& job);
+
+// The progress text for the units in hand (numbered from 1) of count.
+QString ProgressUnitsText(const QString& format, const std::vector<int>& units, int count);
 
 // Creates and shows a progress window over owner with text, then dispatches
 // pending events. The window closes itself once a job has run. It deletes

@@ -158,6 +158,22 @@ void OnWindowThread(QObject* context, const std::function<void()>& fn) {
     QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
 }
 
+// The units in hand as the text names them: all of them up to four, past
+// that the first three and "…", so that many cores still fit the line.
+TEST(ProgressUnitsText, NamesTheUnitsInHandInOrderAndCutsAManyCoresList) {
+    const QString format = QStringLiteral("转换 Swf 文件中 %d 共 %d...");
+    const struct {
+        std::vector<int> units;
+        const char* text;
+    } cases[] = {
+        {{7}, "转换 Swf 文件中 7 共 40..."},
+        {{19, 18}, "转换 Swf 文件中 18、19 共 40..."},
+        {{4, 1, 3, 2}, "转换 Swf 文件中 1、2、3、4 共 40..."},
+        {{17, 18, 19, 20, 21, 22, 23, 24}, "转换 Swf 文件中 17、18、19… 共 40..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgressUnitsText(format, c.units, 40), QString::fromUtf8(c.text));
+}
+
 enum : int { kFirstStarted = 100, kSecondStarted, kSecondTakenIn, kThirdStarted, kCancelled };
 
 // Two workers: the second unit runs while the first does, the window names
@@ -167,6 +183,7 @@ TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEn
     std::vector<std::thread::id> threads(6);
     std::vector<int> takenIn;
     QString bothShown;
+    int barWithBoth = -1;
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = 6;
@@ -180,7 +197,10 @@ TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEn
         // The window shows both units in hand at its next round of events.
         for (int round = 0; round < 1000 && bothShown != QStringLiteral("单元 1、2 共 6..."); ++round) {
             OnWindowThread(&owner, [&] {
-                if (auto* progress = owner.findChild<CProgressDlg*>()) bothShown = progress->m_text.text();
+                if (auto* progress = owner.findChild<CProgressDlg*>()) {
+                    bothShown = progress->m_text.text();
+                    barWithBoth = progress->m_progress.GetPos();
+                }
             });
         }
     };
@@ -191,6 +211,7 @@ TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEn
     EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 6);
 
     EXPECT_EQ(bothShown, QStringLiteral("单元 1、2 共 6..."));
+    EXPECT_EQ(barWithBoth, 1);  // none done yet: the bar counts one in hand, not both
     EXPECT_NE(threads[0], threads[1]);
     ASSERT_EQ(takenIn.size(), 6u);
     EXPECT_EQ(takenIn.front(), 1);  // the first unit was still at work
