@@ -118,12 +118,7 @@ void CMergeDlg::OnInitDialog() {
     for (const ColumnSpec& spec : kColumns)
         m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Names of one pattern stay apart: cut in the middle, whole as the tooltip.
-    m_list.SetColumnElideMode(kFileColumn, Qt::ElideMiddle);
-    m_list.SetColumnElideMode(kPathColumn, Qt::ElideMiddle);
-    m_list.SetToolTipSource([this](int row, int column) -> QString {
-        return column == kFileColumn || column == kPathColumn ? m_list.GetItemText(row, kPathColumn) : QString();
-    });
+    m_list.SetNameColumns(kFileColumn, kPathColumn);
     FillList();
     m_removeButton.setEnabled(false);
     m_moveUpButton.setEnabled(false);

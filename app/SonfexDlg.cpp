@@ -144,7 +144,7 @@ void CSonfexDlg::CreateCommands() {
     m_commands[IDC_MERGE_MP3] = {[this] { OnMergeMp3(); }, {}};
     // The MP3 list's entry does what the button does, and is enabled exactly
     // when the button would open the dialog.
-    m_commands[ID_MERGE_MP3_ENTRY] = {[this] { OnMergeMp3(); }, [this] { return m_mp3List.GetItemCount() > 0; }};
+    m_commands[ID_MERGE_MP3_ENTRY] = {[this] { OnMergeMp3(); }, [this] { return MergeSource() != nullptr; }};
     m_commands[IDC_OPTIONS] = {[this] { OnOptions(); }, {}};
     m_commands[IDC_ABOUT] = {[this] { OnAbout(); }, {}};
     m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};

@@ -99,6 +99,8 @@ public:
 
     // The dialogs.
     void OnMergeMp3();
+    // The movie whose MP3 records the merge would take; null when the MP3 list shows none.
+    const SwfItem* MergeSource() const;
     void OnOptions();
 
     // Converting movies.

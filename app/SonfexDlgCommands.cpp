@@ -102,11 +102,12 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     struct Counts {
         SearchProgress search;
         std::atomic<bool> updateWaiting{false};
+        bool searching = true;  // an update still queued after the search leaves the adding's text alone
     };
     const auto counts = std::make_shared<Counts>();
     const auto showCounts = std::make_shared<std::function<void()>>([progress, counts] {
         counts->updateWaiting = false;
-        if (progress == nullptr || progress->m_cancelled == 1) return;  // "cancelling" stays
+        if (!counts->searching || progress == nullptr || progress->m_cancelled == 1) return;  // "cancelling" stays
         progress->m_text.setText(tr("搜索 Swf 文件... 文件夹：%1，影片：%2")
                                      .arg(counts->search.folders.load())
                                      .arg(counts->search.movies.load()));
@@ -132,6 +133,7 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
         if (searchCancelled) break;
     }
     counts->search.advanced = nullptr;
+    counts->searching = false;
     QObject::disconnect(stopOnCancel);
     if (progress != nullptr) progress->ResetCancel();
     const size_t listedBefore = m_items.size();

@@ -6,9 +6,13 @@
 
 // The merge works on a copy of the records of the movie the MP3 list shows;
 // nothing is written back.
+const SwfItem* CSonfexDlg::MergeSource() const {
+    if (m_mp3List.GetItemCount() == 0) return nullptr;
+    return static_cast<const SwfItem*>(m_mp3List.GetRowData(0));
+}
+
 void CSonfexDlg::OnMergeMp3() {
-    if (m_mp3List.GetItemCount() == 0) return;
-    const auto* item = static_cast<const SwfItem*>(m_mp3List.GetRowData(0));
+    const SwfItem* item = MergeSource();
     if (item == nullptr) return;
     CMergeDlg dlg(this);
     dlg.records = item->sounds;

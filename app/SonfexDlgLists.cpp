@@ -56,21 +56,12 @@ void CSonfexDlg::CreateListColumns() {
     // that names of one pattern ("pacman10-…_017.mp3") can be told apart;
     // the whole path is their tooltip. A failed movie's status says why it
     // failed.
-    for (const auto& [list, columns] : {std::pair{&m_swfList, std::pair{kSwfFileColumn, kSwfPathColumn}},
-                                        std::pair{&m_mp3List, std::pair{kMp3FileColumn, kMp3PathColumn}}}) {
-        list->SetColumnElideMode(columns.first, Qt::ElideMiddle);
-        list->SetColumnElideMode(columns.second, Qt::ElideMiddle);
-    }
-    m_swfList.SetToolTipSource([this](int row, int column) -> QString {
-        if (column == kSwfFileColumn || column == kSwfPathColumn) return m_swfList.GetItemText(row, kSwfPathColumn);
+    m_swfList.SetNameColumns(kSwfFileColumn, kSwfPathColumn, [this](int row, int column) -> QString {
         if (column != kSwfStatusColumn) return {};
         const auto* item = static_cast<const SwfItem*>(m_swfList.GetRowData(row));
         return item != nullptr ? QString::fromLocal8Bit(item->failure) : QString();
     });
-    m_mp3List.SetToolTipSource([this](int row, int column) -> QString {
-        if (column == kMp3FileColumn || column == kMp3PathColumn) return m_mp3List.GetItemText(row, kMp3PathColumn);
-        return {};
-    });
+    m_mp3List.SetNameColumns(kMp3FileColumn, kMp3PathColumn);
 }
 
 bool CSonfexDlg::AddSwfFile(const std::string& path) {

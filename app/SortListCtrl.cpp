@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <QAccessible>
 #include <QApplication>
@@ -134,6 +135,15 @@ void CSortListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
 void CSortListCtrl::SetColumnElideMode(int column, Qt::TextElideMode mode) {
     m_delegate->elideModes[column] = mode;
     viewport()->update();
+}
+
+void CSortListCtrl::SetNameColumns(int nameColumn, int pathColumn, CSortListModel::ToolTipSource others) {
+    SetColumnElideMode(nameColumn, Qt::ElideMiddle);
+    SetColumnElideMode(pathColumn, Qt::ElideMiddle);
+    SetToolTipSource([this, nameColumn, pathColumn, others = std::move(others)](int row, int column) -> QString {
+        if (column == nameColumn || column == pathColumn) return GetItemText(row, pathColumn);
+        return others ? others(row, column) : QString();
+    });
 }
 
 // The cell's text as the delegate hands it to the style to draw.

@@ -88,6 +88,11 @@ public:
     // ToolTip gives the text a cell shows as its tooltip, empty for none.
     void SetToolTipSource(CSortListModel::ToolTipSource source) { m_model->SetToolTipSource(std::move(source)); }
     QString ToolTip(int row, int column) const { return m_model->index(row, column).data(Qt::ToolTipRole).toString(); }
+    // The columns of a file's name and of its path: both cut in the middle,
+    // so that names of one pattern ("pacman10-…_017.mp3") can be told
+    // apart, and the whole path as their tooltip; the tooltips of the other
+    // columns come from others.
+    void SetNameColumns(int nameColumn, int pathColumn, CSortListModel::ToolTipSource others = {});
     // Selected rows in row order; the first of them, or -1.
     std::vector<int> GetSelectedRows() const;
     int GetFirstSelectedRow() const;

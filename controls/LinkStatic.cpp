@@ -214,13 +214,6 @@ void CLinkStatic::OnOpenFailed(int code, const QString& reason) {
     ShowOpenError(result, reason);
 }
 
-int CLinkStatic::OpenTarget(const QString& target) {
-    const std::string address = target.toUtf8().toStdString();
-    const int result = ShellExecute(QStringLiteral("open"), address);
-    if (result > 32) return result;
-    return OpenWithWebProgram(address).value_or(result);
-}
-
 std::optional<int> CLinkStatic::OpenWithWebProgram(const std::string& address) {
     std::string openCommand;
     if (HtmlHandler().QueryOpenCommand(openCommand) != 0) return std::nullopt;

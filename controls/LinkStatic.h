@@ -62,11 +62,6 @@ public:
     // Resizes the control to its text, keeping the side its alignment holds.
     void FitToText();
 
-    // Opens target: first through the desktop shell; when that fails, with
-    // the desktop's web-page program (no shell). Above 32 on success,
-    // otherwise the reason (the shell's error when the fallback cannot run).
-    int OpenTarget(const QString& target);
-
     // Tells the user that the link could not be opened and why (by code),
     // with the desktop opener's own reason when there is one.
     void ShowOpenError(int code, const QString& reason = {});
@@ -93,6 +88,8 @@ protected:
 private:
     static constexpr int kHoverPollMs = 100;
 
+    // Opens the target through the desktop shell; when that fails, at once
+    // or later, the desktop's web-page program (no shell) is tried.
     void OnClicked();
     // The desktop could not open the target, at once or later.
     void OnOpenFailed(int code, const QString& reason);

@@ -42,8 +42,6 @@ QString PathToText(const std::string& path) { return QFile::decodeName(QByteArra
 
 std::string TextToPath(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-
-
 bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags, std::vector<std::string>& paths,
                 const QString& defaultExtension, bool open) {
     paths.clear();
@@ -64,10 +62,9 @@ bool ChooseFile(QWidget* owner, const QList<FileFilter>& filters, unsigned flags
 
 bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder, std::string& folder,
                      size_t folderSize) {
-    std::string start = initialFolder;
-    if (start.size() > 1 && start.back() == '/') start.pop_back();
     QString chosen;
-    if (!UserDialogs().ChooseFolder(owner, title, PathToText(start), chosen)) return false;
+    if (!UserDialogs().ChooseFolder(owner, title, PathToText(WithoutTrailingSeparator(initialFolder)), chosen))
+        return false;
     std::string result = TextToPath(chosen);
     if (result.empty()) return false;
     if (result.back() != '/') result += '/';

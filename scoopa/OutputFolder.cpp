@@ -16,8 +16,6 @@ const char kOrganisation[] = "Quillmark";
 const char kApplication[] = "scoopa";
 const char kOutputFolderKey[] = "Options/OutputFolder";
 
-QString WithSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
-
 bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 // Judged as the file system judges this process (its effective user).
@@ -29,10 +27,10 @@ bool IsWritableFolder(const QString& path) {
 
 QString StartOutputFolder(const QString& kept, const QString& programFolder, const QString& musicFolder,
                           const QString& home) {
-    if (IsFolder(kept)) return WithSeparator(kept);
-    if (IsWritableFolder(programFolder)) return WithSeparator(programFolder);
-    if (IsFolder(musicFolder)) return WithSeparator(musicFolder);
-    return WithSeparator(home);
+    if (IsFolder(kept)) return WithTrailingSeparator(kept);
+    if (IsWritableFolder(programFolder)) return WithTrailingSeparator(programFolder);
+    if (IsFolder(musicFolder)) return WithTrailingSeparator(musicFolder);
+    return WithTrailingSeparator(home);
 }
 
 QString StartOutputFolder() {
@@ -42,6 +40,8 @@ QString StartOutputFolder() {
                              QCoreApplication::applicationDirPath(), music.isEmpty() ? QString() : music.front(),
                              QDir::homePath());
 }
+
+QString WithTrailingSeparator(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 void KeepOutputFolder(const QString& folder) {
     QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));

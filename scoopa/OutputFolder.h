@@ -17,3 +17,6 @@ QString StartOutputFolder();
 // Keeps folder as the one chosen last, for the next start (the tool's own
 // settings, organisation "Quillmark", application "scoopa").
 void KeepOutputFolder(const QString& folder);
+
+// The folder path with the separator appended unless it already ends in one.
+QString WithTrailingSeparator(const QString& folder);

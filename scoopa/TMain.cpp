@@ -59,10 +59,6 @@ Widget* Place(QWidget* form, const char* name, QRect geometry, int fontPixels, b
 
 }  // namespace
 
-QString WithTrailingSeparator(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),

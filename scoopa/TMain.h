@@ -55,5 +55,3 @@ private:
     ScoopaPrompts& prompts_;
 };
 
-// The folder path with the separator appended unless it already ends in one.
-QString WithTrailingSeparator(const QString& folder);

@@ -252,10 +252,12 @@ TEST_F(LinkStaticTest, WhenTheShellFailsTheWebPageProgramIsStartedWithoutAShell)
         handler.SetOpenCommand(c.openCommand);
         shell.AnswerNext(kShellNoAssociation);
         const size_t started = handler.Started().size();
-        EXPECT_EQ(link->OpenTarget(QString::fromStdString(target)), kShellSuccess);
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(link->IsVisited());  // the web-page program took it
         ASSERT_EQ(handler.Started().size(), started + 1);
         EXPECT_EQ(handler.Started().back(), c.arguments);
     }
+    EXPECT_TRUE(dialogs.History().empty());
     // A click that gets through the fallback counts as a success.
     handler.SetOpenCommand("firefox-esr %u");
     shell.AnswerNext(kShellFileNotFound);
@@ -274,9 +276,14 @@ TEST_F(LinkStaticTest, ACommandThatWouldNotFitIn520BytesIsNotRun) {
     EXPECT_FALSE(CLinkStatic::BuildFallbackCommand("\"unterminated %u", "x"));
 
     link->Attach();
+    link->SetTarget(QString(518, 'x'));
+    Show();
     handler.SetOpenCommand("b %u");
     shell.AnswerNext(kShellNoAssociation);
-    EXPECT_EQ(link->OpenTarget(QString(518, 'x')), kShellNoAssociation);  // the shell's error stands
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(link->IsVisited());
+    ASSERT_EQ(dialogs.History().size(), 1u);  // the shell's error stands
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("不能打开超链接：\n\n应用程序没被给出的\n文件扩展名关联。"));
     EXPECT_TRUE(handler.Started().empty());
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "files/EndingSignals.h"
+#include "scoopa/OutputFolder.h"
 #include "scoopa/ScoopaPrompts.h"
 #include "scoopa/TMain.h"
 
