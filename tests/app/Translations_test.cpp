@@ -342,7 +342,7 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     for (const QLabel* label : about.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (!label->text().isEmpty()) texts << label->text();
     texts.sort();
-    EXPECT_EQ(texts, QStringList({"Copyright (C) the Sonfex developers", "Feedback and support", "Sonfex v2.1",
+    EXPECT_EQ(texts, QStringList({"Copyright (C) the Sonfex developers", "Feedback and support", "Sonfex v" SONFEX_PROJECT_VERSION,
                                   "Visit the Sonfex home page"}));
     ExpectTextsFit(about);
 }
