@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/AdpcmEncoder.h"
 #include "support/WavWriter.h"
 

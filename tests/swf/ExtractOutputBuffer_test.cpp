@@ -10,7 +10,7 @@
 #include <functional>
 #include <tuple>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/WavWriter.h"
 #include "swf/MovieImage.h"
 

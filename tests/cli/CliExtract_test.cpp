@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "cli_run.h"
-#include "extract_fixture.h"
+#include "support/CliRun.h"
+#include "support/ExtractFixture.h"
 #include "files/FindSwfFiles.h"
 #include "support/WavWriter.h"
 

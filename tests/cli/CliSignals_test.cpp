@@ -14,7 +14,7 @@
 #include <map>
 #include <thread>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;

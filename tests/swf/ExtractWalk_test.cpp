@@ -4,7 +4,7 @@
 #include <functional>
 #include <tuple>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 
 using namespace testsupport;
 

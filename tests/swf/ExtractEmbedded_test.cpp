@@ -12,7 +12,7 @@
 #include <fstream>
 #include <functional>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/Sanitizers.h"
 #include "support/WavWriter.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 
 namespace extracttest {
 

@@ -2,7 +2,7 @@
 // refused with the reason, as the window and the command line show it, and
 // nothing written from it stays. The limit is set in a child process.
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/Sanitizers.h"
 
 using namespace testsupport;

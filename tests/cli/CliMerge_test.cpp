@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "audio/MergeMp3Files.h"
-#include "cli_run.h"
-#include "extract_fixture.h"
+#include "support/CliRun.h"
+#include "support/ExtractFixture.h"
 
 using namespace testsupport;
 

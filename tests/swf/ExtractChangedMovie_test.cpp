@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "changed_movie.h"
-#include "extract_fixture.h"
+#include "support/ChangedMovie.h"
+#include "support/ExtractFixture.h"
 #include "swf/MovieImage.h"
 
 using namespace testsupport;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <random>
 
-#include "cli_run.h"
-#include "extract_fixture.h"
+#include "support/CliRun.h"
+#include "support/ExtractFixture.h"
 #include "support/DeepFolders.h"
 #include "support/WavWriter.h"
 

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/ModesBindRoot.h"
 
 namespace extracttest {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "swf/MovieImage.h"
 
 using namespace testsupport;

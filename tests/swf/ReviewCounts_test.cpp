@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 
 using namespace testsupport;
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/SpeechCodecs.h"
 
 using namespace testsupport;

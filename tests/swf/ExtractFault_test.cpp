@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "extract_fixture.h"
+#include "support/ExtractFixture.h"
 #include "support/ModesBindRoot.h"
 #include "support/WavWriter.h"
 

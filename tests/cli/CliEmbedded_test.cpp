@@ -3,7 +3,7 @@
 // and lines of one job. Arguments go straight to the program, no shell
 // between.
 
-#include "cli_run.h"
+#include "support/CliRun.h"
 
 using namespace testsupport;
 

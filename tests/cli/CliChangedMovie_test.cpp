@@ -13,8 +13,8 @@
 
 #include <csignal>
 
-#include "changed_movie.h"
-#include "cli_run.h"
+#include "support/ChangedMovie.h"
+#include "support/CliRun.h"
 
 using namespace testsupport;
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavcodec/version.h>
 }
 
-#include "cli_run.h"
+#include "support/CliRun.h"
 #include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <regex>
 
-#include "cli_run.h"
+#include "support/CliRun.h"
 #include "support/AdpcmEncoder.h"
 #include "support/Sanitizers.h"
 #include "support/WavWriter.h"
