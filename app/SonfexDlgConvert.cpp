@@ -1,7 +1,6 @@
 // Converting movies: the convert and convert-all commands and the batch
 // that writes every movie's sounds beside it.
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include <QCoreApplication>
@@ -11,6 +10,7 @@
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
 #include "swf/ParallelExtraction.h"
+#include "swf/SwfFile.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
@@ -119,11 +119,9 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     CWaitCursor wait;
 
     const int workers = std::max(1, m_workers);
-    std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
+    std::vector<CSwfFile> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
-    const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
-    const bool extractSpeech = m_options.ExtractSpeech != 0;
-    const bool extractEmbedded = m_options.ExtractEmbedded != 0;
+    const ExtractOptions options = ExtractOptionsOf(m_options);
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
@@ -149,24 +147,18 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         job.chains = GroupBySoundNames(movies, {});
     }
     job.work = [&](int i, int worker) {
-        std::unique_ptr<CSwfFile>& swf = extractors[static_cast<size_t>(worker)];
-        if (!swf) {
-            swf = std::make_unique<CSwfFile>();
-            swf->extractSpeech = extractSpeech;
-            swf->extractEmbedded = extractEmbedded;
-        }
         // A file the user has put at an old name, or changed, is the user's.
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
         Outcome& outcome = outcomes[i];
-        MovieResult result = ExtractMovie(*swf, items[i]->path, convertToMp3);
-        outcome.extracted = result.loaded;
-        if (!outcome.extracted) outcome.failure = result.loadError;
+        MovieResult result = ExtractMovie(extractors[static_cast<size_t>(worker)], items[i]->path, options);
+        outcome.extracted = !result.Refused();
+        if (!outcome.extracted) outcome.failure = result.refusal;
         if (outcome.extracted) {
             outcome.produced = std::move(result.produced);
             outcome.unwritten = std::move(result.unwritten);
             for (const SkippedSound& sound : result.skipped)
                 (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
-            outcome.skippedEmbedded = !extractEmbedded && !result.embeddedMovies.empty();
+            outcome.skippedEmbedded = !options.embedded && !result.embeddedMovies.empty();
             for (const EmbeddedMovieReport& report : result.embeddedReports)
                 if (report.refused) outcome.unreadEmbedded = true;
         }

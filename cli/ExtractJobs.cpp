@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <optional>
 
 #include "files/PosixFiles.h"
 #include "files/Threads.h"
@@ -51,7 +50,7 @@ private:
 
 }  // namespace
 
-void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
+void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options, size_t jobs,
                 const std::function<void(size_t, const MovieResult&)>& report,
                 const std::function<void(size_t, size_t)>& progress,
                 const std::function<void(size_t, size_t, const std::string&)>& fewerJobs) {
@@ -67,21 +66,10 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     // Extracts the groups not taken yet, one after the other, until none
     // is left or once is set.
     auto work = [&](bool once) {
-        std::optional<CSwfFile> swf;  // made at the first movie: it costs memory a helper may not need
+        CSwfFile swf;  // allocates nothing until a movie is extracted
         for (size_t g; (g = next.fetch_add(1)) < groups.size();) {
             for (const size_t i : groups[g]) {
-                MovieResult result;
-                try {
-                    if (!swf) {
-                        swf.emplace();
-                        swf->extractSpeech = options.speech;
-                        swf->lenient = options.lenient;
-                        swf->extractEmbedded = options.embedded;
-                    }
-                    result = ExtractMovie(*swf, movies[i], options.toMp3, options.outputFolder);
-                } catch (const std::bad_alloc&) {
-                    result.loadError = kOutOfMemory;
-                }
+                MovieResult result = ExtractMovie(swf, movies[i], options);
                 std::lock_guard<std::mutex> lock(mutex);
                 sounds += result.produced.size();
                 results[i] = std::move(result);
@@ -97,7 +85,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
     // work: a thread that cannot be made, or that would leave a job too
     // little memory, means fewer of them. With none (or one job asked for),
     // this thread does the work itself between its reports.
-    const size_t wanted = std::clamp<size_t>(options.jobs, 1, std::max<size_t>(groups.size(), 1));
+    const size_t wanted = std::clamp<size_t>(jobs, 1, std::max<size_t>(groups.size(), 1));
     const bool limited = AddressSpaceIsLimited();
     if (limited) {
         // glibc reserves 64 MiB of address space for each thread's own

@@ -18,7 +18,7 @@ void PrintJson(const nlohmann::json& object) {
 
 // The name of a sound's format in a sentence.
 std::string FormatName(const SoundOrigin& origin) {
-    if (origin.codec == SoundCodec::Unknown) return "format " + std::to_string(origin.format);
+    if (origin.codec == SoundCodec::Unknown) return "format " + std::to_string(static_cast<int>(origin.format));
     return CodecName(origin.codec);
 }
 
@@ -112,7 +112,7 @@ void ExtractReport::Refused(const std::string& movie, const std::string& reason)
 void ExtractReport::Skipped(const std::string& movie, const SkippedSound& sound) const {
     const char* reason = sound.decodable ? kSpeechReason : kUnknownReason;
     if (json_) {
-        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"soundFormat", sound.origin.format}};
+        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"soundFormat", static_cast<int>(sound.origin.format)}};
         AddOrigin(object, sound.origin);
         object["reason"] = reason;
         PrintJson(object);

@@ -146,8 +146,8 @@ std::vector<std::string> MoviesOf(const std::vector<std::string>& paths, const c
 }
 
 int Extract(const std::vector<std::string>& args) {
-    cli::ExtractOptions options;
-    options.jobs = UsableCores();
+    ExtractOptions options;
+    size_t jobs = UsableCores();
     bool json = false;
     size_t first = 0;
     for (; first < args.size() && args[first].size() > 1 && args[first][0] == '-'; ++first) {
@@ -171,11 +171,11 @@ int Extract(const std::vector<std::string>& args) {
             if (!error.empty()) return UsageError(error);
             char* end = nullptr;
             errno = 0;
-            const unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
-            if (errno != 0 || *end != '\0' || value[0] == '-' || jobs < 1 || jobs > 1024) {
+            const unsigned long count = std::strtoul(value.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || value[0] == '-' || count < 1 || count > 1024) {
                 return UsageError("--jobs takes a number from 1 to 1024, not " + value);
             }
-            options.jobs = jobs;
+            jobs = count;
         } else if (TakeValue(args, first, "--out", value, error)) {
             if (!error.empty()) return UsageError(error);
             options.outputFolder = value;
@@ -206,14 +206,14 @@ int Extract(const std::vector<std::string>& args) {
     cli::Progress progress(movies.size());
     size_t lastDone = 0, lastSounds = 0;
     cli::ExtractAll(
-        movies, options,
+        movies, options, jobs,
         [&](size_t i, const MovieResult& result) {
             progress.Clear();
-            if (!result.loaded) {
-                report.Refused(movies[i], result.loadError);
+            if (result.Refused()) {
+                report.Refused(movies[i], result.refusal);
                 failed = true;
-            } else if (!result.loadNote.empty()) {
-                report.Note(movies[i], result.loadNote);
+            } else if (!result.note.empty()) {
+                report.Note(movies[i], result.note);
             }
             for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
             cli::FlushResults();
@@ -264,7 +264,7 @@ int Probe(const std::vector<std::string>& args) {
             continue;
         }
         progress.Clear();
-        const std::string embedded = counted ? std::to_string(swf.EmbeddedMovies().size()) : "?";
+        const std::string embedded = counted ? std::to_string(swf.Result().embeddedMovies.size()) : "?";
         if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + whyNotCounted);
         std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%s\n", cli::Escape(args[i]).c_str(),
                     info.version, info.width, info.height, info.frameRate, info.frameCount, embedded.c_str());

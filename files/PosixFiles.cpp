@@ -84,6 +84,11 @@ int OpenRegularFile(const std::string& path, std::string* reason) {
     return -1;
 }
 
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
 bool NameIsFree(const std::string& path, int* error) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {

@@ -26,6 +26,10 @@ const char* FileKindText(unsigned mode);
 // with the reason ("cannot open: ...", "not a regular file (a FIFO)").
 int OpenRegularFile(const std::string& path, std::string* reason);
 
+// Something stands at path: a file, folder, symlink (dangling or not), FIFO
+// or device. An output never takes such a name.
+bool FileExists(const std::string& path);
+
 // Nothing at all stands at path: no file, folder, symlink (dangling or not),
 // FIFO or device. When the answer is no because path cannot be looked at
 // (a name too long, a folder missing on the way), error receives errno.

@@ -7,10 +7,30 @@
 
 #include "files/PosixFiles.h"
 
-// How a movie stores a sound, by its SoundFormat code.
+// The SoundFormat field of a sound's flags byte (4 bits). Codes without a
+// name (9, 10, 12 to 15) are formats no decoder knows; they keep their
+// number.
+enum class SoundFormat : uint8_t {
+    PcmNative = 0,  // uncompressed, in the byte order of the machine that made it
+    Adpcm = 1,
+    Mp3 = 2,
+    PcmLittleEndian = 3,
+    Nellymoser16k = 4,
+    Nellymoser8k = 5,
+    Nellymoser = 6,
+    G711ALaw = 7,
+    G711MuLaw = 8,
+    Speex = 11,
+};
+
+// How a movie stores a sound, the SoundFormat codes grouped.
 enum class SoundCodec : uint8_t { Pcm, Adpcm, Mp3, Nellymoser, Speex, G711ALaw, G711MuLaw, Unknown };
 
-SoundCodec CodecOfFormat(uint32_t format);
+SoundCodec CodecOfFormat(SoundFormat format);
+// PCM, ADPCM and MP3: written without a decoder of speech.
+inline bool IsPlainCodec(SoundCodec codec) {
+    return codec == SoundCodec::Pcm || codec == SoundCodec::Adpcm || codec == SoundCodec::Mp3;
+}
 // "pcm", "adpcm", "mp3", "nellymoser", "speex", "g711-alaw", "g711-mulaw",
 // "unknown": names for scripts.
 const char* CodecKey(SoundCodec codec);
@@ -23,7 +43,7 @@ bool IsSpeechCodec(SoundCodec codec);
 // Where a sound comes from in its movie.
 struct SoundOrigin {
     SoundCodec codec = SoundCodec::Pcm;
-    uint32_t format = 0;        // the SoundFormat code
+    SoundFormat format = SoundFormat::PcmNative;
     bool isStream = false;      // a sound stream, not an event sound (DefineSound)
     uint16_t characterId = 0;   // an event sound's SoundId
     uint16_t timeline = 0;      // 0: the main timeline; else the id of the sprite it is in

@@ -49,10 +49,10 @@ SwfWriter Game() {
 
 std::string CutReason(const std::string& folder) {
     WriteFile(folder + "/cut.swf", CutMovie());
-    CSwfFile swf;
-    EXPECT_FALSE(swf.Load(folder + "/cut.swf", false));
+    const MovieLoad load = LoadMovieFile(folder + "/cut.swf");
+    EXPECT_FALSE(load.movie);
     std::remove((folder + "/cut.swf").c_str());
-    return swf.LoadError();
+    return load.refusal;
 }
 
 // Without --embedded nothing of the files changes; each movie holding

@@ -17,6 +17,8 @@
 
 #include "support/Bytes.h"
 #include "support/SwfWriter.h"
+#include "swf/MovieLoader.h"
+#include "swf/SoundExtractor.h"
 #include "swf/SwfFile.h"
 
 namespace extracttest {
@@ -53,12 +55,21 @@ struct Extraction {
     std::string loadError;
 };
 
-inline Extraction Collect(const CSwfFile& swf, bool loaded) {
+inline Extraction Collect(const MovieResult& movie) {
     Extraction result;
-    result.loaded = loaded;
-    for (const SoundFileInfo& record : swf.Produced()) result.produced.push_back(record.path);
-    for (const UnwrittenSound& sound : swf.Unwritten()) result.unwritten.emplace_back(sound.path, sound.reason);
-    result.loadError = swf.LoadError();
+    result.loaded = !movie.Refused();
+    for (const SoundFileInfo& record : movie.produced) result.produced.push_back(record.path);
+    for (const UnwrittenSound& sound : movie.unwritten) result.unwritten.emplace_back(sound.path, sound.reason);
+    result.loadError = movie.refusal;
+    return result;
+}
+
+// Extracts a movie loaded beforehand, beside its file, as ExtractSounds
+// does once it has loaded it.
+inline MovieResult ExtractLoaded(const CSwfMovie& movie, const ExtractOptions& options = {},
+                                 const ExtractLimits& limits = {}) {
+    MovieResult result;
+    ExtractMovieSounds(movie, SoundStemOf(movie.Path()), options, limits, result);
     return result;
 }
 
@@ -74,7 +85,7 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
         std::string text;
         {
             CSwfFile swf;
-            const Extraction result = Collect(swf, swf.ExtractSounds(movie, convert));
+            const Extraction result = Collect(ExtractMovie(swf, movie, {.toMp3 = convert}));
             text = std::string(result.loaded ? "L" : "R") + result.loadError + "\n";
             for (const std::string& path : result.produced) text += "P" + path + "\n";
             for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + reason + "\n";
@@ -142,15 +153,22 @@ inline Extraction ExtractWithMemoryRoom(const std::string& movie, bool convert, 
 
 class ExtractTest : public testing::Test {
 protected:
-    // Writes the movie and extracts it.
+    // Writes the movie and extracts it with the options and limits below.
     bool Extract(const SwfWriter& movie, bool convertToMp3 = false) {
         movie.WriteTo(moviePath);
-        return swf.ExtractSounds(moviePath, convertToMp3);
+        return ExtractFile(convertToMp3);
     }
 
     bool ExtractImage(const Bytes& image, bool convertToMp3 = false) {
         testsupport::WriteFile(moviePath, image);
-        return swf.ExtractSounds(moviePath, convertToMp3);
+        return ExtractFile(convertToMp3);
+    }
+
+    bool ExtractFile(bool convertToMp3 = false) {
+        ExtractOptions asked = options;
+        asked.toMp3 = asked.toMp3 || convertToMp3;
+        swf = CSwfFile(limits);
+        return swf.ExtractSounds(moviePath, asked);
     }
 
     // Path of output number n: Out(1, ".wav") is intro_001.wav.
@@ -161,7 +179,7 @@ protected:
     }
 
     // Names of the unwritten sounds and their reasons.
-    std::vector<std::pair<std::string, std::string>> Unwritten() const { return Collect(swf, true).unwritten; }
+    std::vector<std::pair<std::string, std::string>> Unwritten() const { return Collect(swf.Result()).unwritten; }
 
     std::vector<std::string> ProducedPaths() const {
         std::vector<std::string> paths;
@@ -180,6 +198,8 @@ protected:
 
     testsupport::TempDir dir;
     std::string moviePath = dir.File("intro.swf");
+    ExtractOptions options;
+    ExtractLimits limits;
     CSwfFile swf;
 };
 

@@ -13,6 +13,8 @@
 #include "support/ExtractFixture.h"
 #include "support/ModesBindRoot.h"
 #include "support/WavWriter.h"
+#include "swf/Mp3Conversion.h"
+#include "swf/SoundOutput.h"
 
 using namespace testsupport;
 
@@ -80,7 +82,7 @@ TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
             nobody.emplace();
             ASSERT_TRUE(nobody->Ok());
         }
-        loaded = swf.ExtractSounds(moviePath, c.convert);
+        loaded = swf.ExtractSounds(moviePath, {.toMp3 = c.convert});
     }
     chmod(dir.Path().c_str(), 0755);
     ASSERT_TRUE(loaded) << swf.LoadError();
@@ -153,12 +155,16 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
     movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 2000,
                                                 SinePcm16(2000, 1, 22050)))
         .End();
-    ASSERT_TRUE(Extract(movie));
+    movie.WriteTo(moviePath);
+    ASSERT_TRUE(ExtractFile());
+    MovieResult result = swf.TakeResult();
     WriteFile(Out(1, ".mp3"), Bytes{'m', 'i', 'n', 'e'});
-    swf.ConvertWavsToMp3();
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
-    EXPECT_EQ(swf.Produced()[0].isMp3, 0);
-    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
+    ConvertWavsToMp3(result);
+    ASSERT_EQ(result.produced.size(), 1u);
+    EXPECT_EQ(result.produced[0].path, Out(1, ".wav"));
+    EXPECT_EQ(result.produced[0].isMp3, 0);
+    EXPECT_EQ(Collect(result).unwritten,
+              (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
 }
@@ -167,18 +173,20 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
 // temporary name (another program) is never replaced: the finished file
 // takes the next free number instead.
 TEST_F(ExtractTest, NameTakenWhileWritingGivesWayToTheNextNumber) {
-    swf.stem = dir.File("intro");
+    COutputNames names(dir.File("intro"), false);
+    MovieResult result;
+    WriteBuffer buffer;
     SoundFileInfo info;
     info.channels = 1, info.bitsPerSample = 8, info.sampleRate = 5512, info.sampleCount = 4;
-    SoundOutput output;
-    ASSERT_TRUE(swf.NameOutput(output, info));
-    ASSERT_TRUE(swf.CreateOutputFile(output, info, swf.eventBuffer));
-    ASSERT_TRUE(swf.Append(output, Pattern(4).data(), 4));
+    CSoundOutput output(names, info, kMaxWavDataBytes);
+    ASSERT_TRUE(output.Create(buffer, false, result));
+    ASSERT_TRUE(output.Append(Pattern(4).data(), 4));
     const Bytes mine = {'m', 'i', 'n', 'e'};
     WriteFile(Out(1, ".wav"), mine);
 
-    EXPECT_TRUE(swf.FinishSound(output, info, false));
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(2, ".wav")});
+    EXPECT_TRUE(output.Finish(names, result, false));
+    ASSERT_EQ(result.produced.size(), 1u);
+    EXPECT_EQ(result.produced[0].path, Out(2, ".wav"));
     EXPECT_EQ(ReadFile(Out(1, ".wav")), mine);
     EXPECT_EQ(WavSamples(ReadFile(Out(2, ".wav"))), Pattern(4));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav"}));
@@ -191,7 +199,7 @@ TEST_F(ExtractTest, UncreatableOutputsAreReportedWithTheSystemsReason) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     movie.WriteTo(moviePath);
     WriteFile(dir.File("plain"), Bytes{1});
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
     EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), "Not a directory"}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"plain"});
@@ -210,7 +218,7 @@ TEST_F(ExtractTest, OnlyAStreamWithBlocksNeedsAFile) {
         .End()
         .WriteTo(moviePath);
     WriteFile(dir.File("plain"), Bytes{1});
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
     EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), "Not a directory"}}));
 }
@@ -232,7 +240,7 @@ TEST_F(ExtractTest, OnlyRegularFilesAreMovies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_FALSE(swf.ExtractSounds(c.path, false));
+        EXPECT_FALSE(swf.ExtractSounds(c.path, {}));
         EXPECT_EQ(swf.LoadError(), c.reason);
         SwfHeaderInfo info;
         EXPECT_FALSE(swf.GetHeaderInfo(c.path.c_str(), &info));
@@ -263,12 +271,12 @@ TEST(ConcurrentExtraction, SameNamesInOneFolderAllArrive) {
 
     CSwfFile a, b;
     bool loadedA = false, loadedB = false;
-    std::thread worker([&] { loadedA = a.ExtractSounds(in1.File("same.swf"), false, out.Path()); });
-    loadedB = b.ExtractSounds(in2.File("same.swf"), false, out.Path());
+    std::thread worker([&] { loadedA = a.ExtractSounds(in1.File("same.swf"), {.outputFolder = out.Path()}); });
+    loadedB = b.ExtractSounds(in2.File("same.swf"), {.outputFolder = out.Path()});
     worker.join();
     ASSERT_TRUE(loadedA && loadedB);
-    EXPECT_TRUE(a.Unwritten().empty());
-    EXPECT_TRUE(b.Unwritten().empty());
+    EXPECT_TRUE(a.Result().unwritten.empty());
+    EXPECT_TRUE(b.Result().unwritten.empty());
     ASSERT_EQ(a.Produced().size() + b.Produced().size(), 2u * kSounds);
     EXPECT_EQ(out.List().size(), 2u * kSounds);
     for (const SoundFileInfo& record : a.Produced()) EXPECT_EQ(ReadFile(record.path).size(), 44u + 3u);

@@ -194,9 +194,10 @@ TEST_P(SameBytes, AsTheMovieHoldsThem) {
     const Expected expected = c.build(movie, size.size);
     movie.End().WriteTo(moviePath);
 
-    ASSERT_TRUE(swf.Load(moviePath, false));
-    EXPECT_EQ(swf.data.IsMapped(), size.mapped);
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false)) << swf.LoadError();
+    const MovieLoad load = LoadMovieFile(moviePath);
+    ASSERT_TRUE(load.movie) << load.refusal;
+    EXPECT_EQ(load.movie->IsMapped(), size.mapped);
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {})) << swf.LoadError();
     EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, std::string>>{}));
     ASSERT_EQ(swf.Produced().size(), expected.size());
     std::vector<std::string> names;

@@ -85,7 +85,7 @@ void ExpectWavFormat(const Bytes& wav, int channels, uint32_t rate) {
 
 class SpeechTest : public ExtractTest {
 protected:
-    void SetUp() override { swf.extractSpeech = true; }
+    void SetUp() override { options.speech = true; }
 };
 
 // An event sound keeps its declared number of frames of what the decoder
@@ -109,11 +109,11 @@ TEST_F(SpeechTest, EventSoundsAreDecodedAsLibavcodecDecodesThem) {
         EXPECT_EQ(record.sampleCount, declared);
         EXPECT_FALSE(record.origin.isStream);
         EXPECT_EQ(record.origin.characterId, 9);
-        EXPECT_EQ(record.origin.format, c.format);
+        EXPECT_EQ(static_cast<int>(record.origin.format), c.format);
         const Bytes wav = ReadFile(Out(1, ".wav"));
         ExpectWavFormat(wav, c.channels, c.rate);
         ExpectSameSamples(Samples16(wav), expected);
-        EXPECT_TRUE(swf.Skipped().empty());
+        EXPECT_TRUE(swf.Result().skipped.empty());
         std::remove(Out(1, ".wav").c_str());
     }
 }
@@ -177,8 +177,8 @@ struct Skip {
 
 std::vector<Skip> SkipsOf(const CSwfFile& swf) {
     std::vector<Skip> skips;
-    for (const SkippedSound& s : swf.Skipped()) {
-        skips.push_back({s.origin.format, s.origin.isStream, s.origin.characterId, s.origin.timeline, s.decodable});
+    for (const SkippedSound& s : swf.Result().skipped) {
+        skips.push_back({static_cast<uint32_t>(s.origin.format), s.origin.isStream, s.origin.characterId, s.origin.timeline, s.decodable});
     }
     return skips;
 }
@@ -235,7 +235,7 @@ TEST_F(SpeechTest, DamagedSpeechDataGivesAConsistentFile) {
             EXPECT_EQ(wav.size() - 44, size_t{record.sampleCount} * 2);
             std::remove(record.path.c_str());
         }
-        EXPECT_TRUE(swf.Unwritten().empty());
+        EXPECT_TRUE(swf.Result().unwritten.empty());
     }
 }
 
@@ -304,26 +304,26 @@ TEST_F(ExtractTest, LenientLoadsReadAsFarAsTheMovieGoes) {
         SCOPED_TRACE(c.name);
         Bytes file = movie.Build(c.compression);
         file.resize(c.keep ? c.keep : file.size() * 3 / 4);
-        swf.lenient = false;
+        options.lenient = false;
         EXPECT_FALSE(ExtractImage(file));
         EXPECT_NE(swf.LoadError(), "");
-        EXPECT_EQ(swf.LoadNote(), "");
+        EXPECT_EQ(swf.Result().note, "");
         EXPECT_TRUE(Outputs().empty());
 
-        swf.lenient = true;
+        options.lenient = true;
         ASSERT_TRUE(ExtractImage(file)) << swf.LoadError();
         EXPECT_EQ(swf.LoadError(), "");
-        EXPECT_EQ(swf.LoadNote().substr(0, c.note.size()), c.note) << swf.LoadNote();
+        EXPECT_EQ(swf.Result().note.substr(0, c.note.size()), c.note) << swf.Result().note;
         // The first sound, whole, and what else fitted.
-        ASSERT_GE(swf.Produced().size(), 1u) << swf.LoadNote();
+        ASSERT_GE(swf.Produced().size(), 1u) << swf.Result().note;
         EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(500));
         EXPECT_LT(swf.Produced().size(), 21u);
         for (const SoundFileInfo& record : swf.Produced()) std::remove(record.path.c_str());
     }
     // A whole movie gives no note, lenient or not.
-    swf.lenient = true;
+    options.lenient = true;
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(swf.LoadNote(), "");
+    EXPECT_EQ(swf.Result().note, "");
     EXPECT_EQ(swf.Produced().size(), 21u);
 }
 

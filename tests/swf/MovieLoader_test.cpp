@@ -1,5 +1,5 @@
-// Loading movies: signature, FileLength, compressed bodies, the header fields,
-// the probe, file handles and the output stem.
+// The movie loader: signature, FileLength, compressed bodies, the header
+// fields, the probe, file handles and the output stem.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,49 @@
 
 #include "support/Bytes.h"
 #include "support/SwfWriter.h"
+#include "swf/MovieLoader.h"
 #include "swf/SwfFile.h"
 
 using namespace testsupport;
 
 namespace {
+
+// What a load (or, headerOnly, a probe) gave.
+struct Loaded {
+    bool ok = false;
+    std::string refusal;
+    std::string note;
+    SwfHeader header;
+    Bytes image;  // empty for a probe
+};
+
+Loaded Take(MovieLoad load) {
+    Loaded loaded;
+    loaded.ok = load.movie.has_value();
+    loaded.refusal = load.refusal;
+    if (load.movie) {
+        loaded.note = load.movie->Note();
+        loaded.header = load.movie->Header();
+        loaded.image.assign(load.movie->Image().begin(), load.movie->Image().end());
+    }
+    return loaded;
+}
+
+Loaded Take(HeaderProbe probe) {
+    Loaded loaded;
+    loaded.ok = probe.header.has_value();
+    loaded.refusal = probe.refusal;
+    if (probe.header) loaded.header = *probe.header;
+    return loaded;
+}
+
+Loaded LoadFile(const std::string& path, bool headerOnly, bool lenient = false) {
+    return headerOnly ? Take(ProbeMovieFile(path)) : Take(LoadMovieFile(path, {.lenient = lenient}));
+}
+
+Loaded LoadBytes(const Bytes& bytes, bool headerOnly, bool lenient = false) {
+    return headerOnly ? Take(ProbeMovieBytes(ByteSpan(bytes))) : Take(LoadMovieBytes(ByteSpan(bytes), {.lenient = lenient}));
+}
 
 // An uncompressed movie of exactly `size` bytes (at least 13) with a 1-byte
 // RECT; FileLength says `size` unless given.
@@ -101,31 +139,27 @@ std::vector<LoadCase> LoadCases() {
     };
 }
 
-TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
+TEST(MovieLoader, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
     TempDir dir;
     for (const LoadCase& c : LoadCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("movie.swf");
         WriteFile(path, c.file);
-        CSwfFile swf;
-        ASSERT_EQ(swf.Load(path, c.headerOnly), c.loads);
+        const Loaded swf = LoadFile(path, c.headerOnly);
+        ASSERT_EQ(swf.ok, c.loads);
         if (c.loads && !c.headerOnly) {
-            ASSERT_TRUE(swf.data);
-            EXPECT_EQ(swf.dataSize, swf.fileLength);
-            EXPECT_EQ(swf.readEnd, swf.fileLength);
+            EXPECT_EQ(swf.image.size(), swf.header.fileLength);
             if (c.file[0] == 'F') {
-                EXPECT_TRUE(std::equal(c.file.begin() + 8, c.file.begin() + swf.fileLength, swf.data.get() + 8));
+                EXPECT_TRUE(std::equal(c.file.begin() + 8, c.file.begin() + swf.header.fileLength, swf.image.begin() + 8));
             }
         } else {
-            EXPECT_FALSE(swf.data);
-            EXPECT_EQ(swf.dataSize, 0u);
-            EXPECT_EQ(swf.readEnd, 0u);
+            EXPECT_TRUE(swf.image.empty());
         }
     }
 }
 
 // Every refusal says why, with the lengths where lengths disagree.
-TEST(SwfContainer, RefusalsSayWhy) {
+TEST(MovieLoader, RefusalsSayWhy) {
     const Bytes compressed40 = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(40)).Build(true);
     const struct {
         const char* name;
@@ -153,14 +187,14 @@ TEST(SwfContainer, RefusalsSayWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir.File("movie.swf"), c.file);
-        CSwfFile swf;
-        EXPECT_FALSE(swf.Load(dir.File("movie.swf"), c.headerOnly));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        const Loaded swf = LoadFile(dir.File("movie.swf"), c.headerOnly);
+        EXPECT_FALSE(swf.ok);
+        EXPECT_EQ(swf.refusal, c.reason);
     }
-    CSwfFile swf;
     WriteFile(dir.File("good.swf"), MovieOfSize(40));
-    ASSERT_TRUE(swf.Load(dir.File("good.swf"), false));
-    EXPECT_EQ(swf.LoadError(), "");
+    const Loaded swf = LoadFile(dir.File("good.swf"), false);
+    ASSERT_TRUE(swf.ok);
+    EXPECT_EQ(swf.refusal, "");
 }
 
 struct HeaderCase {
@@ -173,7 +207,7 @@ struct HeaderCase {
     int32_t width, height, frameRate;
 };
 
-TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
+TEST(MovieLoader, HeaderFieldsFromEveryKindOfLoad) {
     const HeaderCase cases[] = {
         {"Nbits 0", {0, 0, 0, 0}, 0, 0, 12, 1, 6, 0, 0, 12},
         {"550 x 400", {0, 11000, 0, 8000}, {}, 0, 30, 100, 10, 550, 400, 30},
@@ -200,14 +234,16 @@ TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
             SCOPED_TRACE(compression == Compression::None ? "FWS" : compression == Compression::Zlib ? "CWS" : "ZWS");
             const std::string path = dir.File("movie.swf");
             WriteFile(path, writer.Build(compression));
-            CSwfFile swf;
-            ASSERT_TRUE(swf.Load(path, false));
-            EXPECT_EQ(swf.width, c.width);
-            EXPECT_EQ(swf.height, c.height);
-            EXPECT_EQ(swf.frameRate, c.frameRate);
-            EXPECT_EQ(swf.frameCount, c.frameCount);
-            EXPECT_EQ(swf.version, c.version);
-            EXPECT_EQ(swf.firstTagPos, headerEnd);
+            const Loaded swf = LoadFile(path, false);
+            ASSERT_TRUE(swf.ok);
+            const SwfHeaderInfo shown = InfoOf(swf.header);
+            EXPECT_EQ(shown.width, c.width);
+            EXPECT_EQ(shown.height, c.height);
+            EXPECT_EQ(shown.frameRate, c.frameRate);
+            EXPECT_EQ(swf.header.frameRate, c.rateFraction | (c.rateInteger << 8));
+            EXPECT_EQ(swf.header.frameCount, c.frameCount);
+            EXPECT_EQ(swf.header.version, c.version);
+            EXPECT_EQ(swf.header.firstTagOffset, headerEnd);
 
             SwfHeaderInfo info;
             ASSERT_EQ(CSwfFile().GetHeaderInfo(path.c_str(), &info), fitsProbe);
@@ -230,7 +266,7 @@ Bytes WithLzmaProperties(Bytes zws, uint8_t first, uint32_t dictionary) {
 // A movie held in memory (inside another movie) loads exactly as its bytes
 // would as a file: the same refusals and reasons, the same notes of a
 // lenient load, the same header and image.
-TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
+TEST(MovieLoader, MovieInMemoryLoadsAsItsFileWould) {
     std::vector<LoadCase> cases = LoadCases();
     const SwfWriter lzmaMovie = SwfWriter().Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
     const Bytes zws = lzmaMovie.Build(Compression::Lzma);
@@ -243,25 +279,16 @@ TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
         for (const bool lenient : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (lenient ? ", lenient" : ""));
             WriteFile(dir.File("movie.swf"), c.file);
-            CSwfFile file, memory;
-            file.lenient = memory.lenient = lenient;
-            const bool fromFile = file.Load(dir.File("movie.swf"), c.headerOnly);
-            ASSERT_EQ(memory.LoadBytes(c.file.data(), c.file.size(), c.headerOnly), fromFile);
-            EXPECT_EQ(memory.LoadError(), file.LoadError());
-            EXPECT_EQ(memory.LoadNote(), file.LoadNote());
-            EXPECT_EQ(memory.fileLength, file.fileLength);
-            EXPECT_EQ(memory.version, file.version);
-            EXPECT_EQ(memory.width, file.width);
-            EXPECT_EQ(memory.height, file.height);
-            EXPECT_EQ(memory.frameRate, file.frameRate);
-            EXPECT_EQ(memory.frameCount, file.frameCount);
-            EXPECT_EQ(memory.firstTagPos, file.firstTagPos);
-            ASSERT_EQ(memory.dataSize, file.dataSize);
-            ASSERT_EQ(static_cast<bool>(memory.data), static_cast<bool>(file.data));
-            if (file.data) {
-                EXPECT_TRUE(std::equal(file.data.get() + 8, file.data.get() + file.dataSize, memory.data.get() + 8));
+            const Loaded file = LoadFile(dir.File("movie.swf"), c.headerOnly, lenient);
+            const Loaded memory = LoadBytes(c.file, c.headerOnly, lenient);
+            ASSERT_EQ(memory.ok, file.ok);
+            EXPECT_EQ(memory.refusal, file.refusal);
+            EXPECT_EQ(memory.note, file.note);
+            EXPECT_EQ(memory.header, file.header);
+            ASSERT_EQ(memory.image.size(), file.image.size());
+            if (!file.image.empty()) {
+                EXPECT_TRUE(std::equal(file.image.begin() + 8, file.image.end(), memory.image.begin() + 8));
             }
-            EXPECT_EQ(memory.stem, "");
         }
     }
 }
@@ -269,7 +296,7 @@ TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
 // LZMA-compressed movies load like zlib-compressed ones, under the same
 // bounds: a length the data cannot give is refused before any allocation, a
 // damaged stream with its reason.
-TEST(SwfContainer, ZwsMoviesLoadUnderTheSameBounds) {
+TEST(MovieLoader, ZwsMoviesLoadUnderTheSameBounds) {
     const SwfWriter movie = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
     const Bytes image = movie.Image();
     const uint32_t imageSize = static_cast<uint32_t>(image.size());
@@ -306,21 +333,21 @@ TEST(SwfContainer, ZwsMoviesLoadUnderTheSameBounds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir.File("movie.swf"), c.file);
-        CSwfFile swf;
-        EXPECT_EQ(swf.Load(dir.File("movie.swf"), false), c.reason.empty());
-        EXPECT_EQ(swf.LoadError().substr(0, c.reason.empty() ? std::string::npos : c.reason.size()), c.reason);
+        const Loaded swf = LoadFile(dir.File("movie.swf"), false);
+        EXPECT_EQ(swf.ok, c.reason.empty());
+        EXPECT_EQ(swf.refusal.substr(0, c.reason.empty() ? std::string::npos : c.reason.size()), c.reason);
         if (c.reason.empty()) {
-            ASSERT_TRUE(swf.data);
-            EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.fileLength, swf.data.get() + 8));
+            ASSERT_FALSE(swf.image.empty());
+            EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.header.fileLength, swf.image.begin() + 8));
         } else {
-            EXPECT_FALSE(swf.data);
+            EXPECT_TRUE(swf.image.empty());
         }
     }
 }
 
 // The add batch's probe of a ZWS movie decodes its header alone: it reads
 // the start of the data only, so damage further on does not matter to it.
-TEST(SwfContainer, ZwsProbeReadsTheHeaderAlone) {
+TEST(MovieLoader, ZwsProbeReadsTheHeaderAlone) {
     SwfWriter movie = SwfWriter().Version(11).FrameRate(0, 30).FrameCount(9);
     movie.Raw(NoiseTag(300000)).End();
     Bytes zws = movie.Build(Compression::Lzma);
@@ -335,10 +362,10 @@ TEST(SwfContainer, ZwsProbeReadsTheHeaderAlone) {
     EXPECT_EQ(info.width, 550);
     EXPECT_EQ(info.frameRate, 30);
     EXPECT_EQ(info.frameCount, 9);
-    EXPECT_FALSE(swf.Load(dir.File("movie.swf"), false));
+    EXPECT_FALSE(LoadFile(dir.File("movie.swf"), false).ok);
 }
 
-TEST(SwfContainer, GetHeaderInfoNeedsPathAndRecord) {
+TEST(MovieLoader, GetHeaderInfoNeedsPathAndRecord) {
     TempDir dir;
     const std::string path = dir.File("movie.swf");
     SwfWriter().End().Raw(Bytes(8, 0)).WriteTo(path);  // 28 bytes and more: probed whole
@@ -353,7 +380,7 @@ TEST(SwfContainer, GetHeaderInfoNeedsPathAndRecord) {
     EXPECT_EQ(info.width, 550);
 }
 
-TEST(SwfContainer, FileIsClosedAfterEveryLoad) {
+TEST(MovieLoader, FileIsClosedAfterEveryLoad) {
     TempDir dir;
     const Bytes good = SwfWriter().End().Build();
     const Bytes goodCompressed = SwfWriter().End().Build(true);
@@ -364,15 +391,14 @@ TEST(SwfContainer, FileIsClosedAfterEveryLoad) {
         for (bool headerOnly : {false, true}) {
             const std::string path = dir.File("movie.swf");
             WriteFile(path, file);
-            CSwfFile swf;
-            swf.Load(path, headerOnly);
+            LoadFile(path, headerOnly);
             EXPECT_EQ(OpenFileCount(), before);
             EXPECT_TRUE(std::filesystem::remove(path));
         }
     }
 }
 
-TEST(SwfContainer, StemIsThePathWithoutTheNameExtension) {
+TEST(MovieLoader, StemIsThePathWithoutTheNameExtension) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("takes.v2"));
     const struct {
@@ -387,46 +413,30 @@ TEST(SwfContainer, StemIsThePathWithoutTheNameExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir.File(c.name), SwfWriter().End().Build());
-        CSwfFile swf;
-        ASSERT_TRUE(swf.Load(dir.File(c.name), false));
-        EXPECT_EQ(swf.stem, dir.File(c.stem));
+        EXPECT_EQ(SoundStemOf(dir.File(c.name)), dir.File(c.stem));
     }
 }
 
-TEST(SwfContainer, ResetAndReloadLeaveNoStaleImage) {
+// A refused movie gives no image; after Reset the facade holds nothing of
+// the movie it extracted last.
+TEST(MovieLoader, ARefusedMovieGivesNothingAndResetForgetsTheLast) {
     TempDir dir;
     const std::string good = dir.File("good.swf");
     const std::string bad = dir.File("bad.swf");
-    SwfWriter().FrameCount(9).End().Raw(Bytes(8, 0)).WriteTo(good);
+    SwfWriter().FrameCount(9).Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, 0, false, false), 4, Bytes(4, 1))).End().WriteTo(good);
     WriteFile(bad, Truncated(SwfWriter().End().Build(), 1));
+    EXPECT_FALSE(LoadFile(bad, false).ok);
+    EXPECT_TRUE(LoadFile(bad, false).image.empty());
 
     CSwfFile swf;
-    ASSERT_TRUE(swf.Load(good, false));
-    EXPECT_FALSE(swf.Load(bad, false));
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.readEnd, 0u);
-
-    ASSERT_TRUE(swf.Load(good, false));
-    ASSERT_TRUE(swf.Load(good, true));  // a probe drops the image, keeps the stem
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.stem, dir.File("good"));
-    EXPECT_EQ(swf.frameCount, 9);
-
-    ASSERT_TRUE(swf.Load(good, false));
+    ASSERT_TRUE(swf.ExtractSounds(good, {}));
+    EXPECT_EQ(swf.Produced().size(), 1u);
+    EXPECT_FALSE(swf.ExtractSounds(bad, {}));
+    EXPECT_TRUE(swf.Produced().empty());
+    EXPECT_NE(swf.LoadError(), "");
     swf.Reset();
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.dataSize, 0u);
-    EXPECT_EQ(swf.readEnd, 0u);
-    EXPECT_EQ(swf.fileLength, 0u);
-    EXPECT_EQ(swf.pos, 0u);
-    EXPECT_EQ(swf.firstTagPos, 0u);
-    EXPECT_EQ(swf.frameCount, 0);
-    EXPECT_EQ(swf.width, 0);
-    EXPECT_EQ(swf.version, 0);
-    EXPECT_TRUE(swf.stem.empty());
-    EXPECT_EQ(swf.nextOutputNumber, 1u);
-    EXPECT_TRUE(swf.produced.empty());
+    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_TRUE(swf.Result().embeddedMovies.empty());
 }
 
 }  // namespace

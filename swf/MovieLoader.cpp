@@ -1,5 +1,4 @@
-// Container layer of CSwfFile: opening a movie, bringing its uncompressed
-// image into memory and reading the movie header.
+#include "swf/MovieLoader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,7 +16,7 @@
 #include <optional>
 
 #include "files/PosixFiles.h"
-#include "swf/SwfFile.h"
+#include "swf/SwfBitReader.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ constexpr uint32_t kLzmaPropertyBytes = 5;
 // A probe decodes 20 bytes, which never need more than a few hundred bytes
 // of LZMA data; it reads no more than this of the file.
 constexpr uint64_t kLzmaProbeBytes = 64 * 1024;
-
-enum class Compression { None, Zlib, Lzma };
 
 // Reads up to count bytes, riding over short reads and interruptions.
 // Returns the number of bytes read; fewer than count means end of file or
@@ -199,29 +196,36 @@ void AdviseHugePages(uint8_t* buffer, uint64_t size) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Brings the image into swf.data from the source; the 8 header bytes are
-// already read. False with the reason in why on any failure (the caller
-// releases the buffer).
-bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderBytes], Compression compression,
-               bool headerOnly, std::string& why) {
+// What a load brings: the image, its size, and a lenient load's note.
+struct LoadedImage {
+    CMovieImage image;
+    size_t size = 0;
+    std::string note;
+};
+
+// Brings the image into out from the source; the 8 header bytes are already
+// read. False with the reason in why on any failure.
+bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const SwfHeader& fields, bool headerOnly,
+               const LoadOptions& options, LoadedImage& out, std::string& why) {
+    const SwfCompression compression = fields.compression;
     uint64_t fileSize = 0;
     int sizeError = 0;
     if (!source.Size(fileSize, &sizeError)) {
         why = "cannot read: " + SystemText(sizeError);
         return false;
     }
-    const uint64_t declaredSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : swf.fileLength;
+    const uint64_t declaredSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : fields.fileLength;
     uint64_t imageSize = declaredSize;
     // Only a full load is lenient: a probe reads the header alone.
-    const bool lenient = swf.lenient && !headerOnly;
+    const bool lenient = options.lenient && !headerOnly;
 
     // Refuse a declared length the file cannot hold before allocating for it;
     // a lenient load takes what the file holds.
-    if (compression == Compression::None && fileSize < imageSize) {
+    if (compression == SwfCompression::None && fileSize < imageSize) {
         if (lenient) {
             imageSize = fileSize;
-            swf.loadNote = "shorter than its header says: read the " + Bytes(fileSize) + " the file holds of the " +
-                           Bytes(declaredSize) + " its header says";
+            out.note = "shorter than its header says: read the " + Bytes(fileSize) + " the file holds of the " +
+                       Bytes(declaredSize) + " its header says";
         } else {
             why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
                              : "shorter than its header says: the file holds " + Bytes(fileSize) +
@@ -231,16 +235,16 @@ bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderB
     }
     // The compressed data: the rest of the file (for ZWS after the
     // compressed length field); a probe of ZWS reads only its start.
-    const uint64_t skip = compression == Compression::Lzma ? 4 : 0;
-    if (compression == Compression::Lzma && fileSize < kHeaderBytes + kLzmaFieldBytes) {
+    const uint64_t skip = compression == SwfCompression::Lzma ? 4 : 0;
+    if (compression == SwfCompression::Lzma && fileSize < kHeaderBytes + kLzmaFieldBytes) {
         why = "damaged compressed stream: the file ends inside its LZMA header";
         return false;
     }
     uint64_t streamSize = fileSize - kHeaderBytes - skip;
-    if (compression == Compression::Lzma && headerOnly) streamSize = std::min(streamSize, kLzmaProbeBytes);
-    const uint64_t ratio = compression == Compression::Lzma ? kMaxLzmaRatio : kMaxInflateRatio;
+    if (compression == SwfCompression::Lzma && headerOnly) streamSize = std::min(streamSize, kLzmaProbeBytes);
+    const uint64_t ratio = compression == SwfCompression::Lzma ? kMaxLzmaRatio : kMaxInflateRatio;
     const uint64_t mostDecodable = kHeaderBytes + streamSize * ratio + kDecompressSlack;
-    if (compression != Compression::None && !headerOnly && imageSize > mostDecodable) {
+    if (compression != SwfCompression::None && !headerOnly && imageSize > mostDecodable) {
         if (lenient) {
             imageSize = mostDecodable;  // room for all it can give
         } else {
@@ -249,9 +253,9 @@ bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderB
             return false;
         }
     }
-    if (compression != Compression::None && !headerOnly && imageSize > swf.decompressLimit) {
-        why = "not read: its " + Bytes(imageSize) + " uncompressed are more than the " + Bytes(swf.decompressLimit) +
-              " left of the " + Bytes(swf.embeddedBytesBudget) + " the movies inside one movie may take";
+    if (compression != SwfCompression::None && !headerOnly && imageSize > options.decompressLimit) {
+        why = "not read: its " + Bytes(imageSize) + " uncompressed are more than the " + Bytes(options.decompressLimit) +
+              " left of the " + Bytes(options.decompressBudget) + " the movies inside one movie may take";
         return false;
     }
     const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
@@ -259,23 +263,22 @@ bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderB
     // An uncompressed movie in memory is read where it lies; a large one in a
     // file is mapped where the program allows it: that saves copying it into
     // a buffer of its own.
-    if (compression == Compression::None && !headerOnly &&
-        (source.InMemory() ? swf.data.Borrow(source.Memory()) : swf.data.Map(source.Fd(), imageSize))) {
-        swf.dataSize = imageSize;
-        swf.readEnd = static_cast<uint32_t>(imageSize);
+    if (compression == SwfCompression::None && !headerOnly &&
+        (source.InMemory() ? out.image.Borrow(source.Memory()) : out.image.Map(source.Fd(), imageSize))) {
+        out.size = imageSize;
         return true;
     }
-    swf.data.reset(new (std::nothrow) uint8_t[imageSize]);
-    if (!swf.data) {
+    out.image.reset(new (std::nothrow) uint8_t[imageSize]);
+    if (!out.image) {
         why = "not enough memory for its " + Bytes(imageSize);
         return false;
     }
-    AdviseHugePages(swf.data.get(), imageSize);
-    std::memcpy(swf.data.get(), header, kHeaderBytes);
+    AdviseHugePages(out.image.get(), imageSize);
+    std::memcpy(out.image.get(), header, kHeaderBytes);
 
     int error = 0;
-    if (compression == Compression::None) {
-        if (source.Read(swf.data.get() + kHeaderBytes, room, &error) != room) {
+    if (compression == SwfCompression::None) {
+        if (source.Read(out.image.get() + kHeaderBytes, room, &error) != room) {
             why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
             return false;
         }
@@ -302,206 +305,148 @@ bool LoadImage(CSwfFile& swf, MovieSource& source, const uint8_t header[kHeaderB
             }
             stream = copy.get();
         }
-        uint8_t* out = swf.data.get() + kHeaderBytes;
+        uint8_t* decoded = out.image.get() + kHeaderBytes;
         std::optional<uint32_t> endedAfter;
-        const bool decoded = compression == Compression::Zlib
-                                 ? InflateBody(stream, streamSize, out, room, why, endedAfter)
-                                 : DecodeLzmaBody(stream, streamSize, out, room, why, endedAfter);
-        if (!decoded && !(lenient && endedAfter)) return false;
-        if (!decoded) imageSize = kHeaderBytes + uint64_t{*endedAfter};
+        const bool whole = compression == SwfCompression::Zlib
+                               ? InflateBody(stream, streamSize, decoded, room, why, endedAfter)
+                               : DecodeLzmaBody(stream, streamSize, decoded, room, why, endedAfter);
+        if (!whole && !(lenient && endedAfter)) return false;
+        if (!whole) imageSize = kHeaderBytes + uint64_t{*endedAfter};
         if (imageSize < declaredSize) {
             why.clear();
-            swf.loadNote = "its compressed stream ends early: read the " + Bytes(imageSize) + " it gave of the " +
-                           Bytes(declaredSize) + " its header says";
+            out.note = "its compressed stream ends early: read the " + Bytes(imageSize) + " it gave of the " +
+                       Bytes(declaredSize) + " its header says";
         }
     }
-    swf.dataSize = imageSize;
-    swf.readEnd = static_cast<uint32_t>(imageSize);
+    out.size = imageSize;
     return true;
 }
 
-// Reads the movie header from offset 8; false when it does not fit the image.
-bool ParseHeader(CSwfFile& swf) {
-    swf.overrun = false;
-    swf.pos = kHeaderBytes;
-    SwfRect rect;
-    swf.ReadRect(rect);
-    // Differences of two Nbits-wide fields fit 32 bits for every Nbits up to 31.
-    swf.width = (rect.xMax - rect.xMin) / 20;
-    swf.height = (rect.yMax - rect.yMin) / 20;
-    swf.frameRate = static_cast<int32_t>(swf.ReadU16() >> 8);  // the fraction byte is dropped
-    swf.frameCount = static_cast<int32_t>(swf.ReadU16());
-    swf.firstTagPos = swf.pos;
-    return !swf.overrun;
+// Reads the body's fields from offset 8 of the image; false when they do
+// not fit in it.
+bool ReadBodyFields(ByteSpan image, SwfHeader& header) {
+    CSwfBitReader bits(image.Sub(kHeaderBytes));
+    header.frameSize = bits.ReadRect();
+    header.frameRate = static_cast<uint16_t>(bits.ReadU16());
+    header.frameCount = static_cast<uint16_t>(bits.ReadU16());
+    header.firstTagOffset = static_cast<uint32_t>(kHeaderBytes + bits.Position());
+    return !bits.Overrun();
 }
 
-// Loads the movie from the source (opened false: why says why it could not
-// be opened).
-bool LoadMovie(CSwfFile& swf, MovieSource& source, bool opened, bool headerOnly, std::string& why) {
-    swf.data.reset();
-    swf.dataSize = 0;
-    swf.readEnd = 0;
-    swf.fileLength = 0;
-    swf.pos = 0;
-    swf.ResetBits();
-    swf.loadError.clear();
-    swf.loadNote.clear();
-
-    bool ok = opened;
-    uint8_t header[kHeaderBytes] = {};
-    if (ok) {
-        int error = 0;
-        const size_t got = source.Read(header, kHeaderBytes, &error);
-        const bool known = got >= 3 && (header[0] == 'F' || header[0] == 'C' || header[0] == 'Z') &&
-                           header[1] == 'W' && header[2] == 'S';
-        if (error) {
-            why = "cannot read: " + SystemText(error);
-        } else if (!known || got < kHeaderBytes) {
-            why = "not a SWF movie";
-        }
-        ok = why.empty();
+// Reads the file header from the source: the 8 bytes and what they say.
+bool ReadFileHeader(MovieSource& source, uint8_t bytes[kHeaderBytes], SwfHeader& header, std::string& why) {
+    int error = 0;
+    const size_t got = source.Read(bytes, kHeaderBytes, &error);
+    const bool known = got >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' &&
+                       bytes[2] == 'S';
+    if (error) {
+        why = "cannot read: " + SystemText(error);
+        return false;
     }
-    if (ok) {
-        swf.version = header[3];
-        swf.fileLength = static_cast<uint32_t>(header[4]) | (static_cast<uint32_t>(header[5]) << 8) |
-                         (static_cast<uint32_t>(header[6]) << 16) | (static_cast<uint32_t>(header[7]) << 24);
-        if (swf.fileLength < kMinFileLength) {
-            why = "not a SWF movie: its header gives a length of " + Bytes(swf.fileLength);
-            ok = false;
-        }
+    if (!known || got < kHeaderBytes) {
+        why = "not a SWF movie";
+        return false;
     }
-    const Compression compression = header[0] == 'C'   ? Compression::Zlib
-                                    : header[0] == 'Z' ? Compression::Lzma
-                                                       : Compression::None;
-    ok = ok && LoadImage(swf, source, header, compression, headerOnly, why);
+    header.compression = bytes[0] == 'C'   ? SwfCompression::Zlib
+                         : bytes[0] == 'Z' ? SwfCompression::Lzma
+                                           : SwfCompression::None;
+    header.version = bytes[3];
+    header.fileLength = static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
+                        (static_cast<uint32_t>(bytes[6]) << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+    if (header.fileLength < kMinFileLength) {
+        why = "not a SWF movie: its header gives a length of " + Bytes(header.fileLength);
+        return false;
+    }
+    return true;
+}
 
-    if (ok && !ParseHeader(swf)) {
+// Loads the movie, or its header alone, from the source.
+bool LoadFrom(MovieSource& source, bool headerOnly, const LoadOptions& options, SwfHeader& header, LoadedImage& image,
+              std::string& why) {
+    uint8_t bytes[kHeaderBytes] = {};
+    if (!ReadFileHeader(source, bytes, header, why) || !LoadImage(source, bytes, header, headerOnly, options, image, why))
+        return false;
+    if (!ReadBodyFields({image.image.get(), image.size}, header)) {
         why = headerOnly ? "damaged header: it does not fit in the 28 bytes a probe reads"
                          : "damaged header: it runs past the end of the movie";
-        ok = false;
+        return false;
     }
-    if (!ok || headerOnly) {
-        swf.data.reset();
-        swf.dataSize = 0;
-        swf.readEnd = 0;
-        swf.pos = 0;
-        swf.ResetBits();
-        swf.loadError = why;
-        if (!ok) swf.loadNote.clear();
-    }
-    return ok;
+    return true;
+}
+
+MovieLoad Load(MovieSource& source, const LoadOptions& options, std::string path, std::optional<FileState> opened) {
+    MovieLoad load;
+    SwfHeader header;
+    LoadedImage image;
+    if (!LoadFrom(source, false, options, header, image, load.refusal)) return load;
+    load.movie.emplace(std::move(image.image), image.size, header, std::move(image.note), std::move(path), opened);
+    return load;
+}
+
+HeaderProbe Probe(MovieSource& source) {
+    HeaderProbe probe;
+    SwfHeader header;
+    LoadedImage image;
+    if (LoadFrom(source, true, {}, header, image, probe.refusal)) probe.header = header;
+    return probe;
 }
 
 }  // namespace
 
-std::string SoundStemOf(const std::string& movie) {
-    const size_t dot = movie.find_last_of('.');
-    const size_t slash = movie.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return movie;
-    return movie.substr(0, dot);
+CSwfMovie::CSwfMovie(CMovieImage image, size_t size, const SwfHeader& header, std::string note, std::string path,
+                     std::optional<FileState> opened)
+    : image_(std::move(image)),
+      size_(size),
+      header_(header),
+      note_(std::move(note)),
+      path_(std::move(path)),
+      opened_(opened) {}
+
+ByteSpan CSwfMovie::Tags() const {
+    const size_t end = std::min<size_t>(size_, header_.fileLength);
+    return Image().Sub(0, end).Sub(header_.firstTagOffset);
 }
 
-CSwfFile::CSwfFile() { Reset(); }
-
-CSwfFile::~CSwfFile() {
-    if (stream.IsOpen()) CloseStream();
-}
-
-void CSwfFile::Reset() {
-    data.reset();
-    dataSize = 0;
-    readEnd = 0;
-    overrun = false;
-    pos = 0;
-    fileLength = 0;
-    firstTagPos = 0;
-    version = 0;
-    bitsLeft = 0;
-    bitBuffer = 0;
-    width = 0;
-    height = 0;
-    frameRate = 0;
-    frameCount = 0;
-    stem.clear();
-    moviePath.clear();
-    openedState.reset();
-    loadError.clear();
-    loadNote.clear();
-
-    if (stream.IsOpen()) CloseStream();
-    nextOutputNumber = 1;
-    produced.clear();
-    unwritten.clear();
-    skipped.clear();
-    damaged.clear();
-    eventOrigin = SoundOrigin{};
-    exportNames.clear();
-    soundsAndSprites.reset();
-    binaryMovies.clear();
-    embeddedReports.clear();
-    timeline = 0;
-    convertToMp3 = false;
-    stream = StreamState{};
-    streamStack.clear();
-    spriteDepth = 0;
-    nextTagPos = 0;
-}
-
-bool CSwfFile::Load(const std::string& path, bool headerOnly) {
-    moviePath.clear();
-    openedState.reset();
-    std::string why;
-    const int fd = OpenRegularFile(path, &why);
-    bool opened = fd >= 0;
-    // How the file stands before a byte of it is read: the walk's end
-    // compares, so that a movie another program writes meanwhile is not taken
-    // for a whole one.
-    FileState state;
-    if (opened && !headerOnly && !FileStateOf(fd, state)) {
-        why = "cannot read: " + SystemText(errno);
-        opened = false;
-    }
-    MovieSource source(fd);
-    const bool ok = LoadMovie(*this, source, opened, headerOnly, why);
-    if (fd >= 0) close(fd);
-    if (ok && !headerOnly) {
-        stem = SoundStemOf(path);
-        moviePath = path;
-        openedState = state;
-    }
-    return ok;
-}
-
-bool CSwfFile::LoadBytes(const uint8_t* bytes, size_t size, bool headerOnly) {
-    moviePath.clear();
-    openedState.reset();
-    std::string why;
-    MovieSource source(bytes, size);
-    return LoadMovie(*this, source, true, headerOnly, why);
-}
-
-bool CSwfFile::MovieChangedSinceOpened() const {
-    if (!openedState) return false;
+bool CSwfMovie::ChangedSinceOpened() const {
+    if (!opened_) return false;
     FileState now;
-    return !FileStateAt(moviePath, now) || now != *openedState;
+    return !FileStateAt(path_, now) || now != *opened_;
 }
 
-bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
-    if (!path || !info) {
-        loadError = "no movie or no record given";
-        return false;
+MovieLoad LoadMovieFile(const std::string& path, const LoadOptions& options) {
+    MovieLoad load;
+    const int fd = OpenRegularFile(path, &load.refusal);
+    if (fd < 0) return load;
+    // How the file stands before a byte of it is read: the extraction's end
+    // compares, so that a movie another program writes meanwhile is not
+    // taken for a whole one.
+    FileState state;
+    if (!FileStateOf(fd, state)) {
+        load.refusal = "cannot read: " + SystemText(errno);
+    } else {
+        MovieSource source(fd);
+        load = Load(source, options, path, state);
     }
-    try {
-        if (!Load(path, true)) return false;
-    } catch (const std::bad_alloc&) {
-        data.reset();
-        loadError = kOutOfMemory;
-        return false;
-    }
-    info->width = width;
-    info->height = height;
-    info->frameRate = frameRate;
-    info->frameCount = frameCount;
-    info->version = version;
-    return true;
+    close(fd);
+    return load;
+}
+
+MovieLoad LoadMovieBytes(ByteSpan bytes, const LoadOptions& options) {
+    MovieSource source(bytes.data, bytes.size);
+    return Load(source, options, {}, std::nullopt);
+}
+
+HeaderProbe ProbeMovieFile(const std::string& path) {
+    HeaderProbe probe;
+    const int fd = OpenRegularFile(path, &probe.refusal);
+    if (fd < 0) return probe;
+    MovieSource source(fd);
+    probe = Probe(source);
+    close(fd);
+    return probe;
+}
+
+HeaderProbe ProbeMovieBytes(ByteSpan bytes) {
+    MovieSource source(bytes.data, bytes.size);
+    return Probe(source);
 }
