@@ -20,7 +20,7 @@ DecodedMp3 DecodeMp3WithLame(const Bytes& mp3) {
     hip_set_errorf(hip, Quiet);
     hip_set_debugf(hip, Quiet);
     hip_set_msgf(hip, Quiet);
-    static short left[1152], right[1152];
+    short left[1152], right[1152];
     Bytes input = mp3;
     bool ok = true;
     // The whole stream goes in with the first call, which may give nothing
