@@ -25,7 +25,7 @@ enum class FlacFailure {
 
 // The PCM going in, as a WAV file of it would declare it.
 struct FlacFormat {
-    uint32_t sampleRate = 44100;  // Hz: 1 to 655350 (every rate a movie or the soundtrack has)
+    uint32_t sampleRate = 44100;  // Hz, any FLAC takes (up to 1048575): every rate a movie or the soundtrack has
     uint16_t channels = 2;        // 1 or 2
     uint16_t bitsPerSample = 16;  // 8 (unsigned samples, 128 = silence) or 16 (signed)
 };
