@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  zlib1g-dev liblzma-dev libmp3lame-dev nlohmann-json3-dev
+  zlib1g-dev liblzma-dev libmp3lame-dev libflac-dev libmpg123-dev nlohmann-json3-dev
   libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils
