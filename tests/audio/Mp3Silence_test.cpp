@@ -7,6 +7,7 @@
 
 #include "audio/Mp3Silence.h"
 #include "support/Mp3Decoders.h"
+#include "support/Mp3Encoder.h"
 
 using namespace testsupport;
 
@@ -15,7 +16,7 @@ namespace {
 struct Combination {
     MpegVersion version;
     uint32_t sampleRate;
-    Mp3ChannelMode mode;
+    MpegChannelMode mode;
 };
 
 void PrintTo(const Combination& c, std::ostream* os) {
@@ -32,8 +33,8 @@ std::vector<Combination> EveryCombination() {
     std::vector<Combination> all;
     for (const auto& [version, rates] : versions) {
         for (uint32_t rate : rates) {
-            for (Mp3ChannelMode mode : {Mp3ChannelMode::Stereo, Mp3ChannelMode::JointStereo, Mp3ChannelMode::DualChannel,
-                                        Mp3ChannelMode::Mono}) {
+            for (MpegChannelMode mode : {MpegChannelMode::Stereo, MpegChannelMode::JointStereo, MpegChannelMode::DualChannel,
+                                        MpegChannelMode::Mono}) {
                 all.push_back({version, rate, mode});
             }
         }
@@ -52,7 +53,7 @@ TEST_P(SilentFrames, DecodeToZerosOfTheirLengthInEitherDecoder) {
     constexpr int kFrames = 20;
     Bytes stream;
     for (int i = 0; i < kFrames; ++i) Append(stream, frame);
-    const uint32_t channels = c.mode == Mp3ChannelMode::Mono ? 1 : 2;
+    const uint32_t channels = c.mode == MpegChannelMode::Mono ? 1 : 2;
     const uint64_t frameSamples = c.version == MpegVersion::Mpeg1 ? 1152 : 576;
     EXPECT_EQ(Mp3FrameSamples(c.version), frameSamples);
 
@@ -70,9 +71,9 @@ TEST_P(SilentFrames, DecodeToZerosOfTheirLengthInEitherDecoder) {
 INSTANTIATE_TEST_SUITE_P(VersionsRatesModes, SilentFrames, testing::ValuesIn(EveryCombination()));
 
 TEST(SilentFrames, NoneForARateOfAnotherVersion) {
-    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg1, 22050, Mp3ChannelMode::Mono}).empty());
-    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg2, 44100, Mp3ChannelMode::Stereo}).empty());
-    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg25, 5512, Mp3ChannelMode::Mono}).empty());
+    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg1, 22050, MpegChannelMode::Mono}).empty());
+    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg2, 44100, MpegChannelMode::Stereo}).empty());
+    EXPECT_TRUE(SilentMp3Frame({MpegVersion::Mpeg25, 5512, MpegChannelMode::Mono}).empty());
 }
 
 // 44100 Hz at 12 frames per second: 3675 sample frames a movie frame, 3.19
@@ -117,5 +118,58 @@ INSTANTIATE_TEST_SUITE_P(Rates, SilenceOwedOverLongRuns,
                          testing::Values(Owing{44100, 0x1DF8, 1152}, Owing{22050, 24 * 256, 576},
                                          Owing{48000, 0x1DF8, 1152}, Owing{5512, 24 * 256, 1},
                                          Owing{11025, 12 * 256, 1}));
+
+// The frames of a stream as a movie holds them, cut where each begins.
+std::vector<Bytes> FramesOf(const Bytes& mp3) {
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at < mp3.size();) {
+        const std::optional<MpegFrameHeader> header = ParseMpegFrameHeader({mp3.data() + at, mp3.size() - at});
+        if (!header || header->frameSize > mp3.size() - at) break;
+        frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(at + header->frameSize));
+        at += header->frameSize;
+    }
+    return frames;
+}
+
+// Where the frame's data begins before the frame itself (main_data_begin).
+size_t ReservoirOf(const Bytes& frame) { return frame[4] << 1 | frame[5] >> 7; }
+
+// A gap before a frame that takes data from the frames before it: the
+// silence decodes to zeros (once the sound before it has faded out), and
+// from the second frame after it on the sound decodes as it did with no
+// gap: the frame after the gap still overlaps the silence, but its data is
+// whole, so nothing of it reaches the next (without the reservoir's bytes
+// it decodes to noise that does).
+TEST(Mp3GapFiller, TheFrameAfterAGapFindsItsReservoir) {
+    const Bytes mp3 = EncodeMp3Frames(MusicLike(44100 * 2, 1, 44100), 1, 44100, 64);
+    const std::vector<Bytes> frames = FramesOf(mp3);
+    ASSERT_GT(frames.size(), 40u);
+    size_t cut = 30;
+    while (cut < frames.size() - 4 && ReservoirOf(frames[cut]) < 100) ++cut;
+    ASSERT_GE(ReservoirOf(frames[cut]), 100u) << "the encoder used its reservoir";
+
+    Bytes before, after;
+    for (size_t i = 0; i < cut; ++i) Append(before, frames[i]);
+    for (size_t i = cut; i < frames.size(); ++i) Append(after, frames[i]);
+    CMp3GapFiller filler(12 * 256);
+    filler.Written({before.data(), before.size()});
+    std::vector<uint8_t> silence;
+    // 44100 / 12 = 3675 sample frames a movie frame: two take 6 MP3 frames (6912).
+    const uint64_t filled = filler.Fill(2, {after.data(), after.size()}, silence);
+    EXPECT_EQ(filled, 6u * 1152);
+    Bytes gapped = before;
+    Append(gapped, silence);
+    Append(gapped, after);
+
+    const DecodedMp3 plain = DecodeMp3WithMpg123(mp3);
+    const DecodedMp3 decoded = DecodeMp3WithMpg123(gapped);
+    ASSERT_TRUE(plain.ok && decoded.ok);
+    ASSERT_EQ(decoded.Frames(), plain.Frames() + filled);
+    const size_t at = cut * 1152;
+    for (size_t i = 0; i < at; ++i) ASSERT_EQ(decoded.samples[i], plain.samples[i]) << i;
+    // The first silent frame still overlaps the sound before it.
+    for (size_t i = at + 1152; i < at + filled; ++i) ASSERT_EQ(decoded.samples[i], 0) << i;
+    for (size_t i = at + 1152; i < plain.Frames(); ++i) ASSERT_EQ(decoded.samples[i + filled], plain.samples[i]) << i;
+}
 
 }  // namespace

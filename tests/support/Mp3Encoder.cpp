@@ -1,0 +1,55 @@
+#include "support/Mp3Encoder.h"
+
+#include <cmath>
+
+#include <lame/lame.h>
+
+namespace testsupport {
+
+Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate) {
+    lame_global_flags* gfp = lame_init();
+    if (gfp == nullptr) return {};
+    const int frames = static_cast<int>(samples.size() / channels);
+    bool ok = lame_set_num_channels(gfp, channels) == 0 && lame_set_in_samplerate(gfp, static_cast<int>(sampleRate)) == 0 &&
+              lame_set_out_samplerate(gfp, static_cast<int>(sampleRate)) == 0 && lame_set_bWriteVbrTag(gfp, 0) == 0 &&
+              (bitRate == 0 || lame_set_brate(gfp, bitRate) == 0) && lame_init_params(gfp) == 0;
+    Bytes mp3(static_cast<size_t>(1.25 * frames + 7200) + 16384);
+    int size = 0;
+    if (ok) {
+        std::vector<int16_t> copy(samples);
+        const int bytes = channels == 2
+                              ? lame_encode_buffer_interleaved(gfp, copy.data(), frames, mp3.data(), static_cast<int>(mp3.size()))
+                              : lame_encode_buffer(gfp, copy.data(), copy.data(), frames, mp3.data(), static_cast<int>(mp3.size()));
+        ok = bytes >= 0;
+        size = ok ? bytes : 0;
+    }
+    if (ok) {
+        const int bytes = lame_encode_flush(gfp, mp3.data() + size, static_cast<int>(mp3.size()) - size);
+        ok = bytes >= 0;
+        size += ok ? bytes : 0;
+    }
+    lame_close(gfp);
+    if (!ok) return {};
+    mp3.resize(static_cast<size_t>(size));
+    return mp3;
+}
+
+std::vector<int16_t> MusicLike(size_t frames, uint16_t channels, uint32_t sampleRate, uint32_t seed) {
+    std::vector<int16_t> samples;
+    samples.reserve(frames * channels);
+    uint32_t noise = seed * 2654435761u + 1;
+    const double pi = 3.141592653589793;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double note = 220.0 * std::pow(2.0, static_cast<double>((i / (sampleRate / 4)) % 12) / 12.0);
+        for (uint16_t c = 0; c < channels; ++c) {
+            noise = noise * 1664525u + 1013904223u;
+            const double value = 6000 * std::sin(2 * pi * note * t * (c + 1)) + 3000 * std::sin(2 * pi * 3.01 * note * t) +
+                                 static_cast<double>(static_cast<int32_t>(noise >> 16) - 32768) / 16;
+            samples.push_back(static_cast<int16_t>(std::lround(value)));
+        }
+    }
+    return samples;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,22 @@
+#pragma once
+
+// MP3 frames encoded by LAME from samples, as a movie's MP3 sounds and
+// streams hold them: plain frames, no tag.
+
+#include <cstdint>
+#include <vector>
+
+#include "support/Bytes.h"
+
+namespace testsupport {
+
+// Encodes interleaved 16-bit samples (one or two channels) at sampleRate
+// with LAME's defaults at bitRate kbit/s (0: LAME's own choice); the
+// encoder's delay and padding stay in the frames.
+Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate = 0);
+
+// Samples that sound like music to an encoder: a few tones and a little
+// noise, changing over time (seeded, so every run makes the same).
+std::vector<int16_t> MusicLike(size_t frames, uint16_t channels, uint32_t sampleRate, uint32_t seed = 1);
+
+}  // namespace testsupport
