@@ -76,6 +76,9 @@ private:
     void On(const StartSoundTag&) {}
     void On(const StartSound2Tag&) {}
     void On(const DefineButtonSoundTag&) {}
+    void On(const PlaceObjectTag&) {}
+    void On(const RemoveObjectTag&) {}
+    void On(const ScriptTag&) {}
     void On(const TagError& error);
 
     SoundOrigin OriginOf(const SoundEncoding& flags, bool isStream) const;

@@ -139,6 +139,49 @@ TagRecord ReadDefineButtonSound(const SwfTag& tag) {
     return button;
 }
 
+// PlaceObject: CharacterId and Depth (then a matrix, not read).
+TagRecord ReadPlaceObject(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    PlaceObjectTag place;
+    place.characterId = static_cast<uint16_t>(bits.ReadU16());
+    place.depth = static_cast<uint16_t>(bits.ReadU16());
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    return place;
+}
+
+// PlaceObject2: a flags byte (HasClipActions, HasClipDepth, HasName,
+// HasRatio, HasColorTransform, HasMatrix, HasCharacter, Move), Depth, then
+// CharacterId when it has one. PlaceObject3 has a second flags byte (...,
+// HasImage, HasClassName, ...) and, before the CharacterId, a class name
+// when it says so.
+TagRecord ReadPlaceObject2(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    PlaceObjectTag place;
+    const uint32_t flags = bits.ReadU8();
+    const uint32_t flags3 = tag.code == TagCode::PlaceObject3 ? bits.ReadU8() : 0;
+    place.depth = static_cast<uint16_t>(bits.ReadU16());
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    place.hasClipActions = (flags & 0x80) != 0;
+    place.move = (flags & 0x01) != 0;
+    const bool hasCharacter = (flags & 0x02) != 0;
+    const bool hasClassName = (flags3 & 0x08) != 0 || ((flags3 & 0x10) != 0 && hasCharacter);
+    if (hasClassName && !bits.ReadString()) return ErrorOf(TagError::Kind::NameWithoutEnd, tag.code);
+    if (hasCharacter) {
+        place.characterId = static_cast<uint16_t>(bits.ReadU16());
+        if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    }
+    return place;
+}
+
+// RemoveObject: CharacterId and Depth; RemoveObject2: Depth.
+TagRecord ReadRemoveObject(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    if (tag.code == TagCode::RemoveObject) bits.Skip(2);
+    RemoveObjectTag remove{static_cast<uint16_t>(bits.ReadU16())};
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    return remove;
+}
+
 }  // namespace
 
 std::optional<Mp3StreamBlock> ReadMp3StreamBlock(ByteSpan data) {
@@ -197,6 +240,15 @@ TagRecord DecodeTag(const SwfTag& tag) {
     case TagCode::StartSound: return ReadStartSound(tag);
     case TagCode::StartSound2: return ReadStartSound2(tag);
     case TagCode::DefineButtonSound: return ReadDefineButtonSound(tag);
+    case TagCode::PlaceObject: return ReadPlaceObject(tag);
+    case TagCode::PlaceObject2:
+    case TagCode::PlaceObject3: return ReadPlaceObject2(tag);
+    case TagCode::RemoveObject:
+    case TagCode::RemoveObject2: return ReadRemoveObject(tag);
+    case TagCode::DoAction:
+    case TagCode::DoInitAction:
+    case TagCode::DoAbcWithoutFlags:
+    case TagCode::DoAbc: return ScriptTag{};
     default: return OtherTag{};
     }
 }

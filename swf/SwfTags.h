@@ -22,15 +22,24 @@
 enum class TagCode : uint16_t {
     End = 0,
     ShowFrame = 1,
+    PlaceObject = 4,
+    RemoveObject = 5,
+    DoAction = 12,
     DefineSound = 14,
     StartSound = 15,
     DefineButtonSound = 17,
     SoundStreamHead = 18,
     SoundStreamBlock = 19,
+    PlaceObject2 = 26,
+    RemoveObject2 = 28,
     DefineSprite = 39,
     SoundStreamHead2 = 45,
     ExportAssets = 56,
+    DoInitAction = 59,
+    PlaceObject3 = 70,
+    DoAbcWithoutFlags = 72,  // DoABC as the first players of ActionScript 3 read it
     SymbolClass = 76,
+    DoAbc = 82,
     DefineBinaryData = 87,
     StartSound2 = 89,
 };
@@ -185,6 +194,31 @@ struct ShowFrameTag {
     bool operator==(const ShowFrameTag&) const = default;
 };
 
+// PlaceObject, PlaceObject2 and PlaceObject3: a character put at a depth of
+// the timeline's display list, or the one there changed.
+struct PlaceObjectTag {
+    uint16_t depth = 0;
+    std::optional<uint16_t> characterId;  // none: the character at depth stays
+    // PlaceObject2 and 3: the character at depth is changed (and replaced when
+    // characterId names one) rather than a new one put there.
+    bool move = false;
+    bool hasClipActions = false;  // scripts run on the events of the placed sprite
+
+    bool operator==(const PlaceObjectTag&) const = default;
+};
+
+// RemoveObject and RemoveObject2: what stands at a depth goes.
+struct RemoveObjectTag {
+    uint16_t depth = 0;
+
+    bool operator==(const RemoveObjectTag&) const = default;
+};
+
+// DoAction, DoInitAction and DoABC: the movie's scripts (never run here).
+struct ScriptTag {
+    bool operator==(const ScriptTag&) const = default;
+};
+
 // Any tag the extraction does not read.
 struct OtherTag {
     bool operator==(const OtherTag&) const = default;
@@ -206,7 +240,7 @@ struct TagError {
 
 using TagRecord = std::variant<OtherTag, ShowFrameTag, DefineSoundTag, SoundStreamHeadTag, SoundStreamBlockTag,
                                DefineSpriteTag, ExportNamesTag, DefineBinaryDataTag, StartSoundTag, StartSound2Tag,
-                               DefineButtonSoundTag, TagError>;
+                               DefineButtonSoundTag, PlaceObjectTag, RemoveObjectTag, ScriptTag, TagError>;
 
 // One tag as it stands in its timeline.
 struct SwfTag {

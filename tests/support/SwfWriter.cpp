@@ -86,6 +86,66 @@ Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& enco
     return out;
 }
 
+Bytes SoundInfoBytes(const TestSoundInfo& info) {
+    Bytes out;
+    out.push_back(static_cast<uint8_t>((info.syncStop ? 0x20 : 0) | (info.syncNoMultiple ? 0x10 : 0) |
+                                       (!info.envelope.empty() ? 0x08 : 0) | (info.loopCount ? 0x04 : 0) |
+                                       (info.outPoint ? 0x02 : 0) | (info.inPoint ? 0x01 : 0)));
+    if (info.inPoint) PutU32(out, *info.inPoint);
+    if (info.outPoint) PutU32(out, *info.outPoint);
+    if (info.loopCount) PutU16(out, *info.loopCount);
+    if (!info.envelope.empty()) {
+        out.push_back(static_cast<uint8_t>(info.envelope.size()));
+        for (const TestSoundInfo::Point& point : info.envelope) {
+            PutU32(out, point.position44);
+            PutU16(out, point.left);
+            PutU16(out, point.right);
+        }
+    }
+    return out;
+}
+
+Bytes StartSoundBody(uint16_t soundId, const TestSoundInfo& info) {
+    Bytes out;
+    PutU16(out, soundId);
+    Append(out, SoundInfoBytes(info));
+    return out;
+}
+
+Bytes StartSound2Body(const std::string& className, const TestSoundInfo& info) {
+    Bytes out;
+    PutText(out, className);
+    out.push_back(0);
+    Append(out, SoundInfoBytes(info));
+    return out;
+}
+
+Bytes DefineButtonSoundBody(uint16_t buttonId, const std::array<uint16_t, 4>& soundIds) {
+    Bytes out;
+    PutU16(out, buttonId);
+    for (const uint16_t id : soundIds) {
+        PutU16(out, id);
+        if (id != 0) out.push_back(0);  // a SOUNDINFO of no fields
+    }
+    return out;
+}
+
+Bytes PlaceObject2Body(uint16_t depth, std::optional<uint16_t> characterId, bool move) {
+    Bytes out;
+    out.push_back(static_cast<uint8_t>((characterId ? 0x02 : 0) | (move ? 0x01 : 0)));
+    PutU16(out, depth);
+    if (characterId) PutU16(out, *characterId);
+    return out;
+}
+
+Bytes RemoveObject2Body(uint16_t depth) {
+    Bytes out;
+    PutU16(out, depth);
+    return out;
+}
+
+Bytes DoActionBody() { return Bytes{0}; }
+
 SwfWriter& SwfWriter::Rect(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax, std::optional<int> nbits) {
     rect_[0] = xMin;
     rect_[1] = xMax;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,15 +14,26 @@ namespace testsupport {
 enum TestTagCode : uint16_t {
     kTagEnd = 0,
     kTagShowFrame = 1,
+    kTagPlaceObject = 4,
+    kTagRemoveObject = 5,
+    kTagDoAction = 12,
     kTagDefineSound = 14,
+    kTagStartSound = 15,
+    kTagDefineButtonSound = 17,
     kTagSoundStreamHead = 18,
     kTagSoundStreamBlock = 19,
     kTagProtect = 24,
+    kTagPlaceObject2 = 26,
+    kTagRemoveObject2 = 28,
     kTagDefineSprite = 39,
     kTagSoundStreamHead2 = 45,
     kTagExportAssets = 56,
+    kTagDoInitAction = 59,
+    kTagPlaceObject3 = 70,
     kTagSymbolClass = 76,
+    kTagDoAbc = 82,
     kTagDefineBinaryData = 87,
+    kTagStartSound2 = 89,
 };
 
 enum TestSoundFormat : uint8_t {
@@ -59,6 +71,33 @@ Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names);
 Bytes DefineBinaryDataBody(uint16_t characterId, const Bytes& data);
 // DefineSprite with the given already-encoded tags (the End tag is not added).
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
+
+// A SOUNDINFO: how StartSound, StartSound2 and DefineButtonSound start a
+// sound. Fields not given are left out of the bytes (their flags clear).
+struct TestSoundInfo {
+    bool syncStop = false;
+    bool syncNoMultiple = false;
+    std::optional<uint32_t> inPoint;
+    std::optional<uint32_t> outPoint;
+    std::optional<uint16_t> loopCount;
+    struct Point {
+        uint32_t position44;
+        uint16_t left;
+        uint16_t right;
+    };
+    std::vector<Point> envelope;  // the HasEnvelope flag is set when there are points
+};
+Bytes SoundInfoBytes(const TestSoundInfo& info);
+Bytes StartSoundBody(uint16_t soundId, const TestSoundInfo& info = {});
+Bytes StartSound2Body(const std::string& className, const TestSoundInfo& info = {});
+// DefineButtonSound: a sound id for each of the four state changes (0: none).
+Bytes DefineButtonSoundBody(uint16_t buttonId, const std::array<uint16_t, 4>& soundIds);
+// PlaceObject2: a new character at depth, or (move) the one there changed,
+// replaced when characterId is given.
+Bytes PlaceObject2Body(uint16_t depth, std::optional<uint16_t> characterId, bool move = false);
+Bytes RemoveObject2Body(uint16_t depth);
+// DoAction with a single ActionEnd: a script that does nothing.
+Bytes DoActionBody();
 
 // How a movie file stores its body: as is (FWS), deflated (CWS) or
 // LZMA-compressed (ZWS).
