@@ -66,6 +66,7 @@ void CMp3Decoder::Close() {
 
 bool CMp3Decoder::Open(const std::string& path, std::string* reason) {
     Close();
+    trimByTag_ = true;
     std::string why;
     source_.fd = OpenRegularFile(path, &why);
     if (source_.fd < 0) {
@@ -75,8 +76,9 @@ bool CMp3Decoder::Open(const std::string& path, std::string* reason) {
     return Start(reason);
 }
 
-bool CMp3Decoder::OpenMemory(const uint8_t* data, size_t size, std::string* reason) {
+bool CMp3Decoder::OpenMemory(const uint8_t* data, size_t size, std::string* reason, bool gapless) {
     Close();
+    trimByTag_ = gapless;
     source_.data = data;
     source_.size = data == nullptr ? 0 : size;
     return Start(reason);
@@ -95,7 +97,8 @@ bool CMp3Decoder::Start(std::string* reason) {
     if (handle_ == nullptr) return refuse(error == MPG123_OUT_OF_MEM ? kOutOfMemory : mpg123_plain_strerror(error));
     // Quiet: every problem comes back as a result. Gapless: the encoder's
     // delay and padding are not part of the sound.
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | (trimByTag_ ? MPG123_GAPLESS : 0), 0);
+    if (!trimByTag_) mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_param(handle_, MPG123_VERBOSE, 0, 0);
     mpg123_param(handle_, MPG123_RESYNC_LIMIT, kResyncLimit, 0);
     if (mpg123_replace_reader_handle(handle_, ReadSource, SeekSource, nullptr) != MPG123_OK ||

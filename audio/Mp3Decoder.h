@@ -22,8 +22,10 @@ public:
     // The file at path (a regular file only). False with the reason.
     bool Open(const std::string& path, std::string* reason = nullptr);
     // MPEG audio in memory (whole frames, as a movie's MP3 sound holds
-    // them), which must stay there while the decoder reads it.
-    bool OpenMemory(const uint8_t* data, size_t size, std::string* reason = nullptr);
+    // them), which must stay there while the decoder reads it. Without
+    // gapless, the frames decode whole, a LAME tag's delay and padding
+    // included (a movie says its own: SeekSamples).
+    bool OpenMemory(const uint8_t* data, size_t size, std::string* reason = nullptr, bool gapless = true);
 
     long Read(int16_t* out, long frames) override;
     bool Seek(int64_t frame) override;
@@ -42,4 +44,5 @@ private:
 
     mpg123_handle_struct* handle_ = nullptr;
     Source source_;
+    bool trimByTag_ = true;  // the gapless decoding asked for
 };

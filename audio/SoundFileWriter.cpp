@@ -20,13 +20,27 @@ void PutU32(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
+CSoundFileWriter::CSoundFileWriter() = default;
+CSoundFileWriter::~CSoundFileWriter() = default;
+CSoundFileWriter::CSoundFileWriter(CSoundFileWriter&&) noexcept = default;
+CSoundFileWriter& CSoundFileWriter::operator=(CSoundFileWriter&&) noexcept = default;
+
 CSoundFileWriter::CSoundFileWriter(const Layout& layout) : layout_(layout) {
-    if (layout_.isWav) frameBytes_ = std::max(1u, static_cast<uint32_t>(layout_.channels) * (layout_.bitsPerSample / 8u));
+    if (HoldsSamples()) frameBytes_ = std::max(1u, static_cast<uint32_t>(layout_.channels) * (layout_.bitsPerSample / 8u));
 }
 
 bool CSoundFileWriter::Fail() {
     if (error_ == 0) error_ = file_.Error() != 0 ? file_.Error() : EIO;
     return false;
+}
+
+// The encoder's failure; the file's errno when it was the file that failed.
+bool CSoundFileWriter::FailFlac() {
+    if (flacError_ == FlacFailure::None && error_ == 0) {
+        flacError_ = flac_->Failure();
+        if (flacError_ == FlacFailure::OutOfMemory) error_ = ENOMEM;
+    }
+    return Fail();
 }
 
 bool CSoundFileWriter::Create(const std::string& target, WriteBuffer* buffer, bool writeBehind) {
@@ -36,7 +50,11 @@ bool CSoundFileWriter::Create(const std::string& target, WriteBuffer* buffer, bo
         return false;
     }
     file_.AllowWriteBehind(writeBehind);
-    if (!layout_.isWav) return true;
+    if (layout_.container == Container::Flac) {
+        flac_ = std::make_unique<CFlacEncoder>();
+        return flac_->Start(file_, {layout_.sampleRate, layout_.channels, layout_.bitsPerSample}) || FailFlac();
+    }
+    if (layout_.container != Container::Wav) return true;
     // Both size fields say 4 until Close patches them.
     const uint32_t channels = layout_.channels;
     const uint32_t bits = layout_.bitsPerSample;
@@ -58,7 +76,7 @@ bool CSoundFileWriter::Create(const std::string& target, WriteBuffer* buffer, bo
 }
 
 size_t CSoundFileWriter::TakeRoom(size_t count) {
-    if (!layout_.isWav) return count;
+    if (!HoldsSamples()) return count;
     const uint64_t limit = std::min(layout_.dataLimit, kMaxWavDataBytes) / frameBytes_ * frameBytes_;
     const uint64_t room = limit > dataBytes_ ? limit - dataBytes_ : 0;
     if (count <= room) return count;
@@ -69,12 +87,16 @@ size_t CSoundFileWriter::TakeRoom(size_t count) {
 bool CSoundFileWriter::Append(const uint8_t* bytes, size_t count) {
     if (!TakesMore()) return false;
     count = TakeRoom(count);
-    if (!file_.Write(bytes, count)) return Fail();
+    if (flac_) {
+        if (!flac_->WriteBytes(bytes, count)) return FailFlac();
+    } else if (!file_.Write(bytes, count)) {
+        return Fail();
+    }
     dataBytes_ += count;
     return !cut_;
 }
 
-uint8_t* CSoundFileWriter::Reserve(size_t count) { return TakesMore() ? file_.Reserve(count) : nullptr; }
+uint8_t* CSoundFileWriter::Reserve(size_t count) { return TakesMore() && !flac_ ? file_.Reserve(count) : nullptr; }
 
 bool CSoundFileWriter::Commit(size_t count) {
     const size_t kept = TakeRoom(count);
@@ -85,7 +107,10 @@ bool CSoundFileWriter::Commit(size_t count) {
 
 bool CSoundFileWriter::Close() {
     bool ok = true;
-    if (layout_.isWav) {
+    if (flac_) {
+        ok = error_ == 0 && (flac_->Finish() || FailFlac());
+        flac_.reset();
+    } else if (layout_.container == Container::Wav) {
         const uint64_t size = file_.Size();
         const uint64_t largest = std::numeric_limits<uint32_t>::max();
         uint8_t field[4];

@@ -252,6 +252,14 @@ void CSoundtrackMixer::EndStream(StreamId stream) {
     MixTo(now_);
 }
 
+void CSoundtrackMixer::EndStream(StreamId stream, uint64_t at) {
+    Voice* voice = FindStream(stream);
+    if (!voice || voice->end != kOpen) return;
+    at = std::max(at, mixed_);  // what is mixed stays
+    voice->end = voice->start + std::min(voice->StreamLength(true), at > voice->start ? at - voice->start : 0);
+    MixTo(now_);
+}
+
 bool CSoundtrackMixer::Finish(uint64_t timelineEnd) {
     for (const std::unique_ptr<Voice>& voice : voices_) {
         if (voice->end == kOpen) voice->end = voice->start + voice->StreamLength(true);

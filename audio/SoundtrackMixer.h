@@ -123,6 +123,9 @@ public:
     StreamId StartStream(uint64_t at, Rate rate, uint16_t channels);
     void AppendStream(StreamId stream, const int16_t* samples, size_t frames);
     void EndStream(StreamId stream);
+    // Ends it at output frame at, or where its samples end when sooner (its
+    // sprite is taken off the stage).
+    void EndStream(StreamId stream, uint64_t at);
 
     // The timeline ends at output frame timelineEnd: open streams end with
     // their samples, every event sound still playing there plays on to the

@@ -53,6 +53,42 @@ void AddOrigin(nlohmann::json& object, const SoundOrigin& origin) {
     if (!origin.embeddedIn.empty()) object["embeddedIn"] = origin.embeddedIn;
 }
 
+nlohmann::json SoundInfoJson(nlohmann::json object, const SoundInfo& info) {
+    object["syncStop"] = info.syncStop;
+    object["syncNoMultiple"] = info.syncNoMultiple;
+    if (info.inPoint) object["inPoint"] = *info.inPoint;
+    if (info.outPoint) object["outPoint"] = *info.outPoint;
+    if (info.loopCount) object["loopCount"] = *info.loopCount;
+    nlohmann::json envelope = nlohmann::json::array();
+    for (const EnvelopePoint& point : info.envelope)
+        envelope.push_back({{"position44", point.position44}, {"left", point.leftLevel}, {"right", point.rightLevel}});
+    object["envelope"] = std::move(envelope);
+    return object;
+}
+
+// When the movie plays the sound: a stream's first frame, an event sound's
+// starts and the buttons that play it.
+void AddCues(nlohmann::json& object, const SoundOrigin& origin) {
+    const SoundCues none;
+    const SoundCues& cues = origin.cues ? *origin.cues : none;
+    if (origin.isStream) {
+        if (!origin.cues) return;
+        object["startFrame"] = cues.startFrame;
+        object["startSeconds"] = cues.startSeconds;
+        return;
+    }
+    nlohmann::json starts = nlohmann::json::array();
+    for (const SoundStart& start : cues.starts) {
+        starts.push_back(SoundInfoJson({{"timeline", start.timeline}, {"frame", start.frame}, {"seconds", start.seconds}},
+                                       start.info));
+    }
+    object["starts"] = std::move(starts);
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const ButtonSound& button : cues.buttons)
+        buttons.push_back({{"button", button.buttonId}, {"state", TransitionKey(button.transition)}});
+    object["buttons"] = std::move(buttons);
+}
+
 const char kSpeechReason[] = "--speech extracts it";
 const char kUnknownReason[] = "no decoder knows this format";
 const char kEmbeddedReason[] = "--embedded extracts them";
@@ -80,21 +116,40 @@ void ReportError(const std::string& path, const std::string& reason) {
 
 void ExtractReport::Sound(const std::string& movie, const SoundFileInfo& record) const {
     if (json_) {
-        nlohmann::json object = {{"type", "sound"},
+        const SoundOrigin& origin = record.origin;
+        nlohmann::json object = {{"type", origin.isSoundtrack ? "soundtrack" : "sound"},
                                  {"movie", movie},
                                  {"path", record.path},
-                                 {"format", record.isMp3 ? "mp3" : "wave"},
+                                 {"format", FormatKey(record.Format())},
                                  {"channels", record.channels},
                                  {"bitsPerSample", record.bitsPerSample},
                                  {"sampleRate", record.sampleRate},
                                  {"sampleFrames", record.sampleCount}};
-        AddOrigin(object, record.origin);
+        if (origin.isSoundtrack) {
+            const SoundtrackFacts facts = origin.soundtrack ? *origin.soundtrack : SoundtrackFacts{};
+            object["seconds"] = facts.seconds;
+            object["sources"] = facts.sources;
+            object["scriptsLeftOut"] = facts.scriptsLeftOut;
+            if (!origin.embeddedIn.empty()) object["embeddedIn"] = origin.embeddedIn;
+        } else {
+            AddOrigin(object, origin);
+            AddCues(object, origin);
+        }
         PrintJson(object);
         return;
     }
     std::printf("%s\t%s\t%u\t%u\t%" PRIu32 "\t%" PRIu32 "\n", Escape(record.path).c_str(),
-                record.isMp3 ? "mp3" : "wave", record.channels, record.bitsPerSample, record.sampleRate,
+                FormatKey(record.Format()), record.channels, record.bitsPerSample, record.sampleRate,
                 record.sampleCount);
+}
+
+// "the soundtrack leaves out the movie's scripts (ActionScript): sounds
+// they start, stop or change are not in it".
+void ExtractReport::ScriptsLeftOut(const std::string& movie, const SoundFileInfo& soundtrack) const {
+    const std::string embedded =
+        soundtrack.origin.embeddedIn.empty() ? std::string() : EmbeddedMovieName(soundtrack.origin.embeddedIn) + ": ";
+    ReportError(movie, embedded + "the soundtrack leaves out the movie's scripts (ActionScript): sounds they start, "
+                                  "stop or change are not in it");
 }
 
 void ExtractReport::Unwritten(const std::string& movie, const UnwrittenSound& sound) const {

@@ -24,7 +24,12 @@ class ExtractReport {
 public:
     explicit ExtractReport(bool json) : json_(json) {}
 
+    // A sound written, or the movie's soundtrack (a "soundtrack" object
+    // with --json).
     void Sound(const std::string& movie, const SoundFileInfo& record) const;
+    // A soundtrack made without the movie's scripts: a note on stderr. Not
+    // a failure.
+    void ScriptsLeftOut(const std::string& movie, const SoundFileInfo& soundtrack) const;
     void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
     void Refused(const std::string& movie, const std::string& reason) const;
     // A movie inside the movie that was refused (a "refused" object with

@@ -165,6 +165,12 @@ int Extract(const std::vector<std::string>& args) {
             options.embedded = true;
         } else if (arg == "--lenient") {
             options.lenient = true;
+        } else if (arg == "--flac") {
+            options.flac = true;
+        } else if (arg == "--timeline") {
+            options.timeline = true;
+        } else if (arg == "--soundtrack") {
+            options.soundtrack = true;
         } else if (arg == "--json") {
             json = true;
         } else if (TakeValue(args, first, "--jobs", value, error)) {
@@ -186,6 +192,7 @@ int Extract(const std::vector<std::string>& args) {
         }
     }
     if (first == args.size()) return UsageError("extract needs at least one movie or folder");
+    if (options.flac && options.toMp3) return UsageError("--flac and --mp3 cannot be used together");
 
     if (!options.outputFolder.empty()) {
         std::error_code error;
@@ -221,6 +228,9 @@ int Extract(const std::vector<std::string>& args) {
             if (!result.unwritten.empty()) failed = true;
             for (const DamagedSound& sound : result.damaged) report.Damaged(movies[i], sound);
             for (const SkippedSound& sound : result.skipped) report.Skipped(movies[i], sound);
+            for (const SoundFileInfo& record : result.produced) {
+                if (record.origin.soundtrack && record.origin.soundtrack->scriptsLeftOut) report.ScriptsLeftOut(movies[i], record);
+            }
             for (const EmbeddedMovieReport& embedded : result.embeddedReports) {
                 report.Embedded(movies[i], embedded);
                 if (embedded.refused) failed = true;

@@ -20,6 +20,17 @@ struct ExtractOptions {
     // A movie shorter than its header says is read as far as it goes
     // instead of being refused; the result's note says so.
     bool lenient = false;
+    // Every sound that would be a WAV file (decoded PCM, ADPCM, speech, the
+    // soundtrack) is written as FLAC instead, numbered alike; MP3 sounds stay
+    // MP3. Never together with toMp3.
+    bool flac = false;
+    // Each frame of a stream's timeline between its first block and its last
+    // that holds no block adds a frame's worth of silence to the stream's
+    // file, so that it stays in time with the frames.
+    bool timeline = false;
+    // The movie's soundtrack is written too (STEM_soundtrack.wav): its main
+    // timeline played once, every sound its timelines start mixed in.
+    bool soundtrack = false;
     // Where the sounds go, named after the movie's file name; empty: beside
     // the movie.
     std::string outputFolder = {};

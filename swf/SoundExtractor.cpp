@@ -10,6 +10,7 @@
 #include "swf/DecodeIntoOutput.h"
 #include "swf/EmbeddedMovies.h"
 #include "swf/Mp3Conversion.h"
+#include "swf/Soundtrack.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ constexpr size_t kMaxNamesKept = 64;
 // Sprites nested deeper than this are stepped over like any other tag, so a
 // damaged or hostile movie cannot exhaust the stack.
 constexpr int kMaxSpriteDepth = 64;
+
+// The starts of event sounds a movie's cue sheet keeps, all its sounds
+// together: far more than any movie has (a few hundred), few enough that a
+// hostile one cannot fill memory with them.
+constexpr size_t kMaxStartsKept = 1 << 18;
+
+// Silence goes to a file this many bytes at a time.
+constexpr size_t kSilencePieceBytes = 64 * 1024;
 
 uint32_t AddFrames(uint32_t total, uint64_t frames) {
     return static_cast<uint32_t>(std::min<uint64_t>(total + frames, std::numeric_limits<uint32_t>::max()));
@@ -37,29 +46,6 @@ SoundFileInfo DescribeSound(const SoundEncoding& flags, uint32_t sampleCount, bo
 // Whole sample frames of PCM data in `bytes` bytes.
 uint64_t PcmFramesHeld(size_t bytes, uint32_t channels, uint32_t bitsPerSample) {
     return bytes / (channels * (bitsPerSample / 8));
-}
-
-// What a speech format decodes to.
-struct SpeechFormat {
-    SoundCodec codec;
-    uint32_t sampleRate;
-    uint16_t channels;
-};
-
-// Nellymoser and Speex are mono; Speex is always 16 kHz wideband, whatever
-// the rate field says; G.711 takes the rate field and the type bit.
-std::optional<SpeechFormat> SpeechFormatOf(const SoundEncoding& flags) {
-    const uint32_t rate = flags.SampleRate();
-    const uint16_t channels = flags.isStereo ? 2 : 1;
-    switch (flags.format) {
-    case SoundFormat::Nellymoser16k: return SpeechFormat{SoundCodec::Nellymoser, 16000, 1};
-    case SoundFormat::Nellymoser8k: return SpeechFormat{SoundCodec::Nellymoser, 8000, 1};
-    case SoundFormat::Nellymoser: return SpeechFormat{SoundCodec::Nellymoser, rate, 1};
-    case SoundFormat::G711ALaw: return SpeechFormat{SoundCodec::G711ALaw, rate, channels};
-    case SoundFormat::G711MuLaw: return SpeechFormat{SoundCodec::G711MuLaw, rate, channels};
-    case SoundFormat::Speex: return SpeechFormat{SoundCodec::Speex, 16000, 1};
-    default: return std::nullopt;
-    }
 }
 
 // The 16-bit WAV a speech sound becomes.
@@ -155,6 +141,8 @@ void CSoundExtractor::Walk() {
     WalkTimeline(movie_.Tags(), 0, 0);
     if (stream_.IsOpen()) CloseStream();
     NameExportedSounds();
+    AttachCues();
+    if (options_.soundtrack) WriteSoundtrack(movie_, names_, options_, limits_, eventBuffer_, result_, embeddedIn_);
     std::vector<uint8_t>().swap(decodeBuffer_);
     streamBuffer_.Release();
     eventBuffer_.Release();
@@ -168,10 +156,17 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     CTagReader reader(tags);
     while (const std::optional<SwfTag> tag = reader.Next()) {
         const TagRecord record = DecodeTag(*tag);
+        frame_ = tag->frame;
         std::visit([this](const auto& decoded) { On(decoded); }, record);
     }
     timeline_ = enclosingTimeline;
     depth_ = enclosingDepth;
+}
+
+// A file of decoded samples is a FLAC file when the options ask for it.
+CSoundOutput CSoundExtractor::MakeOutput(SoundFileInfo info) {
+    info.isFlac = options_.flac && !info.isMp3;
+    return CSoundOutput(names_, info, limits_.wavDataBytes);
 }
 
 SoundOrigin CSoundExtractor::OriginOf(const SoundEncoding& flags, bool isStream) const {
@@ -210,7 +205,7 @@ void CSoundExtractor::ExportPcmSound(const DefineSoundTag& sound, const SoundOri
     info.origin = origin;
     info.sampleCount = static_cast<uint32_t>(
         std::min<uint64_t>(sound.sampleCount, PcmFramesHeld(sound.data.size, info.channels, info.bitsPerSample)));
-    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    CSoundOutput output = MakeOutput(info);
     if (!output.Create(eventBuffer_, false, result_)) return;
     output.Append(sound.data.data, sound.data.size);
     output.Finish(names_, result_, false);
@@ -222,7 +217,7 @@ void CSoundExtractor::ExportAdpcmSound(const DefineSoundTag& sound, const SoundO
     const uint64_t held = AdpcmFramesHeld(sound.data, info.channels, sound.flags.is16Bit);
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sound.sampleCount, held));
     info.sampleCount = frames;
-    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    CSoundOutput output = MakeOutput(info);
     // A decoded sound's bytes are written behind the decoding, so the two
     // take the time of the longer; copied bytes cost less to write on the
     // thread that copied them.
@@ -235,7 +230,7 @@ void CSoundExtractor::ExportAdpcmSound(const DefineSoundTag& sound, const SoundO
 void CSoundExtractor::ExportMp3Sound(const DefineSoundTag& sound, const SoundOrigin& origin) {
     SoundFileInfo info = DescribeSound(sound.flags, sound.sampleCount, true);
     info.origin = origin;
-    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    CSoundOutput output = MakeOutput(info);
     if (!output.Create(eventBuffer_, false, result_)) return;
     output.Append(sound.data.data, sound.data.size);
     output.Finish(names_, result_, false);
@@ -248,7 +243,7 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
     if (!speech) return;
     SoundFileInfo info = DescribeSpeech(*speech, sound.sampleCount);
     info.origin = origin;
-    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    CSoundOutput output = MakeOutput(info);
     CSpeechDecoder decoder;
     std::string why;
     if (!output.Failed() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
@@ -298,12 +293,23 @@ bool CSoundExtractor::OpenStreamOutput() {
     SoundFileInfo info = speech ? DescribeSpeech(*SpeechFormatOf(stream_.flags), 0)
                                 : DescribeSound(stream_.flags, 0, stream_.flags.format == SoundFormat::Mp3);
     info.origin = OriginOf(stream_.flags, true);
-    stream_.output = CSoundOutput(names_, info, limits_.wavDataBytes);
+    stream_.output = MakeOutput(info);
     return stream_.IsOpen();
 }
 
+// With the frames kept in time, the frames between two blocks that hold none
+// are filled with silence first.
 void CSoundExtractor::On(const SoundStreamBlockTag& block) {
     if (stream_.IsOpen()) {
+        const std::optional<uint32_t> last = std::exchange(stream_.lastBlockFrame, frame_);
+        if (!last) {
+            auto cues = std::make_shared<SoundCues>();
+            cues->startFrame = frame_;
+            cues->startSeconds = SecondsOf(frame_);
+            stream_.output.Info().origin.cues = std::move(cues);
+        } else if (options_.timeline && frame_ > *last + 1 && stream_.output.TakesMore()) {
+            FillStreamGap(frame_ - *last - 1, block.data);
+        }
         WriteStreamBlock(block.data);
     } else if (stream_.skipPending) {
         stream_.skipPending = false;
@@ -346,6 +352,10 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
         const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(data);
         if (!mp3) return;  // too short for SampleCount and SeekSamples
         if (output.Append(mp3->frames.data, mp3->frames.size)) info.sampleCount = AddFrames(info.sampleCount, mp3->sampleCount);
+        if (options_.timeline) {
+            if (!stream_.mp3Gaps) stream_.mp3Gaps = std::make_unique<CMp3GapFiller>(movie_.Header().frameRate);
+            stream_.mp3Gaps->Written({mp3->frames.data, mp3->frames.size});
+        }
         break;
     }
     case SoundCodec::Pcm:
@@ -362,6 +372,37 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
     }
     default: break;
     }
+}
+
+// A frame's worth of silence for each of movieFrames frames without a block,
+// before the block next: frames of MP3 silence in the stream's own format,
+// or zero samples (128 for 8-bit ones) at the file's rate, which its header
+// declares (5512 Hz for the 5.5 kHz of a movie), so that the file stays in
+// time with its own header. What is owed beyond a whole piece is carried to
+// the next gap.
+void CSoundExtractor::FillStreamGap(uint32_t movieFrames, ByteSpan next) {
+    CSoundOutput& output = stream_.output;
+    SoundFileInfo& info = output.Info();
+    if (info.isMp3) {
+        const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(next);
+        if (!mp3 || !stream_.mp3Gaps) return;
+        std::vector<uint8_t> silence;
+        const uint64_t frames = stream_.mp3Gaps->Fill(movieFrames, {mp3->frames.data, mp3->frames.size}, silence);
+        if (output.Append(silence.data(), silence.size())) info.sampleCount = AddFrames(info.sampleCount, frames);
+        return;
+    }
+    if (!stream_.silenceOwed) stream_.silenceOwed.emplace(info.sampleRate, movie_.Header().frameRate, 1);
+    uint64_t frames = stream_.silenceOwed->AddMovieFrames(movieFrames);
+    CSoundFileWriter& file = output.File();
+    const std::vector<uint8_t> zeros(kSilencePieceBytes / file.FrameBytes() * file.FrameBytes(),
+                                     info.bitsPerSample == 8 ? 0x80 : 0x00);
+    const uint64_t before = file.DataBytes();
+    while (frames > 0) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(frames, zeros.size() / file.FrameBytes()));
+        if (!output.Append(zeros.data(), piece * file.FrameBytes())) break;
+        frames -= piece;
+    }
+    info.sampleCount = AddFrames(info.sampleCount, (file.DataBytes() - before) / file.FrameBytes());
 }
 
 // Finishes the stream's file: listed when it got sample frames and every
@@ -384,6 +425,9 @@ void CSoundExtractor::CloseStream() {
     output = CSoundOutput{};
     stream_.speechBlocks = 0;
     stream_.damagedBlocks = 0;
+    stream_.lastBlockFrame.reset();
+    stream_.silenceOwed.reset();
+    stream_.mp3Gaps.reset();
 }
 
 // The enclosing timeline's stream is set aside while the sprite is walked and
@@ -410,9 +454,65 @@ void CSoundExtractor::On(const ExportNamesTag& names) {
     }
 }
 
+double CSoundExtractor::SecondsOf(uint32_t frame) const {
+    return static_cast<double>(frame) * 256 / std::max<uint16_t>(movie_.Header().frameRate, 1);
+}
+
+void CSoundExtractor::On(const StartSoundTag& start) {
+    if (startsKept_ >= kMaxStartsKept) return;
+    ++startsKept_;
+    cues_[start.soundId].starts.push_back({timeline_, frame_, SecondsOf(frame_), start.info});
+}
+
+// Known by its class name: the sound is found once the walk has all names.
+void CSoundExtractor::On(const StartSound2Tag& start) {
+    if (startsKept_ >= kMaxStartsKept) return;
+    ++startsKept_;
+    startsByName_.emplace_back(std::string(start.className), SoundStart{timeline_, frame_, SecondsOf(frame_), start.info});
+}
+
+void CSoundExtractor::On(const DefineButtonSoundTag& button) {
+    for (size_t i = 0; i < button.states.size(); ++i) {
+        const uint16_t id = button.states[i].soundId;
+        if (id == 0) continue;
+        std::vector<ButtonSound>& buttons = cues_[id].buttons;
+        if (buttons.size() < kMaxNamesKept) buttons.push_back({button.buttonId, static_cast<ButtonTransition>(i)});
+    }
+}
+
 void CSoundExtractor::On(const DefineBinaryDataTag& binary) {
     if (depth_ != 0) return;
     if (std::optional<BinaryMovie> inside = BinaryMovieOf(movie_, binary)) binaryMovies_.push_back(*inside);
+}
+
+// Gives every event sound of this movie produced or skipped its cue sheet.
+// A StartSound2 names its sound by the class a SymbolClass gives it.
+void CSoundExtractor::AttachCues() {
+    if (!startsByName_.empty()) {
+        std::unordered_map<std::string, uint16_t> idOfName;
+        for (const auto& [id, names] : exportNames_) {
+            if (id == 0) continue;
+            for (const std::string& name : *names) idOfName.emplace(name, id);
+        }
+        for (auto& [name, start] : startsByName_) {
+            const auto found = idOfName.find(name);
+            if (found != idOfName.end()) cues_[found->second].starts.push_back(std::move(start));
+        }
+        startsByName_.clear();
+    }
+    if (cues_.empty()) return;
+    std::unordered_map<uint16_t, std::shared_ptr<const SoundCues>> shared;
+    auto attach = [&](SoundOrigin& origin) {
+        if (origin.isStream || origin.isSoundtrack) return;
+        const auto found = cues_.find(origin.characterId);
+        if (found == cues_.end()) return;
+        std::shared_ptr<const SoundCues>& cues = shared[origin.characterId];
+        if (!cues) cues = std::make_shared<const SoundCues>(std::move(found->second));
+        origin.cues = cues;
+    };
+    for (size_t i = firstProduced_; i < result_.produced.size(); ++i) attach(result_.produced[i].origin);
+    for (size_t i = firstSkipped_; i < result_.skipped.size(); ++i) attach(result_.skipped[i].origin);
+    cues_.clear();
 }
 
 // Gives every produced and skipped sound of this movie the names of its

@@ -9,10 +9,12 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "audio/Mp3Silence.h"
 #include "files/OutputFile.h"
 #include "swf/ExtractOptions.h"
 #include "swf/MovieLoader.h"
@@ -60,6 +62,11 @@ private:
         uint32_t speechBlocks = 0;   // the blocks that went to the decoder
         uint32_t damagedBlocks = 0;  // those it met damaged data in
         bool skipPending = false;    // a stream passed over, to be reported at its first block
+        std::optional<uint32_t> lastBlockFrame;  // the frame of its timeline the last block was in
+        // The silence its gaps owe, when they are filled: counted in sample
+        // frames of its file, or in MP3 frames.
+        std::optional<CSilenceOwed> silenceOwed;
+        std::unique_ptr<CMp3GapFiller> mp3Gaps;
 
         bool IsOpen() const { return output.IsNamed(); }
     };
@@ -73,23 +80,28 @@ private:
     void On(const DefineSpriteTag& sprite);
     void On(const ExportNamesTag& names);
     void On(const DefineBinaryDataTag& binary);
-    void On(const StartSoundTag&) {}
-    void On(const StartSound2Tag&) {}
-    void On(const DefineButtonSoundTag&) {}
+    void On(const StartSoundTag& start);
+    void On(const StartSound2Tag& start);
+    void On(const DefineButtonSoundTag& button);
     void On(const PlaceObjectTag&) {}
     void On(const RemoveObjectTag&) {}
     void On(const ScriptTag&) {}
     void On(const TagError& error);
 
     SoundOrigin OriginOf(const SoundEncoding& flags, bool isStream) const;
+    CSoundOutput MakeOutput(SoundFileInfo info);
     void ExportPcmSound(const DefineSoundTag& sound, const SoundOrigin& origin);
     void ExportAdpcmSound(const DefineSoundTag& sound, const SoundOrigin& origin);
     void ExportMp3Sound(const DefineSoundTag& sound, const SoundOrigin& origin);
     void ExportSpeechSound(const DefineSoundTag& sound, const SoundOrigin& origin);
     bool OpenStreamOutput();
     void WriteStreamBlock(ByteSpan data);
+    void FillStreamGap(uint32_t movieFrames, ByteSpan next);
     void CloseStream();
     void NameExportedSounds();
+    void AttachCues();
+    // The start of frame of the movie's timelines, in seconds.
+    double SecondsOf(uint32_t frame) const;
 
     const CSwfMovie& movie_;
     COutputNames& names_;
@@ -105,9 +117,15 @@ private:
     StreamState stream_;
     int depth_ = 0;          // sprites inside sprites being walked
     uint16_t timeline_ = 0;  // the sprite being walked, 0 for the main timeline
+    uint32_t frame_ = 0;     // the frame of that timeline the tag being handled is in
     // Names ExportAssets and SymbolClass gave each sound and sprite so far.
     std::unordered_map<uint16_t, std::shared_ptr<std::vector<std::string>>> exportNames_;
     std::bitset<65536> defined_;  // the ids DefineSound and DefineSprite defined so far
+    // The cue sheet gathered so far: the starts of each sound (by its id, or
+    // by its class name for StartSound2) and the buttons that play it.
+    std::unordered_map<uint16_t, SoundCues> cues_;
+    std::vector<std::pair<std::string, SoundStart>> startsByName_;
+    size_t startsKept_ = 0;
     std::vector<BinaryMovie> binaryMovies_;
     size_t firstProduced_;  // this movie's records in the result begin here
     size_t firstSkipped_;

@@ -48,3 +48,22 @@ bool IsSpeechCodec(SoundCodec codec) {
     return codec == SoundCodec::Nellymoser || codec == SoundCodec::Speex || codec == SoundCodec::G711ALaw ||
            codec == SoundCodec::G711MuLaw;
 }
+
+const char* FormatKey(SoundFileFormat format) {
+    switch (format) {
+    case SoundFileFormat::Mp3: return "mp3";
+    case SoundFileFormat::Flac: return "flac";
+    case SoundFileFormat::Wave: break;
+    }
+    return "wave";
+}
+
+const char* TransitionKey(ButtonTransition transition) {
+    switch (transition) {
+    case ButtonTransition::IdleToOverUp: return "idleToOverUp";
+    case ButtonTransition::OverUpToOverDown: return "overUpToOverDown";
+    case ButtonTransition::OverDownToOverUp: return "overDownToOverUp";
+    case ButtonTransition::OverUpToIdle: break;
+    }
+    return "overUpToIdle";
+}

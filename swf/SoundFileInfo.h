@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/PosixFiles.h"
+#include "swf/SoundInfo.h"
 
 // The SoundFormat field of a sound's flags byte (4 bits). Codes without a
 // name (9, 10, 12 to 15) are formats no decoder knows; they keep their
@@ -40,11 +41,58 @@ const char* CodecName(SoundCodec codec);
 // The speech formats, which are extracted only on request.
 bool IsSpeechCodec(SoundCodec codec);
 
+// One start of an event sound by a StartSound or StartSound2 tag.
+struct SoundStart {
+    uint16_t timeline = 0;  // 0: the main timeline; else the id of the sprite whose frame starts it
+    uint32_t frame = 0;     // of that timeline, from 0
+    double seconds = 0;     // the frame's start: frame / the movie's frame rate
+    SoundInfo info;
+
+    bool operator==(const SoundStart&) const = default;
+};
+
+// The state changes of a button that DefineButtonSound gives a sound to.
+enum class ButtonTransition : uint8_t { OverUpToIdle, IdleToOverUp, OverUpToOverDown, OverDownToOverUp };
+// "overUpToIdle", "idleToOverUp", "overUpToOverDown", "overDownToOverUp".
+const char* TransitionKey(ButtonTransition transition);
+
+struct ButtonSound {
+    uint16_t buttonId = 0;
+    ButtonTransition transition = ButtonTransition::OverUpToIdle;
+
+    bool operator==(const ButtonSound&) const = default;
+};
+
+// When a movie plays a sound, as its tags say (scripts aside): the cue sheet
+// of one sound.
+struct SoundCues {
+    // An event sound: its starts (by StartSound in tag order, then by
+    // StartSound2), and the buttons that play it.
+    std::vector<SoundStart> starts;
+    std::vector<ButtonSound> buttons;
+    // A stream: the frame of its timeline that holds its first block, and
+    // when that frame starts.
+    uint32_t startFrame = 0;
+    double startSeconds = 0;
+};
+
+// Facts of a movie's soundtrack.
+struct SoundtrackFacts {
+    double seconds = 0;
+    // The event sounds (by their character) and the streams (by the
+    // timeline they are on) heard in it.
+    uint32_t sources = 0;
+    // The movie has scripts (ActionScript), which the soundtrack leaves
+    // out: what they start, stop or change is not in it.
+    bool scriptsLeftOut = false;
+};
+
 // Where a sound comes from in its movie.
 struct SoundOrigin {
     SoundCodec codec = SoundCodec::Pcm;
     SoundFormat format = SoundFormat::PcmNative;
     bool isStream = false;      // a sound stream, not an event sound (DefineSound)
+    bool isSoundtrack = false;  // the movie's soundtrack: its timeline's sounds mixed
     uint16_t characterId = 0;   // an event sound's SoundId
     uint16_t timeline = 0;      // 0: the main timeline; else the id of the sprite it is in
     // The names ExportAssets and SymbolClass give the character (the event
@@ -57,12 +105,20 @@ struct SoundOrigin {
     // timeline are then those inside the innermost one). Empty for the
     // movie's own sounds.
     std::vector<uint16_t> embeddedIn;
+    // When the movie plays it (none for a soundtrack, or an event sound the
+    // movie never starts).
+    std::shared_ptr<const SoundCues> cues;
+    // A soundtrack's facts.
+    std::shared_ptr<const SoundtrackFacts> soundtrack;
 
     const std::vector<std::string>& ExportNames() const {
         static const std::vector<std::string> none;
         return exportNames ? *exportNames : none;
     }
 };
+
+// What a sound file is: PCM in a WAV file, MP3 frames, or PCM in a FLAC file.
+enum class SoundFileFormat : uint8_t { Wave, Mp3, Flac };
 
 // One sound file produced from a movie. Duration in seconds is
 // sampleCount / sampleRate.
@@ -71,13 +127,21 @@ struct SoundFileInfo {
     uint16_t bitsPerSample = 0;  // 8 or 16
     uint32_t sampleRate = 0;     // Hz
     uint32_t sampleCount = 0;    // sample frames
-    int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV file
+    int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV (or FLAC) file of the decoded samples
+    bool isFlac = false;         // those samples in a FLAC file instead of a WAV file (isMp3 is 0)
     std::string path;            // full path of the file
     SoundOrigin origin;          // what the movie holds it as
     // The file as it was written, so that converting the movie again deletes
     // it only while it is still that file (not one the user put there since).
     FileState stamp;
+
+    SoundFileFormat Format() const {
+        return isMp3 ? SoundFileFormat::Mp3 : isFlac ? SoundFileFormat::Flac : SoundFileFormat::Wave;
+    }
 };
+
+// "wave", "mp3" and "flac": what a file is, for scripts and lists.
+const char* FormatKey(SoundFileFormat format);
 
 // A sound of the last extraction that did not reach the disk as it should:
 // its file could not be created or written (path is the name tried, reason

@@ -10,7 +10,9 @@ const char kCutReason[] = "cut at the 4 GiB size limit of a WAV file";
 
 CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLimit) {
     CSoundFileWriter::Layout layout;
-    layout.isWav = info.isMp3 == 0;
+    layout.container = info.isMp3 ? CSoundFileWriter::Container::Bytes
+                       : info.isFlac ? CSoundFileWriter::Container::Flac
+                                     : CSoundFileWriter::Container::Wav;
     layout.channels = info.channels;
     layout.bitsPerSample = info.bitsPerSample;
     layout.sampleRate = info.sampleRate;
@@ -23,12 +25,28 @@ CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLim
 CSoundOutput::CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit)
     : info_(info), file_(LayoutOf(info, wavDataLimit)) {
     int error = 0;
-    name_ = names.Next(info.isMp3 != 0, error);
-    info_.path = name_.Path();
+    TakeNextName(names, error);
     if (error != 0) failure_ = SystemText(error);
 }
 
-std::string CSoundOutput::Failure() const { return failure_.empty() ? SystemText(file_.Error()) : failure_; }
+void CSoundOutput::TakeNextName(COutputNames& names, int& error) {
+    name_ = info_.origin.isSoundtrack ? names.NextSoundtrack(info_.Format(), error) : names.Next(info_.Format(), error);
+    info_.path = name_.Path();
+}
+
+std::string CSoundOutput::Failure() const {
+    if (!failure_.empty()) return failure_;
+    switch (file_.FlacError()) {
+    case FlacFailure::OutOfMemory: return kOutOfMemory;
+    case FlacFailure::Format:
+        return "FLAC does not take this format (" + std::to_string(info_.sampleRate) + " Hz, " +
+               std::to_string(info_.channels) + " channels, " + std::to_string(info_.bitsPerSample) + " bits)";
+    case FlacFailure::Encoder: return "the FLAC encoder failed";
+    case FlacFailure::Write:
+    case FlacFailure::None: break;
+    }
+    return SystemText(file_.Error());
+}
 
 bool CSoundOutput::Create(WriteBuffer& buffer, bool writeBehind, MovieResult& result) {
     if (failure_.empty() && file_.Create(info_.path, &buffer, writeBehind)) return true;
@@ -49,8 +67,7 @@ bool CSoundOutput::Publish(COutputNames& names) {
             failure_ = SystemText(error);
             return false;
         }
-        name_ = names.Next(info_.isMp3 != 0, error);
-        info_.path = name_.Path();
+        TakeNextName(names, error);
         if (error != 0) {
             failure_ = SystemText(error);
             return false;

@@ -16,8 +16,8 @@
 class CSoundOutput {
 public:
     CSoundOutput() = default;
-    // Names the next output for the sound info describes (its isMp3 chooses
-    // the extension). A name that cannot be used keeps its reason, reported
+    // Names the next output for the sound info describes (its format
+    // chooses the extension; a soundtrack takes a soundtrack's name). A name that cannot be used keeps its reason, reported
     // when the file is to be made.
     CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit);
     CSoundOutput(CSoundOutput&&) noexcept = default;
@@ -57,6 +57,7 @@ public:
     void Discard();
 
 private:
+    void TakeNextName(COutputNames& names, int& error);
     bool Publish(COutputNames& names);
     // The reason of the failure: its own, or the writer's.
     std::string Failure() const;

@@ -301,3 +301,17 @@ void CSpeechDecoder::Close() {
     finishedOutOfMemory_ = impl_->outOfMemory;
     impl_.reset();
 }
+
+std::optional<SpeechFormat> SpeechFormatOf(const SoundEncoding& flags) {
+    const uint32_t rate = flags.SampleRate();
+    const uint16_t channels = flags.isStereo ? 2 : 1;
+    switch (flags.format) {
+    case SoundFormat::Nellymoser16k: return SpeechFormat{SoundCodec::Nellymoser, 16000, 1};
+    case SoundFormat::Nellymoser8k: return SpeechFormat{SoundCodec::Nellymoser, 8000, 1};
+    case SoundFormat::Nellymoser: return SpeechFormat{SoundCodec::Nellymoser, rate, 1};
+    case SoundFormat::G711ALaw: return SpeechFormat{SoundCodec::G711ALaw, rate, channels};
+    case SoundFormat::G711MuLaw: return SpeechFormat{SoundCodec::G711MuLaw, rate, channels};
+    case SoundFormat::Speex: return SpeechFormat{SoundCodec::Speex, 16000, 1};
+    default: return std::nullopt;
+    }
+}

@@ -15,7 +15,22 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "swf/SoundFileInfo.h"
+#include "swf/SwfTags.h"
+
+// What a speech format decodes to.
+struct SpeechFormat {
+    SoundCodec codec;
+    uint32_t sampleRate;
+    uint16_t channels;
+};
+
+// Nellymoser and Speex are mono; Speex is always 16 kHz wideband, whatever
+// the rate field says; G.711 takes the rate field and the type bit. None for
+// the formats that are no speech.
+std::optional<SpeechFormat> SpeechFormatOf(const SoundEncoding& flags);
 
 class CSpeechDecoder {
 public:

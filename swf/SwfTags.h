@@ -18,6 +18,7 @@
 
 #include "swf/ByteSpan.h"
 #include "swf/SoundFileInfo.h"
+#include "swf/SoundInfo.h"
 
 enum class TagCode : uint16_t {
     End = 0,
@@ -135,26 +136,6 @@ struct DefineBinaryDataTag {
     ByteSpan data;
 
     bool operator==(const DefineBinaryDataTag&) const = default;
-};
-
-struct EnvelopePoint {
-    uint32_t position44 = 0;  // in samples at 44.1 kHz
-    uint16_t leftLevel = 0;
-    uint16_t rightLevel = 0;
-
-    bool operator==(const EnvelopePoint&) const = default;
-};
-
-// SOUNDINFO: how a sound is started.
-struct SoundInfo {
-    bool syncStop = false;
-    bool syncNoMultiple = false;
-    std::optional<uint32_t> inPoint;
-    std::optional<uint32_t> outPoint;
-    std::optional<uint16_t> loopCount;
-    std::vector<EnvelopePoint> envelope;
-
-    bool operator==(const SoundInfo&) const = default;
 };
 
 // StartSound: the event sound soundId starts (or stops) in this frame.

@@ -108,7 +108,8 @@ TEST(CliEmbedded, EmbeddedSoundsCarryWhereTheyAre) {
         nlohmann::json object = {{"type", "sound"}, {"movie", game}, {"path", dir.File(name)}, {"format", "wave"},
                                  {"channels", 1}, {"bitsPerSample", 8}, {"sampleRate", 11025}, {"sampleFrames", frames},
                                  {"codec", "pcm"}, {"kind", "event"}, {"characterId", id}, {"timeline", 0},
-                                 {"exportNames", nlohmann::json::array()}};
+                                 {"exportNames", nlohmann::json::array()}, {"starts", nlohmann::json::array()},
+                                 {"buttons", nlohmann::json::array()}};
         if (!in.empty()) object["embeddedIn"] = in;
         return object;
     };

@@ -193,11 +193,13 @@ TEST(CliSpeech, ManifestOfExportedSoundsAndStreams) {
     const nlohmann::json event = {{"type", "sound"}, {"movie", dir.File("m.swf")}, {"path", dir.File("m_001.wav")},
                                   {"format", "wave"}, {"channels", 1}, {"bitsPerSample", 16}, {"sampleRate", 16000},
                                   {"sampleFrames", 1024}, {"codec", "nellymoser"}, {"kind", "event"},
-                                  {"characterId", 41}, {"timeline", 0}, {"exportNames", {"hello", "voice.Hello"}}};
+                                  {"characterId", 41}, {"timeline", 0}, {"exportNames", {"hello", "voice.Hello"}},
+                                  {"starts", nlohmann::json::array()}, {"buttons", nlohmann::json::array()}};
     const nlohmann::json stream = {{"type", "sound"}, {"movie", dir.File("m.swf")}, {"path", dir.File("m_002.wav")},
                                    {"format", "wave"}, {"channels", 1}, {"bitsPerSample", 16}, {"sampleRate", 11025},
                                    {"sampleFrames", 2048}, {"codec", "g711-mulaw"}, {"kind", "stream"},
-                                   {"timeline", 42}, {"exportNames", {"fx.Rain"}}};
+                                   {"timeline", 42}, {"exportNames", {"fx.Rain"}}, {"startFrame", 0},
+                                   {"startSeconds", 0.0}};
     EXPECT_EQ(lines[0], event);
     EXPECT_EQ(lines[1], stream);
 }
