@@ -459,16 +459,14 @@ double CSoundExtractor::SecondsOf(uint32_t frame) const {
 }
 
 void CSoundExtractor::On(const StartSoundTag& start) {
-    if (startsKept_ >= kMaxStartsKept) return;
-    ++startsKept_;
-    cues_[start.soundId].starts.push_back({timeline_, frame_, SecondsOf(frame_), start.info});
+    if (starts_.size() >= kMaxStartsKept) return;
+    starts_.push_back({start.soundId, {}, {timeline_, frame_, SecondsOf(frame_), start.info}});
 }
 
 // Known by its class name: the sound is found once the walk has all names.
 void CSoundExtractor::On(const StartSound2Tag& start) {
-    if (startsKept_ >= kMaxStartsKept) return;
-    ++startsKept_;
-    startsByName_.emplace_back(std::string(start.className), SoundStart{timeline_, frame_, SecondsOf(frame_), start.info});
+    if (starts_.size() >= kMaxStartsKept) return;
+    starts_.push_back({0, std::string(start.className), {timeline_, frame_, SecondsOf(frame_), start.info}});
 }
 
 void CSoundExtractor::On(const DefineButtonSoundTag& button) {
@@ -488,18 +486,20 @@ void CSoundExtractor::On(const DefineBinaryDataTag& binary) {
 // Gives every event sound of this movie produced or skipped its cue sheet.
 // A StartSound2 names its sound by the class a SymbolClass gives it.
 void CSoundExtractor::AttachCues() {
-    if (!startsByName_.empty()) {
-        std::unordered_map<std::string, uint16_t> idOfName;
-        for (const auto& [id, names] : exportNames_) {
-            if (id == 0) continue;
-            for (const std::string& name : *names) idOfName.emplace(name, id);
-        }
-        for (auto& [name, start] : startsByName_) {
-            const auto found = idOfName.find(name);
-            if (found != idOfName.end()) cues_[found->second].starts.push_back(std::move(start));
-        }
-        startsByName_.clear();
+    std::unordered_map<std::string, uint16_t> idOfName;
+    for (const auto& [id, names] : exportNames_) {
+        if (id == 0) continue;
+        for (const std::string& name : *names) idOfName.emplace(name, id);
     }
+    for (StartOf& start : starts_) {
+        if (!start.className.empty()) {
+            const auto found = idOfName.find(start.className);
+            if (found == idOfName.end()) continue;
+            start.soundId = found->second;
+        }
+        cues_[start.soundId].starts.push_back(std::move(start.start));
+    }
+    starts_.clear();
     if (cues_.empty()) return;
     std::unordered_map<uint16_t, std::shared_ptr<const SoundCues>> shared;
     auto attach = [&](SoundOrigin& origin) {

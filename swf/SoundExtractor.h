@@ -124,8 +124,13 @@ private:
     // The cue sheet gathered so far: the starts of each sound (by its id, or
     // by its class name for StartSound2) and the buttons that play it.
     std::unordered_map<uint16_t, SoundCues> cues_;
-    std::vector<std::pair<std::string, SoundStart>> startsByName_;
-    size_t startsKept_ = 0;
+    // The starts in tag order: by the sound's id, or (StartSound2) its class name.
+    struct StartOf {
+        uint16_t soundId = 0;
+        std::string className;
+        SoundStart start;
+    };
+    std::vector<StartOf> starts_;
     std::vector<BinaryMovie> binaryMovies_;
     size_t firstProduced_;  // this movie's records in the result begin here
     size_t firstSkipped_;

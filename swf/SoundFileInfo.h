@@ -66,8 +66,7 @@ struct ButtonSound {
 // When a movie plays a sound, as its tags say (scripts aside): the cue sheet
 // of one sound.
 struct SoundCues {
-    // An event sound: its starts (by StartSound in tag order, then by
-    // StartSound2), and the buttons that play it.
+    // An event sound: its starts in tag order, and the buttons that play it.
     std::vector<SoundStart> starts;
     std::vector<ButtonSound> buttons;
     // A stream: the frame of its timeline that holds its first block, and

@@ -165,6 +165,23 @@ const std::vector<Row>& Rows() {
         {"full disk for the MP3", [](const TempDir& d) { OneSound(16).WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--mp3", d.File("a.swf")}; },
          1, "sonfex-cli: @/a_001.wav: not converted to MP3, kept as WAV: a_001.mp3: File too large\n",
          {}, 200, false},
+        {"full disk for the FLAC", [](const TempDir& d) { OneSound(20000).WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--flac", d.File("a.swf")}; },
+         1, "sonfex-cli: @/a_001.flac: File too large\n", {"unwritten: File too large"}, 4000},
+        {"full disk for the soundtrack", [](const TempDir& d) {
+             SwfWriter().Raw(EventSound(1, Pattern(16))).Tag(kTagStartSound, StartSoundBody(1)).Tag(kTagShowFrame, {}).End().WriteTo(d.File("a.swf"));
+             return std::vector<std::string>{"extract", "--soundtrack", d.File("a.swf")}; },
+         1, "sonfex-cli: @/a_soundtrack.wav: File too large\n", {"unwritten: File too large"}, 4000},
+        {"soundtrack of a movie with scripts", [](const TempDir& d) {
+             SwfWriter().Raw(EventSound(1, Pattern(16))).Tag(kTagDoAction, DoActionBody()).Tag(kTagShowFrame, {}).End().WriteTo(d.File("a.swf"));
+             return std::vector<std::string>{"extract", "--soundtrack", d.File("a.swf")}; },
+         0, "sonfex-cli: @/a.swf: the soundtrack leaves out the movie's scripts (ActionScript): sounds they start, "
+            "stop or change are not in it\n", {}},
+        {"soundtrack of an embedded movie with scripts", [](const TempDir& d) {
+             const Bytes inner = SwfWriter().Tag(kTagDoAbc, Pattern(8)).Tag(kTagShowFrame, {}).End().Build(Compression::None);
+             SwfWriter().Raw(BinaryData(3, inner)).End().WriteTo(d.File("a.swf"));
+             return std::vector<std::string>{"extract", "--soundtrack", "--embedded", d.File("a.swf")}; },
+         0, "sonfex-cli: @/a.swf: embedded movie in binary data 3: the soundtrack leaves out the movie's scripts "
+            "(ActionScript): sounds they start, stop or change are not in it\n", {}},
         // Movies inside movies.
         {"embedded too deep", [](const TempDir& d) { Write(d, "a.swf", NestedMovie(17)); return std::vector<std::string>{"extract", "--embedded", d.File("a.swf")}; },
          1, "sonfex-cli: @/a.swf: embedded movie in binary data 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1 > 1: "
