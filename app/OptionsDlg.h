@@ -9,7 +9,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-// The Options dialog: the conversion options as check boxes.
+// The Options dialog: the conversion options as check boxes, in two groups:
+// the files a sound becomes (MP3, or FLAC: the two boxes exclude each
+// other) and what an extraction writes.
 //
 // The caller sets the members, runs the dialog with exec() and takes the
 // members back when it returns QDialog::Accepted (OK). Cancel, Esc and the
@@ -25,6 +27,9 @@ public:
         IDC_DEL_WAV_AFTER_CNV = 1027,
         IDC_EXTRACT_SPEECH = 1028,
         IDC_EXTRACT_EMBEDDED = 1029,
+        IDC_WAVE_AS_FLAC = 1030,
+        IDC_STREAM_TIMELINE = 1031,
+        IDC_SOUNDTRACK = 1032,
     };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
@@ -52,12 +57,19 @@ public:
     int32_t m_delWavAfterCnv = 0;  // check box 1027, 0 or 1
     int32_t m_extractSpeech = 0;   // check box 1028, 0 or 1
     int32_t m_extractEmbedded = 0; // check box 1029, 0 or 1
+    int32_t m_waveAsFlac = 0;      // check box 1030, 0 or 1
+    int32_t m_streamTimeline = 0;  // check box 1031, 0 or 1
+    int32_t m_soundtrack = 0;      // check box 1032, 0 or 1
 
     QGroupBox m_group;
     QCheckBox m_autoWave2Mp3Check;
     QCheckBox m_delWavAfterCnvCheck;
+    QCheckBox m_waveAsFlacCheck;
+    QGroupBox m_extractGroup;
     QCheckBox m_extractSpeechCheck;
     QCheckBox m_extractEmbeddedCheck;
+    QCheckBox m_streamTimelineCheck;
+    QCheckBox m_soundtrackCheck;
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 

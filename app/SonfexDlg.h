@@ -144,7 +144,7 @@ public:
     int32_t m_windowHeight = 0;
     QMenu* m_menu = nullptr;          // the context menus, pop-ups 0 and 1; none until start-up
     std::vector<QShortcut*> m_accel;  // the keyboard commands; none until start-up
-    int32_t m_waveCount = 0;          // MP3-list rows whose file is a WAV file
+    int32_t m_waveCount = 0;          // MP3-list rows whose file is a WAV (or FLAC) file, which converts to MP3
     ConvertOptions m_options;
     // Movies (or WAV files) a conversion batch works on at once, each on a
     // thread of its own: as many as this process may use cores.

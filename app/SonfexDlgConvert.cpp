@@ -32,6 +32,7 @@ struct PassedOver {
     QString embeddedMovies;   // movies inside them, not searched without their option
     QString unknownMovies;    // sounds of formats no decoder knows
     QString unreadMovies;     // movies inside them that could not be read
+    QString scriptedMovies;   // movies with scripts, whose soundtracks leave them out
 };
 
 // The note after a batch on the sounds it passed over: the movies holding
@@ -60,6 +61,10 @@ QString SkippedSoundsText(const PassedOver& movies) {
         movies.unknownMovies);
     add(QCoreApplication::translate("CSonfexDlg", "下面的影片中有内嵌影片无法读取，其中的声音没有提取。\n\n"),
         movies.unreadMovies);
+    add(QCoreApplication::translate("CSonfexDlg",
+                                    "下面的影片含有脚本（ActionScript），导出的原声是不运行脚本时的声音：\n"
+                                    "脚本开始、停止或改变的声音不在其中。\n\n"),
+        movies.scriptedMovies);
     return text;
 }
 
@@ -134,6 +139,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         bool skippedUnknown = false;  // sounds of formats no decoder knows
         bool skippedEmbedded = false;  // movies inside it, not searched
         bool unreadEmbedded = false;   // movies inside it that could not be read
+        bool scriptsLeftOut = false;   // its soundtrack (or an embedded movie's) leaves out its scripts
     };
     std::vector<Outcome> outcomes(items.size());
 
@@ -161,6 +167,8 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
             outcome.skippedEmbedded = !options.embedded && !result.embeddedMovies.empty();
             for (const EmbeddedMovieReport& report : result.embeddedReports)
                 if (report.refused) outcome.unreadEmbedded = true;
+            for (const SoundFileInfo& record : outcome.produced)
+                if (record.origin.soundtrack && record.origin.soundtrack->scriptsLeftOut) outcome.scriptsLeftOut = true;
         }
     };
     job.done = [&](int i) {
@@ -196,6 +204,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         if (outcome.skippedEmbedded) passedOver.embeddedMovies += movie;
         if (outcome.skippedUnknown) passedOver.unknownMovies += movie;
         if (outcome.unreadEmbedded) passedOver.unreadMovies += movie;
+        if (outcome.scriptsLeftOut) passedOver.scriptedMovies += movie;
     }
     if (const QString text = lost.Text(); !text.isEmpty()) ShowMessage(this, text, AppTitle(), MessageIcon::Warning);
     // The note after the batch: the movies that failed, with why, then the

@@ -26,10 +26,16 @@ void CSonfexDlg::OnOptions() {
     dlg.m_delWavAfterCnv = m_options.DelWavAfterCnv;
     dlg.m_extractSpeech = m_options.ExtractSpeech;
     dlg.m_extractEmbedded = m_options.ExtractEmbedded;
+    dlg.m_waveAsFlac = m_options.WaveAsFlac;
+    dlg.m_streamTimeline = m_options.StreamTimeline;
+    dlg.m_soundtrack = m_options.Soundtrack;
     if (dlg.exec() != QDialog::Accepted) return;
     m_options.AutoWave2Mp3 = dlg.m_autoWave2Mp3;
     m_options.DelWavAfterCnv = dlg.m_delWavAfterCnv;
     m_options.ExtractSpeech = dlg.m_extractSpeech;
     m_options.ExtractEmbedded = dlg.m_extractEmbedded;
+    m_options.WaveAsFlac = dlg.m_waveAsFlac;
+    m_options.StreamTimeline = dlg.m_streamTimeline;
+    m_options.Soundtrack = dlg.m_soundtrack;
     SaveOptions(OPT_CONVERT);
 }

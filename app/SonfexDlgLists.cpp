@@ -115,7 +115,7 @@ void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
     m_mp3List.SetRowData(row, item);
 
     m_mp3List.SetItemText(row, 1, PathToText(GetFileName(record.path)));
-    m_mp3List.SetItemText(row, 2, record.isMp3 == 1 ? QStringLiteral("mp3") : QStringLiteral("wave"));
+    m_mp3List.SetItemText(row, 2, QString::fromLatin1(FormatKey(record.Format())));
     m_mp3List.SetItemText(row, 3, SoundDurationText(record));
     m_mp3List.SetItemText(row, 4, SampleRateText(record.sampleRate));
     m_mp3List.SetItemText(row, 5, ChannelsText(record.channels));

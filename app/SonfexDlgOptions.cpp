@@ -13,6 +13,9 @@ const QString kAutoWave2Mp3Value = QStringLiteral("AutoWave2Mp3");
 const QString kDelWavAfterCnvValue = QStringLiteral("DelWavAfterCnv");
 const QString kExtractSpeechValue = QStringLiteral("ExtractSpeech");
 const QString kExtractEmbeddedValue = QStringLiteral("ExtractEmbedded");
+const QString kWaveAsFlacValue = QStringLiteral("WaveAsFlac");
+const QString kStreamTimelineValue = QStringLiteral("StreamTimeline");
+const QString kSoundtrackValue = QStringLiteral("Soundtrack");
 
 }  // namespace
 
@@ -30,6 +33,9 @@ void CSonfexDlg::LoadOptions() {
     if (const std::optional<int32_t> value = key.QueryInt(kDelWavAfterCnvValue)) m_options.DelWavAfterCnv = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kExtractSpeechValue)) m_options.ExtractSpeech = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kExtractEmbeddedValue)) m_options.ExtractEmbedded = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kWaveAsFlacValue)) m_options.WaveAsFlac = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kStreamTimelineValue)) m_options.StreamTimeline = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kSoundtrackValue)) m_options.Soundtrack = *value != 0;
 }
 
 // Written at the moment they change; a store that cannot be written is ignored.
@@ -42,6 +48,9 @@ void CSonfexDlg::SaveOptions(unsigned mask) {
         key.SetInt(kDelWavAfterCnvValue, m_options.DelWavAfterCnv);
         key.SetInt(kExtractSpeechValue, m_options.ExtractSpeech);
         key.SetInt(kExtractEmbeddedValue, m_options.ExtractEmbedded);
+        key.SetInt(kWaveAsFlacValue, m_options.WaveAsFlac);
+        key.SetInt(kStreamTimelineValue, m_options.StreamTimeline);
+        key.SetInt(kSoundtrackValue, m_options.Soundtrack);
     }
     key.Flush();
 }

@@ -1,4 +1,4 @@
-// The MP3 list's WAV-to-MP3 commands: the selected WAV rows or all of them
+// The MP3 list's WAV-to-MP3 commands: the selected WAV (and FLAC) rows or all of them
 // are encoded to MP3 under the progress protocol, several at once, each row
 // and its record then naming the MP3 file as soon as it is done. A row whose
 // MP3 name is taken, or whose file does not encode, stays WAV and is
@@ -35,7 +35,11 @@ std::string Mp3PathOf(const std::string& wavPath) {
 
 }  // namespace
 
-bool CSonfexDlg::IsWaveRow(int row) const { return m_mp3List.GetItemText(row, kFormatColumn) == QLatin1String("wave"); }
+// FLAC rows convert like WAV rows.
+bool CSonfexDlg::IsWaveRow(int row) const {
+    const QString format = m_mp3List.GetItemText(row, kFormatColumn);
+    return format == QLatin1String("wave") || format == QLatin1String("flac");
+}
 
 void CSonfexDlg::OnConvertAllToMp3() {
     if (m_waveCount == 0) return;
@@ -124,6 +128,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         record->sampleCount = FramesAtRate(record->sampleCount, record->sampleRate, c.rate);
         record->path = c.mp3Path;
         record->isMp3 = 1;
+        record->isFlac = false;
         record->sampleRate = c.rate;
         record->stamp = c.stamp;
         m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3Path)));

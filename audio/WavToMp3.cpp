@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include "audio/FlacDecoder.h"
 #include "files/PosixFiles.h"
 
 namespace {
@@ -34,14 +35,6 @@ bool WriteAll(FILE* file, const unsigned char* bytes, int size) {
     return size <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
 }
 
-// True when path names the very file that is open as file (same path, a
-// link to it): an MP3 there would destroy the WAV being read.
-bool IsSameFile(FILE* file, const std::string& path) {
-    struct stat opened {}, named {};
-    return fstat(fileno(file), &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
 // LAME fills tables shared by all its encoders when one is created and when
 // its parameters are set (the log table once, the quantizer tables again on
 // every set-up, with the same values). Set-ups therefore run one at a time;
@@ -61,15 +54,98 @@ constexpr size_t kEncoderSetupRoom = 4 << 20;
 // lines on stderr; every failure comes back to us as a result.
 void Quiet(const char*, va_list) {}
 
+// What the encoder reads: a WAV file through the program's WAV reader, or a
+// FLAC file (one the program wrote instead of a WAV file) through libFLAC.
+class PcmInput {
+public:
+    virtual ~PcmInput() = default;
+    // Reads the header; false with why.
+    virtual bool Start(std::string& why) = 0;
+    virtual uint16_t Channels() const = 0;
+    virtual uint32_t SampleRate() const = 0;
+    virtual uint32_t Frames() const = 0;
+    // Up to frames sample frames, widened to full-scale 32-bit samples and
+    // de-interleaved (mono: right is zeroed); 0 at the end, -1 when the file
+    // cannot be read (why says so).
+    virtual int ReadBlock(int* left, int* right, int frames, std::string& why) = 0;
+    // Whether path names the file being read.
+    virtual bool IsFile(const std::string& path) const = 0;
+};
+
+class WavInput : public PcmInput {
+public:
+    explicit WavInput(FILE* file) : file_(file) {}
+    bool Start(std::string& why) override { return ReadWavHeader(file_, format_, &why); }
+    uint16_t Channels() const override { return format_.channels; }
+    uint32_t SampleRate() const override { return format_.sampleRate; }
+    uint32_t Frames() const override { return WavFrameCount(format_); }
+    int ReadBlock(int* left, int* right, int frames, std::string& why) override {
+        const int got = ReadWavBlock(file_, left, right, frames, format_);
+        if (got < 0) why = "cannot read the WAV file: " + SystemText(errno);
+        return got;
+    }
+    bool IsFile(const std::string& path) const override {
+        struct stat opened {}, named {};
+        return fstat(fileno(file_), &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+               opened.st_ino == named.st_ino;
+    }
+
+private:
+    FILE* file_;
+    WavFormat format_;
+};
+
+class FlacInput : public PcmInput {
+public:
+    explicit FlacInput(std::string path) : path_(std::move(path)) {}
+    bool Start(std::string& why) override {
+        if (!decoder_.Open(path_, &why)) return false;
+        if (decoder_.Channels() < 1 || decoder_.Channels() > 2) {
+            why = std::to_string(decoder_.Channels()) + " channels (1 or 2 are taken)";
+            return false;
+        }
+        samples_.resize(static_cast<size_t>(kMaxFramesPerBlock) * decoder_.Channels());
+        return true;
+    }
+    uint16_t Channels() const override { return decoder_.Channels(); }
+    uint32_t SampleRate() const override { return decoder_.SampleRate(); }
+    uint32_t Frames() const override {
+        return decoder_.FrameCount() < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(decoder_.FrameCount(), UINT32_MAX));
+    }
+    int ReadBlock(int* left, int* right, int frames, std::string& why) override {
+        const long got = decoder_.Read(samples_.data(), std::min(frames, kMaxFramesPerBlock));
+        if (got < 0) {
+            why = decoder_.Error();
+            return -1;
+        }
+        const bool stereo = decoder_.Channels() == 2;
+        for (long i = 0; i < got; ++i) {
+            left[i] = samples_[stereo ? 2 * i : i] * 65536;
+            right[i] = stereo ? samples_[2 * i + 1] * 65536 : 0;
+        }
+        return static_cast<int>(got);
+    }
+    bool IsFile(const std::string& path) const override {
+        struct stat read {}, named {};
+        return stat(path_.c_str(), &read) == 0 && stat(path.c_str(), &named) == 0 && read.st_dev == named.st_dev &&
+               read.st_ino == named.st_ino;
+    }
+
+private:
+    std::string path_;
+    CFlacDecoder decoder_;
+    std::vector<int16_t> samples_;
+};
+
 // Tells the encoder the input's channels, rate and sample count.
-bool DescribeInput(lame_global_flags* gfp, const WavFormat& format, std::string& why) {
-    if (lame_set_num_channels(gfp, format.channels) < 0) {
-        why = std::to_string(format.channels) + " channels (1 or 2 are taken)";
+bool DescribeInput(lame_global_flags* gfp, const PcmInput& input, std::string& why) {
+    if (lame_set_num_channels(gfp, input.Channels()) < 0) {
+        why = std::to_string(input.Channels()) + " channels (1 or 2 are taken)";
         return false;
     }
-    if (lame_set_in_samplerate(gfp, static_cast<int>(format.sampleRate)) < 0 ||
-        lame_set_num_samples(gfp, WavFrameCount(format)) < 0) {
-        why = "the encoder does not take this format (" + std::to_string(format.sampleRate) + " Hz)";
+    if (lame_set_in_samplerate(gfp, static_cast<int>(input.SampleRate())) < 0 ||
+        lame_set_num_samples(gfp, input.Frames()) < 0) {
+        why = "the encoder does not take this format (" + std::to_string(input.SampleRate()) + " Hz)";
         return false;
     }
     return true;
@@ -84,11 +160,10 @@ struct TemporaryFile {
     }
 };
 
-// Encodes from the open WAV file; on failure why says what went wrong.
-bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
+// Encodes from the input; on failure why says what went wrong.
+bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
             FileState* stamp, std::string& why) {
     LamePtr gfp;
-    WavFormat format;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
         if (!MemoryRoomFor(kEncoderSetupRoom)) {
@@ -103,18 +178,18 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
         lame_set_errorf(gfp.get(), Quiet);
         lame_set_debugf(gfp.get(), Quiet);
         lame_set_msgf(gfp.get(), Quiet);
-        if (!ReadWavHeader(wav, format, &why) || !DescribeInput(gfp.get(), format, why)) return false;
+        if (!input.Start(why) || !DescribeInput(gfp.get(), input, why)) return false;
         const int setUp = lame_init_params(gfp.get());
         if (setUp == LAME_NOMEM) {
             why = kOutOfMemory;
             return false;
         }
         if (setUp < 0) {
-            why = "the encoder does not take this format (" + std::to_string(format.sampleRate) + " Hz)";
+            why = "the encoder does not take this format (" + std::to_string(input.SampleRate()) + " Hz)";
             return false;
         }
     }
-    if (IsSameFile(wav, mp3Path)) {
+    if (input.IsFile(mp3Path)) {
         why = "the MP3 path names the WAV file itself";
         return false;
     }
@@ -158,11 +233,8 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     unsigned char mp3Buffer[kMp3BufferBytes];
     uint32_t total = 0;
     for (;;) {
-        const int frames = ReadWavBlock(wav, left, right, framesPerBlock, format);
-        if (frames < 0) {
-            why = "cannot read the WAV file: " + SystemText(errno);
-            return false;
-        }
+        const int frames = input.ReadBlock(left, right, framesPerBlock, why);
+        if (frames < 0) return false;
         if (frames == 0) break;
         const int bytes = lame_encode_buffer_int(gfp.get(), left, right, frames, mp3Buffer, kMp3BufferBytes);
         if (bytes < 0) {
@@ -222,8 +294,19 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
             why = SystemText(errno);
             close(fd);
         } else {
+            // A FLAC file (the extraction writes them instead of WAV files
+            // when asked) starts with its "fLaC" mark.
+            char mark[4] = {};
+            const bool flac = std::fread(mark, 1, sizeof mark, wav.get()) == sizeof mark && std::memcmp(mark, "fLaC", 4) == 0;
             try {
-                ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, stamp, why);
+                if (flac) {
+                    wav.reset();
+                    FlacInput input(wavPath);
+                    ok = Encode(input, mp3Path, target, frameCount, sampleRate, stamp, why);
+                } else {
+                    WavInput input(wav.get());
+                    ok = Encode(input, mp3Path, target, frameCount, sampleRate, stamp, why);
+                }
             } catch (const std::bad_alloc&) {
                 why = kOutOfMemory;  // the temporary file went with the stack
             }

@@ -18,7 +18,8 @@ enum class Mp3Target {
     KeepExisting,  // never replace anything: the encoding is refused
 };
 
-// Encodes one PCM WAV file into an MP3 file at mp3Path, all or nothing: the
+// Encodes one PCM WAV file (or a FLAC file, known by its "fLaC" mark, read
+// through libFLAC) into an MP3 file at mp3Path, all or nothing: the
 // MP3 is written into a temporary file in the target's folder and renamed to
 // mp3Path only when complete. On any failure mp3Path is untouched and no
 // partial file remains; reason (optional) then receives why.

@@ -229,6 +229,22 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>提取内嵌影片中的声音</source>
         <translation>Extract the sounds of embedded movies</translation>
     </message>
+    <message>
+        <source>以 flac 代替 wave 保存（无损压缩）(&amp;F)</source>
+        <translation>Save &amp;FLAC files instead of WAV (lossless)</translation>
+    </message>
+    <message>
+        <source>提取选项</source>
+        <translation>Extraction</translation>
+    </message>
+    <message>
+        <source>声音流按时间轴对齐</source>
+        <translation>Keep sound streams in time with the frames</translation>
+    </message>
+    <message>
+        <source>导出影片原声（混音）</source>
+        <translation>Export the movie&apos;s soundtrack (mixed)</translation>
+    </message>
 </context>
 <context>
     <name>CProgressDlg</name>
@@ -554,6 +570,16 @@ under Options and convert again.
 
 </source>
         <translation>These movies hold embedded movies that could not be read; their sounds were not extracted.
+
+</translation>
+    </message>
+    <message>
+        <source>下面的影片含有脚本（ActionScript），导出的原声是不运行脚本时的声音：
+脚本开始、停止或改变的声音不在其中。
+
+</source>
+        <translation>The soundtracks of the movies below leave out their scripts (ActionScript):
+sounds the scripts start, stop or change are not in them.
 
 </translation>
     </message>

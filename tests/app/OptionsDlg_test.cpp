@@ -1,5 +1,8 @@
 // The Options dialog: its template, the check boxes showing the caller's
 // values, and which ways of ending it hand the changes back.
+#include <array>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -24,11 +27,17 @@ TEST(OptionsDlgTest, Template) {
     EXPECT_EQ(dlg.m_delWavAfterCnv, 0);
     EXPECT_EQ(dlg.m_extractSpeech, 0);
     EXPECT_EQ(dlg.m_extractEmbedded, 0);
+    EXPECT_EQ(dlg.m_waveAsFlac, 0);
+    EXPECT_EQ(dlg.m_streamTimeline, 0);
+    EXPECT_EQ(dlg.m_soundtrack, 0);
     dlg.show();
+    // Dialog units of this font are 1.5 pixels each way, halves rounded up.
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("选项"));
-    EXPECT_EQ(dlg.size(), QSize(332, 188));  // 221 x 125 units
+    EXPECT_EQ(dlg.size(), QSize(332, 294));  // 221 x 196 units
     EXPECT_EQ(dlg.m_group.title(), QStringLiteral("转换选项"));
-    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 129));
+    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 104));
+    EXPECT_EQ(dlg.m_extractGroup.title(), QStringLiteral("提取选项"));
+    EXPECT_EQ(dlg.m_extractGroup.geometry(), QRect(11, 123, 311, 129));
 
     struct Place {
         int id;
@@ -38,10 +47,13 @@ TEST(OptionsDlgTest, Template) {
     const Place places[] = {
         {COptionsDlg::IDC_AUTO_WAVE2MP3, {23, 38, 288, 15}, "自动转换 wave 为 mp3(&A)。"},
         {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件。"},
-        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 89, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
-        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 114, 288, 15}, "提取内嵌影片中的声音"},
-        {IDOK, {156, 156, 71, 21}, "确定"},
-        {IDCANCEL, {240, 156, 71, 21}, "取消"},
+        {COptionsDlg::IDC_WAVE_AS_FLAC, {23, 89, 288, 15}, "以 flac 代替 wave 保存（无损压缩）(&F)"},
+        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 150, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
+        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 176, 288, 15}, "提取内嵌影片中的声音"},
+        {COptionsDlg::IDC_STREAM_TIMELINE, {23, 201, 288, 15}, "声音流按时间轴对齐"},
+        {COptionsDlg::IDC_SOUNDTRACK, {23, 227, 288, 15}, "导出影片原声（混音）"},
+        {IDOK, {156, 263, 71, 21}, "确定"},
+        {IDCANCEL, {240, 263, 71, 21}, "取消"},
     };
     QList<int> tabOrder;
     for (const Place& place : places) {
@@ -63,59 +75,74 @@ TEST(OptionsDlgTest, Template) {
     EXPECT_TRUE(dlg.m_okButton.isDefault());
     EXPECT_FALSE(dlg.m_cancelButton.isDefault());
     EXPECT_EQ(dlg.focusWidget(), &dlg.m_autoWave2Mp3Check);
-    // The longest text fits its box.
+    // The longest texts fit their boxes.
     EXPECT_LE(dlg.m_extractSpeechCheck.sizeHint().width(), dlg.m_extractSpeechCheck.width());
+    EXPECT_LE(dlg.m_waveAsFlacCheck.sizeHint().width(), dlg.m_waveAsFlacCheck.width());
 }
 
+// Every combination of the members, each shown in its box; of MP3 and
+// FLAC, which exclude each other, the MP3 box holds where both are set.
 TEST(OptionsDlgTest, TheBoxesShowWhatTheCallerSet) {
-    for (int values = 0; values < 16; ++values) {
-        const int autoWave2Mp3 = values & 1, delWavAfterCnv = (values >> 1) & 1, extractSpeech = (values >> 2) & 1,
-                  extractEmbedded = values >> 3;
+    for (int values = 0; values < 128; ++values) {
+        auto bit = [values](int i) { return (values >> i) & 1; };
         COptionsDlg dlg;
-        dlg.m_autoWave2Mp3 = autoWave2Mp3;
-        dlg.m_delWavAfterCnv = delWavAfterCnv;
-        dlg.m_extractSpeech = extractSpeech;
-        dlg.m_extractEmbedded = extractEmbedded;
+        dlg.m_autoWave2Mp3 = bit(0);
+        dlg.m_delWavAfterCnv = bit(1);
+        dlg.m_extractSpeech = bit(2);
+        dlg.m_extractEmbedded = bit(3);
+        dlg.m_waveAsFlac = bit(4);
+        dlg.m_streamTimeline = bit(5);
+        dlg.m_soundtrack = bit(6);
         dlg.show();
-        EXPECT_EQ(dlg.m_autoWave2Mp3Check.isChecked(), autoWave2Mp3 == 1);
-        EXPECT_EQ(dlg.m_delWavAfterCnvCheck.isChecked(), delWavAfterCnv == 1);
-        EXPECT_EQ(dlg.m_extractSpeechCheck.isChecked(), extractSpeech == 1);
-        EXPECT_EQ(dlg.m_extractEmbeddedCheck.isChecked(), extractEmbedded == 1);
+        EXPECT_EQ(dlg.m_autoWave2Mp3Check.isChecked(), bit(0) == 1);
+        EXPECT_EQ(dlg.m_delWavAfterCnvCheck.isChecked(), bit(1) == 1);
+        EXPECT_EQ(dlg.m_extractSpeechCheck.isChecked(), bit(2) == 1);
+        EXPECT_EQ(dlg.m_extractEmbeddedCheck.isChecked(), bit(3) == 1);
+        EXPECT_EQ(dlg.m_waveAsFlacCheck.isChecked(), bit(4) == 1 && bit(0) == 0);
+        EXPECT_EQ(dlg.m_streamTimelineCheck.isChecked(), bit(5) == 1);
+        EXPECT_EQ(dlg.m_soundtrackCheck.isChecked(), bit(6) == 1);
     }
 }
 
 TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
     enum class End { Ok, Enter, Cancel, Esc, CloseWindow };
+    enum Box { Auto, Del, Speech, Embedded, Flac, Timeline, Soundtrack, kBoxes };
     struct Case {
         const char* name;
-        bool clickAuto, clickDel, clickSpeech, clickEmbedded;
+        std::vector<Box> clicks;
         End end;
-        int result, autoOut, delOut, speechOut, embeddedOut;
+        int result;
+        std::array<int, kBoxes> out;  // auto, del, speech, embedded, flac, timeline, soundtrack
     };
-    // The caller's values are 1, 1, 0 and 0, as on a first run.
+    // The caller's values are 1, 1 and the rest 0, as on a first run.
+    const std::array<int, kBoxes> first = {1, 1, 0, 0, 0, 0, 0};
     const Case cases[] = {
-        {"first box off, OK", true, false, false, false, End::Ok, QDialog::Accepted, 0, 1, 0, 0},
-        {"both off, Enter", true, true, false, false, End::Enter, QDialog::Accepted, 0, 0, 0, 0},
-        {"speech on, OK", false, false, true, false, End::Ok, QDialog::Accepted, 1, 1, 1, 0},
-        {"embedded on, OK", false, false, false, true, End::Ok, QDialog::Accepted, 1, 1, 0, 1},
-        {"nothing changed, OK", false, false, false, false, End::Ok, QDialog::Accepted, 1, 1, 0, 0},
-        {"all changed, Cancel", true, true, true, true, End::Cancel, QDialog::Rejected, 1, 1, 0, 0},
-        {"second off, Esc", false, true, false, false, End::Esc, QDialog::Rejected, 1, 1, 0, 0},
-        {"speech on, window closed", false, false, true, false, End::CloseWindow, QDialog::Rejected, 1, 1, 0, 0},
-        {"embedded on, Esc", false, false, false, true, End::Esc, QDialog::Rejected, 1, 1, 0, 0},
+        {"first box off, OK", {Auto}, End::Ok, QDialog::Accepted, {0, 1, 0, 0, 0, 0, 0}},
+        {"both off, Enter", {Auto, Del}, End::Enter, QDialog::Accepted, {0, 0, 0, 0, 0, 0, 0}},
+        {"speech on, OK", {Speech}, End::Ok, QDialog::Accepted, {1, 1, 1, 0, 0, 0, 0}},
+        {"embedded on, OK", {Embedded}, End::Ok, QDialog::Accepted, {1, 1, 0, 1, 0, 0, 0}},
+        {"FLAC on takes MP3 off, OK", {Flac}, End::Ok, QDialog::Accepted, {0, 1, 0, 0, 1, 0, 0}},
+        {"FLAC on, then MP3 again, OK", {Flac, Auto}, End::Ok, QDialog::Accepted, {1, 1, 0, 0, 0, 0, 0}},
+        {"timeline and soundtrack on, OK", {Timeline, Soundtrack}, End::Ok, QDialog::Accepted, {1, 1, 0, 0, 0, 1, 1}},
+        {"nothing changed, OK", {}, End::Ok, QDialog::Accepted, first},
+        {"all changed, Cancel", {Auto, Del, Speech, Embedded, Flac, Timeline, Soundtrack}, End::Cancel, QDialog::Rejected, first},
+        {"second off, Esc", {Del}, End::Esc, QDialog::Rejected, first},
+        {"speech on, window closed", {Speech}, End::CloseWindow, QDialog::Rejected, first},
+        {"embedded on, Esc", {Embedded}, End::Esc, QDialog::Rejected, first},
+        {"FLAC on, Esc", {Flac}, End::Esc, QDialog::Rejected, first},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COptionsDlg dlg;
         dlg.m_autoWave2Mp3 = 1;
         dlg.m_delWavAfterCnv = 1;
+        QCheckBox* boxes[kBoxes] = {&dlg.m_autoWave2Mp3Check, &dlg.m_delWavAfterCnvCheck, &dlg.m_extractSpeechCheck,
+                                    &dlg.m_extractEmbeddedCheck, &dlg.m_waveAsFlacCheck, &dlg.m_streamTimelineCheck,
+                                    &dlg.m_soundtrackCheck};
         bool shownChecked = false;
         QTimer::singleShot(0, &dlg, [&] {
             shownChecked = dlg.m_autoWave2Mp3Check.isChecked() && dlg.m_delWavAfterCnvCheck.isChecked();
-            if (c.clickAuto) QTest::mouseClick(&dlg.m_autoWave2Mp3Check, Qt::LeftButton);
-            if (c.clickDel) QTest::mouseClick(&dlg.m_delWavAfterCnvCheck, Qt::LeftButton);
-            if (c.clickSpeech) QTest::mouseClick(&dlg.m_extractSpeechCheck, Qt::LeftButton);
-            if (c.clickEmbedded) ClickBox(dlg.m_extractEmbeddedCheck);
+            for (const Box box : c.clicks) ClickBox(*boxes[box]);
             switch (c.end) {
             case End::Ok: QTest::mouseClick(&dlg.m_okButton, Qt::LeftButton); break;
             case End::Enter: QTest::keyClick(&dlg.m_delWavAfterCnvCheck, Qt::Key_Return); break;
@@ -126,10 +153,10 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
         });
         EXPECT_EQ(dlg.exec(), c.result);
         EXPECT_TRUE(shownChecked);
-        EXPECT_EQ(dlg.m_autoWave2Mp3, c.autoOut);
-        EXPECT_EQ(dlg.m_delWavAfterCnv, c.delOut);
-        EXPECT_EQ(dlg.m_extractSpeech, c.speechOut);
-        EXPECT_EQ(dlg.m_extractEmbedded, c.embeddedOut);
+        const std::array<int, kBoxes> out = {dlg.m_autoWave2Mp3, dlg.m_delWavAfterCnv, dlg.m_extractSpeech,
+                                             dlg.m_extractEmbedded, dlg.m_waveAsFlac, dlg.m_streamTimeline,
+                                             dlg.m_soundtrack};
+        EXPECT_EQ(out, c.out);
     }
 }
 
@@ -153,9 +180,9 @@ TEST(OptionsDlgTest, AltATogglesTheFirstBox) {
     EXPECT_EQ(dlg.m_autoWave2Mp3, 1);  // the member changes only on OK
 }
 
-// The main window's Options command: the third and fourth boxes show the
-// stored values (off on a first run), and each is stored when OK confirms
-// it, never on Cancel; the next start reads it back.
+// The main window's Options command: the boxes beyond the first two show
+// the stored values (off on a first run), and each is stored when OK
+// confirms it, never on Cancel; the next start reads it back.
 class OptionsCommandTest : public apptest::WindowTest {};
 
 TEST_F(OptionsCommandTest, TheExtractionBoxesAreStoredOnOkOnly) {
@@ -166,6 +193,9 @@ TEST_F(OptionsCommandTest, TheExtractionBoxesAreStoredOnOkOnly) {
     } cases[] = {
         {"ExtractSpeech", &COptionsDlg::m_extractSpeechCheck, &ConvertOptions::ExtractSpeech},
         {"ExtractEmbedded", &COptionsDlg::m_extractEmbeddedCheck, &ConvertOptions::ExtractEmbedded},
+        {"WaveAsFlac", &COptionsDlg::m_waveAsFlacCheck, &ConvertOptions::WaveAsFlac},
+        {"StreamTimeline", &COptionsDlg::m_streamTimelineCheck, &ConvertOptions::StreamTimeline},
+        {"Soundtrack", &COptionsDlg::m_soundtrackCheck, &ConvertOptions::Soundtrack},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -307,6 +307,10 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     EXPECT_EQ(options.m_delWavAfterCnvCheck.text(), QStringLiteral("Delete WAV files after converting to MP3"));
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("Extract speech (Nellymoser, Speex, G.711)"));
     EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("Extract the sounds of embedded movies"));
+    EXPECT_EQ(options.m_waveAsFlacCheck.text(), QStringLiteral("Save &FLAC files instead of WAV (lossless)"));
+    EXPECT_EQ(options.m_extractGroup.title(), QStringLiteral("Extraction"));
+    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("Keep sound streams in time with the frames"));
+    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("Export the movie's soundtrack (mixed)"));
     EXPECT_EQ(options.m_okButton.text(), QStringLiteral("OK"));
     EXPECT_EQ(options.m_cancelButton.text(), QStringLiteral("Cancel"));
     ExpectTextsFit(options);
@@ -362,6 +366,8 @@ TEST_F(ChineseWindowTest, TheTextsStayTheOriginalOnes) {
     COptionsDlg options;
     EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）"));
     EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("提取内嵌影片中的声音"));
+    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("声音流按时间轴对齐"));
+    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("导出影片原声（混音）"));
     ExpectTextsFit(options);
     auto* progress = new CProgressDlg(dlg.get());
     progress->Show();

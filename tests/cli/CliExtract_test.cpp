@@ -128,8 +128,8 @@ TEST(Cli, EncodePrintsFramesAndRate) {
 }
 
 const char kUsageLine[] =
-    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--lenient] [--jobs N] [--out DIR] [--json]\n"
-    "                          MOVIE|FOLDER...";
+    "usage: sonfex-cli extract [--mp3 | --flac] [--timeline] [--soundtrack] [--speech] [--embedded]\n"
+    "                          [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
 
 TEST(Cli, BadUsageExits2WithUsage) {
     TempDir dir;

@@ -117,7 +117,11 @@ check_completion() {
     "$(printf '%s\n' --help --version $(grep -oE '^(usage:)? +sonfex-cli [a-z]+' <<<"$help" | awk '{print $NF}') |
       LC_ALL=C sort)"
   for command in extract probe encode merge; do
-    options=$(grep -E "^(usage:)? +sonfex-cli $command " <<<"$help" | grep -oE -- '--[a-z0-9-]+' | LC_ALL=C sort)
+    # The command's usage line and the lines that go on with it, indented further.
+    options=$(awk -v command="$command" '
+      $0 ~ "^(usage:)? +sonfex-cli " command " " { going = 1; print; next }
+      going && /^                    +[^ ]/ { print; next }
+      { going = 0 }' <<<"$help" | grep -oE -- '--[a-z0-9-]+' | LC_ALL=C sort)
     expect "the options of $command" "$(complete_line "$command" -)" "$options"
   done
   expect "the options of extract after one" "$(complete_line extract --mp3 --o)" "--out"
