@@ -26,7 +26,12 @@ uint64_t SaturatingMultiply(uint64_t a, uint64_t b) {
     return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX - 1 : product;
 }
 
-int16_t Clip(double sum) { return static_cast<int16_t>(std::lround(std::clamp(sum, -32768.0, 32767.0))); }
+// Clipped to 16 bits and rounded half away from zero, as lround rounds,
+// without its call: the conversion truncates toward zero.
+int16_t Clip(double sum) {
+    const double clipped = std::clamp(sum, -32768.0, 32767.0);
+    return static_cast<int16_t>(clipped >= 0 ? clipped + 0.5 : clipped - 0.5);
+}
 
 }  // namespace
 
@@ -87,10 +92,29 @@ struct CSoundtrackMixer::Voice {
     // Adds count output frames, from output frame n at source position
     // q / unit on, to left and right.
     void AddRun(uint64_t q, uint64_t n, size_t count, double* left, double* right) const {
-        if (channels == 2) {
+        if (step == unit && q % unit == 0) {
+            // At the output's own rate every output frame is a source frame.
+            if (channels == 2) {
+                envelope.empty() ? AddExact<2, false>(q / unit, n, count, left, right) : AddExact<2, true>(q / unit, n, count, left, right);
+            } else {
+                envelope.empty() ? AddExact<1, false>(q / unit, n, count, left, right) : AddExact<1, true>(q / unit, n, count, left, right);
+            }
+        } else if (channels == 2) {
             envelope.empty() ? AddFrames<2, false>(q, n, count, left, right) : AddFrames<2, true>(q, n, count, left, right);
         } else {
             envelope.empty() ? AddFrames<1, false>(q, n, count, left, right) : AddFrames<1, true>(q, n, count, left, right);
+        }
+    }
+
+    template <int Channels, bool Shaped>
+    void AddExact(uint64_t frame, uint64_t n, size_t count, double* left, double* right) const {
+        const int16_t* samples = Samples() + (frame - FirstFrame()) * Channels;
+        size_t point = 0;
+        double levelLeft = instances, levelRight = instances;
+        for (size_t k = 0; k < count; ++k, ++n, samples += Channels) {
+            if constexpr (Shaped) Levels(n, point, levelLeft, levelRight);
+            left[k] += samples[0] * levelLeft;
+            right[k] += samples[Channels - 1] * levelRight;
         }
     }
 
@@ -163,7 +187,7 @@ CSoundtrackMixer::Voice* CSoundtrackMixer::FindStream(StreamId stream) {
 }
 
 CSoundtrackMixer::Started CSoundtrackMixer::StartSound(std::shared_ptr<const Source> source, const SoundInfo& info,
-                                                       uint64_t at) {
+                                                       uint64_t at, uint32_t count) {
     AdvanceTo(at);
     at = now_;
     if (Ended()) return Started::Cut;
@@ -188,7 +212,9 @@ CSoundtrackMixer::Started CSoundtrackMixer::StartSound(std::shared_ptr<const Sou
             if (voice->source == source && at < voice->end) return Started::AlreadyPlaying;
         }
     }
-    if (PlayingAt(at) >= kMaxPlayingSounds) return Started::NoChannel;
+    const size_t playing = PlayingAt(at);
+    if (playing >= kMaxPlayingSounds || count == 0) return Started::NoChannel;
+    const uint32_t instances = static_cast<uint32_t>(std::min<size_t>(count, kMaxPlayingSounds - playing));
 
     std::vector<EnvelopePoint> envelope = info.envelope;
     std::stable_sort(envelope.begin(), envelope.end(),
@@ -199,7 +225,7 @@ CSoundtrackMixer::Started CSoundtrackMixer::StartSound(std::shared_ptr<const Sou
         Voice& voice = **same;
         if (voice.source == source && voice.in == in && voice.end == voiceEnd && voice.section == end - in &&
             voice.envelope == envelope) {
-            ++voice.instances;
+            voice.instances += instances;
             return Started::Playing;
         }
     }
@@ -214,14 +240,16 @@ CSoundtrackMixer::Started CSoundtrackMixer::StartSound(std::shared_ptr<const Sou
     voice->section = end - in;
     voice->end = voiceEnd;
     voice->envelope = std::move(envelope);
+    voice->instances = instances;
     voices_.push_back(std::move(voice));
     return Started::Playing;
 }
 
-CSoundtrackMixer::StreamId CSoundtrackMixer::StartStream(uint64_t at, Rate rate, uint16_t channels) {
+CSoundtrackMixer::StreamId CSoundtrackMixer::StartStream(uint64_t at, Rate rate, uint16_t channels, uint32_t count) {
     AdvanceTo(at);
     at = now_;
-    if (Ended() || !IsUsable(rate) || channels < 1 || channels > 2 || PlayingAt(at) >= kMaxPlayingSounds) {
+    const size_t playing = PlayingAt(at);
+    if (Ended() || !IsUsable(rate) || channels < 1 || channels > 2 || playing >= kMaxPlayingSounds || count == 0) {
         return kNoStream;
     }
     auto voice = std::make_unique<Voice>();
@@ -232,6 +260,7 @@ CSoundtrackMixer::StreamId CSoundtrackMixer::StartStream(uint64_t at, Rate rate,
     voice->step = rate.numerator;
     voice->unit = uint64_t{kRate} * rate.denominator;
     voice->channels = channels;
+    voice->instances = static_cast<uint32_t>(std::min<size_t>(count, kMaxPlayingSounds - playing));
     const StreamId id = voice->stream;
     voices_.push_back(std::move(voice));
     return id;

@@ -112,15 +112,18 @@ public:
     // than the latest takes effect at the latest.
     void AdvanceTo(uint64_t at);
 
-    // Starts an instance of a sound at output frame at, as info says.
-    Started StartSound(std::shared_ptr<const Source> source, const SoundInfo& info, uint64_t at);
+    // Starts an instance of a sound at output frame at, as info says; or
+    // count instances alike (as many as channels are left for).
+    Started StartSound(std::shared_ptr<const Source> source, const SoundInfo& info, uint64_t at, uint32_t count = 1);
 
     // A stream's run of blocks, played from output frame at: its decoded
     // samples are appended block by block, and it ends where they end once
     // EndStream (or Finish) says no more come; until then the mix waits for
     // them. kNoStream when it is not played (no channel, cut, a rate not
     // taken, channels other than 1 or 2); appending to it does nothing.
-    StreamId StartStream(uint64_t at, Rate rate, uint16_t channels);
+    // count: instances of the same stream playing alike (one voice, as loud
+    // as that many), as many as channels are left for.
+    StreamId StartStream(uint64_t at, Rate rate, uint16_t channels, uint32_t count = 1);
     void AppendStream(StreamId stream, const int16_t* samples, size_t frames);
     void EndStream(StreamId stream);
     // Ends it at output frame at, or where its samples end when sooner (its

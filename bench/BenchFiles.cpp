@@ -124,6 +124,17 @@ const BenchFile& MovieFile(Movie movie) {
         file = Store(ScratchPath("mp3-stream.swf"),
                      Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false), 0);
         break;
+    case Movie::GappedAdpcm:
+        file = Store(ScratchPath("gapped.swf"), GappedAdpcmStreamMovie(Music(kMovieSeconds)).Build(false), frames);
+        break;
+    case Movie::Cartoon:
+        file = Store(ScratchPath("cartoon.swf"), CartoonMovie(Music(kWavSeconds), Mp3OfSong(), kWavSeconds * kSampleRate).Build(false), 0);
+        break;
+    case Movie::Crowd:
+    case Movie::CrowdAtOnce:
+        file = Store(ScratchPath(movie == Movie::Crowd ? "crowd.swf" : "crowd-at-once.swf"),
+                     CrowdMovie(Music(kWavSeconds), movie == Movie::CrowdAtOnce).Build(false), 0);
+        break;
     }
     return cache.emplace(movie, file).first->second;
 }
@@ -158,6 +169,13 @@ void WriteStreamFiles(const std::string& dir) {
     testsupport::WriteFile(dir + "/mp3-stream.swf",
                            Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false));
     testsupport::WriteFile(dir + "/pcm-stream.swf", PcmStreamMovie(Music(kMovieSeconds)).Build(false));
+}
+
+void WriteSoundInTimeFiles(const std::string& dir) {
+    testsupport::WriteFile(dir + "/gapped.swf", GappedAdpcmStreamMovie(Music(kMovieSeconds)).Build(false));
+    testsupport::WriteFile(dir + "/cartoon.swf", CartoonMovie(Music(kWavSeconds), Mp3OfSong(), kWavSeconds * kSampleRate).Build(false));
+    testsupport::WriteFile(dir + "/crowd.swf", CrowdMovie(Music(kWavSeconds), false).Build(false));
+    testsupport::WriteFile(dir + "/crowd-at-once.swf", CrowdMovie(Music(kWavSeconds), true).Build(false));
 }
 
 void WriteSmallMovies(const std::string& dir) {

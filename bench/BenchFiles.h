@@ -7,7 +7,7 @@ namespace bench {
 
 // The files the benchmarks run on, made on first use with the project's
 // writers in one temporary folder that lives as long as the process.
-enum class Movie { Adpcm, AdpcmCompressed, AdpcmLzma, AdpcmEvent, Pcm16, Mp3, Mp3FramePerBlock };
+enum class Movie { Adpcm, AdpcmCompressed, AdpcmLzma, AdpcmEvent, Pcm16, Mp3, Mp3FramePerBlock, GappedAdpcm, Cartoon, Crowd, CrowdAtOnce };
 
 inline constexpr uint32_t kMovieSeconds = 600;  // ten minutes
 inline constexpr uint32_t kWavSeconds = 60;
@@ -37,6 +37,10 @@ void WriteComparisonFiles(const std::string& dir);
 // ffmpeg's SWF muxer lays it out: the one-minute song twenty times) and
 // pcm-stream.swf (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
 void WriteStreamFiles(const std::string& dir);
+
+// Writes the movies of sound in time that compare.sh times: gapped.swf,
+// cartoon.swf, crowd.swf and crowd-at-once.swf (BenchMovies.h).
+void WriteSoundInTimeFiles(const std::string& dir);
 
 // Writes two LZMA-compressed movies that are small on disk and heavy in
 // tags: empty-streams.swf (200,000 stream heads, no block) and

@@ -185,4 +185,125 @@ SwfWriter AdpcmEventMovie(const std::vector<int16_t>& stereo, int codeSize) {
     return movie.End();
 }
 
+namespace {
+
+constexpr uint32_t kGapEvery = 120;
+constexpr uint32_t kGapFrames = 12;
+
+bool InGap(uint32_t frame) { return frame % kGapEvery >= kGapEvery - kGapFrames; }
+
+Bytes Show() { return testsupport::EncodeTag(testsupport::kTagShowFrame, {}); }
+
+// Mono samples at rate: every step-th frame of the left side of stereo music.
+std::vector<int16_t> MonoAt(const std::vector<int16_t>& stereo, size_t from, size_t frames, size_t step) {
+    std::vector<int16_t> mono;
+    for (size_t i = 0; i < frames; ++i) mono.push_back(stereo[2 * (from + i * step) % stereo.size()]);
+    return mono;
+}
+
+}  // namespace
+
+SwfWriter GappedAdpcmStreamMovie(const std::vector<int16_t>& stereo) {
+    const uint32_t blocks = BlockCount(stereo.size() / 2);
+    SwfWriter movie = StreamMovie(testsupport::kFormatAdpcm, blocks, false);
+    for (uint32_t frame = 0, b = 0; b < blocks; ++frame) {
+        if (!InGap(frame)) {
+            const std::vector<int16_t> block = StereoBlock(stereo, b++);
+            movie.Tag(testsupport::kTagSoundStreamBlock, AdpcmData(block.data(), kBlockFrames, true, 4));
+        }
+        movie.Tag(testsupport::kTagShowFrame, {});
+    }
+    return movie.End();
+}
+
+SwfWriter CartoonMovie(const std::vector<int16_t>& stereo, const Bytes& mp3Music, uint32_t mp3Frames) {
+    using namespace testsupport;
+    constexpr uint32_t kFrames = 600 * kFramesPerSecond;
+    constexpr uint32_t kDialogueBlock = 22050 / kFramesPerSecond + 1;  // 1838
+    SwfWriter movie;
+    movie.FrameRate(0, kFramesPerSecond).FrameCount(kFrames);
+    // The music: one minute, looped for ten.
+    movie.Tag(kTagDefineSound, DefineMp3SoundBody(1, SoundFlags(kFormatMp3, kRate44k, true, true), mp3Frames, 0, mp3Music));
+    // Three effects, a second each at 11 kHz.
+    for (uint16_t e = 0; e < 3; ++e) {
+        const std::vector<int16_t> effect = MonoAt(stereo, 44100u * (7 + 11 * e), 11025, 4);
+        movie.Tag(kTagDefineSound,
+                  DefineSoundBody(static_cast<uint16_t>(10 + e), SoundFlags(kFormatAdpcm, kRate11k, true, false), 11025,
+                                  EncodeAdpcm(effect, 1, 4)));
+    }
+    // The walk cycle: 24 frames of an 11 kHz mono stream of its own.
+    Bytes walk;
+    Append(walk, EncodeTag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatAdpcm, kRate11k, true, false), 919)));
+    for (uint32_t f = 0; f < 24; ++f) {
+        Append(walk, EncodeTag(kTagSoundStreamBlock, EncodeAdpcm(MonoAt(stereo, 44100u * 3 + f * 3676, 919, 4), 1, 4)));
+        Append(walk, Show());
+    }
+    Append(walk, EncodeTag(kTagEnd, {}));
+    movie.Tag(kTagDefineSprite, DefineSpriteBody(20, 24, walk));
+    // The effect sprite: its first frame starts one effect with a fade.
+    for (uint16_t e = 0; e < 3; ++e) {
+        TestSoundInfo fade;
+        fade.envelope = {{0, 32768, 32768}, {44100, 0, 16384}};
+        Bytes fx;
+        Append(fx, EncodeTag(kTagStartSound, StartSoundBody(static_cast<uint16_t>(10 + e), fade)));
+        for (uint32_t f = 0; f < 12; ++f) Append(fx, Show());
+        Append(fx, EncodeTag(kTagEnd, {}));
+        movie.Tag(kTagDefineSprite, DefineSpriteBody(static_cast<uint16_t>(30 + e), 12, fx));
+    }
+    TestSoundInfo loops;
+    loops.loopCount = 10;
+    movie.Tag(kTagStartSound, StartSoundBody(1, loops)).Tag(kTagPlaceObject2, PlaceObject2Body(1, 20));
+    movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatAdpcm, kRate22k, true, true), kDialogueBlock));
+    uint32_t dialogue = 0;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        if (frame % 24 == 6) {
+            movie.Tag(kTagPlaceObject2, PlaceObject2Body(static_cast<uint16_t>(100 + frame / 24), static_cast<uint16_t>(30 + frame / 24 % 3)));
+        } else if (frame % 24 == 18) {
+            movie.Tag(kTagRemoveObject2, RemoveObject2Body(static_cast<uint16_t>(100 + frame / 24)));
+        }
+        if (!InGap(frame)) {
+            const std::vector<int16_t> block = [&] {
+                std::vector<int16_t> half;
+                for (uint32_t i = 0; i < kDialogueBlock; ++i) {
+                    const size_t at = (size_t(dialogue) * kDialogueBlock + i) * 2 % (stereo.size() / 2) * 2;
+                    half.push_back(stereo[at]);
+                    half.push_back(stereo[at + 1]);
+                }
+                return half;
+            }();
+            ++dialogue;
+            movie.Tag(kTagSoundStreamBlock, AdpcmData(block.data(), kDialogueBlock, true, 4));
+        }
+        movie.Tag(kTagShowFrame, {});
+    }
+    return movie.End();
+}
+
+SwfWriter CrowdMovie(const std::vector<int16_t>& stereo, bool allAtOnce) {
+    using namespace testsupport;
+    constexpr uint32_t kFrames = 16000;
+    constexpr uint32_t kPlaced = 10000;
+    SwfWriter movie;
+    movie.FrameRate(0, kFramesPerSecond).FrameCount(kFrames);
+    movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatAdpcm, kRate22k, true, false), 5512,
+                                               EncodeAdpcm(MonoAt(stereo, 0, 5512, 2), 1, 4)));
+    Bytes sprite;
+    Append(sprite, EncodeTag(kTagStartSound, StartSoundBody(1)));
+    Append(sprite, Show());
+    Append(sprite, Show());
+    Append(sprite, EncodeTag(kTagEnd, {}));
+    movie.Tag(kTagDefineSprite, DefineSpriteBody(5, 2, sprite));
+    Bytes tags;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        if (allAtOnce && frame == 0) {
+            for (uint32_t i = 0; i < kPlaced; ++i) Append(tags, EncodeTag(kTagPlaceObject2, PlaceObject2Body(static_cast<uint16_t>(i + 1), 5)));
+        } else if (!allAtOnce && frame < kPlaced) {
+            Append(tags, EncodeTag(kTagPlaceObject2, PlaceObject2Body(static_cast<uint16_t>(frame + 1), 5)));
+            if (frame >= 24) Append(tags, EncodeTag(kTagRemoveObject2, RemoveObject2Body(static_cast<uint16_t>(frame + 1 - 24))));
+        }
+        Append(tags, Show());
+    }
+    return movie.Raw(tags).End();
+}
+
 }  // namespace bench

@@ -40,6 +40,28 @@ testsupport::SwfWriter TinyBlocksMovie(uint32_t blocks);
 testsupport::SwfWriter EmbeddedMoviesMovie(const std::vector<int16_t>& stereo, uint32_t movies);
 testsupport::SwfWriter TinyEmbeddedMoviesMovie(uint32_t movies);
 
+// The ADPCM stream movie of the given samples with a gap of 12 frames (a
+// second) without a block every 120 frames: a tenth of its frames silent, as
+// a cartoon's dialogue stream pauses; the blocks go on where they left off.
+testsupport::SwfWriter GappedAdpcmStreamMovie(const std::vector<int16_t>& stereo);
+
+// A ten-minute cartoon at 12 frames a second (7200 frames), its sounds as
+// authoring tools lay them out: a 22.05 kHz stereo ADPCM dialogue stream
+// with the gaps above; background music, an MP3 event sound (the given MP3
+// frames) started on the first frame with loops enough for ten minutes; a
+// sprite of 24 frames holding an 11 kHz mono ADPCM stream of its own, placed
+// for the whole movie (its timeline looping); and a sprite of 12 frames that
+// starts one of three one-second effects with a fade, placed every two
+// seconds at a depth of its own and removed a second later.
+testsupport::SwfWriter CartoonMovie(const std::vector<int16_t>& stereo, const testsupport::Bytes& mp3Music,
+                                    uint32_t mp3Frames);
+
+// 16,000 frames (22 minutes at 12 fps) and a sprite of two frames that
+// starts a quarter of a second of sound in its first, placed 10,000 times:
+// one a frame, each removed 24 frames later (allAtOnce: all 10,000 in the
+// first frame, at depths of their own, never removed).
+testsupport::SwfWriter CrowdMovie(const std::vector<int16_t>& stereo, bool allAtOnce);
+
 // The ADPCM data of one block or event sound: code size field, then packets.
 testsupport::Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize);
 

@@ -20,6 +20,7 @@ const Set kSets[] = {
     {"small", bench::WriteSmallMovies},
     {"jobs", bench::WriteJobFolders},
     {"speech", bench::WriteSpeechFiles},
+    {"time", bench::WriteSoundInTimeFiles},
 };
 
 }  // namespace
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
                      "  streams: mp3-stream.swf, pcm-stream.swf\n"
                      "  small:   empty-streams.swf, tiny-blocks.swf\n"
                      "  jobs:    the folders jobs/ and jobs-mp3/ of 40 movies each\n"
-                     "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n",
+                     "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n"
+                     "  time:    gapped.swf, cartoon.swf, crowd.swf, crowd-at-once.swf\n",
                      argv[0]);
         return 2;
     }

@@ -165,7 +165,10 @@ std::unique_ptr<Mp3Stream> ReadMp3Stream(const Timeline& timeline, uint32_t head
 // its frames one a movie frame, from the one it was placed in; its frames
 // that do nothing are passed over (the calendar holds, for each instance,
 // the next movie frame in which it does something), so that the time taken
-// goes with what the movie does, not with how many sprites stand idle.
+// goes with what the movie does, not with how many sprites stand idle. A
+// sprite placed at several depths in the same frame by the same timeline
+// does the same as long as it stays (there are no scripts): it is one
+// instance standing for all of them, whose sounds start as many times over.
 class CSoundtrackPlayer {
 public:
     CSoundtrackPlayer(const CMovieTimelines& movie, Mixer& mixer) : movie_(movie), mixer_(mixer) {}
@@ -190,11 +193,15 @@ private:
         const Timeline* timeline = nullptr;
         uint32_t generation = 0;
         bool alive = false;
+        uint32_t count = 1;  // the depths it stands at
         uint32_t parent = kNone;
         std::vector<uint16_t> path;  // the depths from the main timeline down
         uint64_t placedAt = 0;       // the movie frame its frame 0 ran in
         std::optional<uint32_t> lastFrame;  // the frame it ran last
-        std::map<uint16_t, uint32_t> children;  // by depth
+        std::map<uint16_t, uint32_t> children;  // by depth; one instance may stand at several
+        // The sprites it placed in the movie frame placedNowFrame, by timeline.
+        uint64_t placedNowFrame = UINT64_MAX;
+        std::unordered_map<const Timeline*, std::pair<uint32_t, uint32_t>> placedNow;  // instance, generation
         Segment segment;
         // An MP3 stream's decoder, and the frame it stands at.
         std::unique_ptr<CMp3Decoder> mp3;
@@ -216,10 +223,17 @@ private:
     void Schedule(uint32_t index, uint64_t now);
 
     uint32_t Place(uint32_t parent, uint16_t depth, const Timeline& timeline, uint64_t frame);
+    // Puts the sprite at depth: the instance its parent placed in this frame
+    // already, or a new one.
+    void PlaceAt(uint32_t parent, uint16_t depth, const Timeline& timeline, uint64_t frame);
+    // One depth lets the instance go; it goes when it stands at none.
+    void Release(uint32_t index, uint64_t at);
     void Remove(uint32_t index, uint64_t at);
+    // How many instances alike it stands for: its depths, times its parent's.
+    uint32_t Multiplicity(uint32_t index) const;
     void Run(uint32_t index, uint64_t frame);
-    void StartSound(uint16_t soundId, const SoundInfo& info, uint64_t at);
-    void OpenSegment(Instance& instance, uint32_t head, uint32_t block, uint64_t at);
+    void StartSound(uint16_t soundId, const SoundInfo& info, uint64_t at, uint32_t count);
+    void OpenSegment(Instance& instance, uint32_t head, uint32_t block, uint64_t at, uint32_t count);
     void AppendBlock(Instance& instance, uint32_t block);
     void CloseSegment(Instance& instance, std::optional<uint64_t> at = std::nullopt);
     Mp3Stream& Mp3StreamOf(const Timeline& timeline, uint32_t head);
@@ -315,16 +329,53 @@ uint32_t CSoundtrackPlayer::Place(uint32_t parent, uint16_t depth, const Timelin
     return index;
 }
 
+void CSoundtrackPlayer::PlaceAt(uint32_t parent, uint16_t depth, const Timeline& timeline, uint64_t frame) {
+    Instance& placer = instances_[parent];
+    if (placer.placedNowFrame != frame) {
+        placer.placedNow.clear();
+        placer.placedNowFrame = frame;
+    }
+    const auto twin = placer.placedNow.find(&timeline);
+    if (twin != placer.placedNow.end()) {
+        const auto [index, generation] = twin->second;
+        Instance& instance = instances_[index];
+        if (instance.alive && instance.generation == generation && instance.parent == parent) {
+            ++instance.count;
+            placer.children[depth] = index;
+            return;
+        }
+    }
+    if (alive_ >= kMaxInstances) return;
+    const uint32_t index = Place(parent, depth, timeline, frame);
+    instances_[parent].placedNow[&timeline] = {index, instances_[index].generation};
+}
+
+void CSoundtrackPlayer::Release(uint32_t index, uint64_t at) {
+    Instance& instance = instances_[index];
+    if (!instance.alive) return;
+    if (--instance.count == 0) Remove(index, at);
+}
+
+uint32_t CSoundtrackPlayer::Multiplicity(uint32_t index) const {
+    uint64_t count = 1;
+    for (uint32_t at = index; at != kNone && count < Mixer::kMaxPlayingSounds; at = instances_[at].parent) {
+        count *= instances_[at].count;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(count, Mixer::kMaxPlayingSounds));
+}
+
 // Takes the instance and every sprite in it off the stage; their streams
 // end at output frame at.
 void CSoundtrackPlayer::Remove(uint32_t index, uint64_t at) {
     Instance& instance = instances_[index];
     if (!instance.alive) return;
-    for (const auto& [depth, child] : instance.children) Remove(child, at);
+    instance.count = 0;
+    for (const auto& [depth, child] : instance.children) Release(child, at);
     CloseSegment(instance, at);
     now_.erase({instance.path, index});
     instance.alive = false;
     instance.children.clear();
+    instance.placedNow.clear();
     instance.mp3.reset();
     ++instance.generation;
     --alive_;
@@ -346,10 +397,10 @@ SourcePtr CSoundtrackPlayer::SourceOf(uint16_t soundId, bool decode) {
 
 // A sync stop stops a sound only if it was ever started: it is never
 // decoded for that.
-void CSoundtrackPlayer::StartSound(uint16_t soundId, const SoundInfo& info, uint64_t at) {
+void CSoundtrackPlayer::StartSound(uint16_t soundId, const SoundInfo& info, uint64_t at, uint32_t count) {
     const SourcePtr source = SourceOf(soundId, !info.syncStop);
     if (!source) return;
-    if (mixer_.StartSound(source, MixInfo(info), at) == Mixer::Started::Playing) heardSounds_.insert(soundId);
+    if (mixer_.StartSound(source, MixInfo(info), at, count) == Mixer::Started::Playing) heardSounds_.insert(soundId);
 }
 
 Mp3Stream& CSoundtrackPlayer::Mp3StreamOf(const Timeline& timeline, uint32_t head) {
@@ -361,7 +412,7 @@ Mp3Stream& CSoundtrackPlayer::Mp3StreamOf(const Timeline& timeline, uint32_t hea
 // A stream's segment starts at output frame at with the given block: its
 // rate and channels are the stream head's (an MP3 stream's, its frames').
 // Nothing of it is decoded when no channel is left for it.
-void CSoundtrackPlayer::OpenSegment(Instance& instance, uint32_t head, uint32_t block, uint64_t at) {
+void CSoundtrackPlayer::OpenSegment(Instance& instance, uint32_t head, uint32_t block, uint64_t at, uint32_t count) {
     Segment& segment = instance.segment;
     segment = Segment{};
     segment.open = true;
@@ -388,7 +439,7 @@ void CSoundtrackPlayer::OpenSegment(Instance& instance, uint32_t head, uint32_t 
         }
         rate = {instance.mp3->SampleRate(), 1};
         channels = instance.mp3->Channels();
-        segment.id = mixer_.StartStream(at, rate, channels);
+        segment.id = mixer_.StartStream(at, rate, channels, count);
         if (segment.id == Mixer::kNoStream) return;
         instance.mp3Position += ReadMp3(*instance.mp3, target - instance.mp3Position, nullptr);
     } else if (IsSpeechCodec(codec)) {
@@ -401,9 +452,9 @@ void CSoundtrackPlayer::OpenSegment(Instance& instance, uint32_t head, uint32_t 
             segment.speech.reset();
             return;
         }
-        segment.id = mixer_.StartStream(at, rate, channels);
+        segment.id = mixer_.StartStream(at, rate, channels, count);
     } else if (IsPlainCodec(codec)) {
-        segment.id = mixer_.StartStream(at, rate, channels);
+        segment.id = mixer_.StartStream(at, rate, channels, count);
     }
     segment.channels = channels;
     if (segment.id != Mixer::kNoStream) heardStreams_.insert(timeline.id);
@@ -486,13 +537,15 @@ void CSoundtrackPlayer::Run(uint32_t index, uint64_t frame) {
     for (size_t i = 0; i < count; ++i) {
         const TimelineAction& action = actions[i];
         switch (action.kind) {
-        case TimelineAction::Kind::StartSound: StartSound(action.soundId, timeline.infos[action.info], at); break;
+        case TimelineAction::Kind::StartSound:
+            StartSound(action.soundId, timeline.infos[action.info], at, Multiplicity(index));
+            break;
         case TimelineAction::Kind::Remove: {
             const auto child = instances_[index].children.find(action.depth);
             if (child == instances_[index].children.end()) break;
             const uint32_t removed = child->second;
             instances_[index].children.erase(child);
-            Remove(removed, at);
+            Release(removed, at);
             break;
         }
         case TimelineAction::Kind::Place: {
@@ -509,14 +562,11 @@ void CSoundtrackPlayer::Run(uint32_t index, uint64_t frame) {
             if (occupied) {
                 const uint32_t replaced = standing->second;
                 children.erase(standing);
-                Remove(replaced, at);
+                Release(replaced, at);
             }
             const Timeline* sprite = movie_.Sprite(*action.characterId);
-            if (!sprite || !sprite->audible || alive_ >= kMaxInstances ||
-                instances_[index].path.size() >= kMaxNesting) {
-                break;
-            }
-            Place(index, action.depth, *sprite, frame);
+            if (!sprite || !sprite->audible || instances_[index].path.size() >= kMaxNesting) break;
+            PlaceAt(index, action.depth, *sprite, frame);
             break;
         }
         }
@@ -526,7 +576,7 @@ void CSoundtrackPlayer::Run(uint32_t index, uint64_t frame) {
     for (uint32_t b = timeline.blockStart[f]; b < timeline.blockStart[f + 1]; ++b) {
         const uint32_t head = timeline.blocks[b].head;
         if (instance.segment.open && instance.segment.head != head) CloseSegment(instance);
-        if (!instance.segment.open) OpenSegment(instance, head, b, at);
+        if (!instance.segment.open) OpenSegment(instance, head, b, at, Multiplicity(index));
         AppendBlock(instance, b);
     }
     // A sprite of one frame runs it once: its run of blocks is that frame.
