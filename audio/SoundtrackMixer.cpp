@@ -123,7 +123,7 @@ struct CSoundtrackMixer::Voice {
         // Frame numbers from the first one held.
         const int16_t* samples = Samples();
         const uint64_t last = FramesHeld() - 1 - FirstFrame();  // held to the end of the sound
-        const double scale = static_cast<double>(unit);
+        const double perUnit = 1.0 / static_cast<double>(unit);
         uint64_t index = q / unit - FirstFrame();
         uint64_t remainder = q % unit;
         size_t point = 0;
@@ -131,7 +131,7 @@ struct CSoundtrackMixer::Voice {
         for (size_t k = 0; k < count; ++k, ++n) {
             const int16_t* a = samples + index * Channels;
             const int16_t* b = samples + std::min(index + 1, last) * Channels;
-            const double t = static_cast<double>(remainder) / scale;
+            const double t = static_cast<double>(remainder) * perUnit;
             if constexpr (Shaped) Levels(n, point, levelLeft, levelRight);
             const double sampleLeft = a[0] + (b[0] - a[0]) * t;
             const double sampleRight = Channels == 2 ? a[Channels - 1] + (b[Channels - 1] - a[Channels - 1]) * t : sampleLeft;

@@ -259,6 +259,30 @@ TEST_F(SoundtrackTest, SpritesStartTheirSoundsWhenPlaced) {
     }
 }
 
+// Forty copies of a sprite placed in one frame start its sound forty times,
+// of which a player hears 32; with all but one removed, the one left starts
+// it again when its timeline loops, once.
+TEST_F(SoundtrackTest, ManyCopiesOfASpriteAreHeardAsAPlayerHearsThem) {
+    Bytes spriteTags;
+    Append(spriteTags, EncodeTag(kTagStartSound, StartSoundBody(2)));
+    Append(spriteTags, Show());
+    Append(spriteTags, Show());
+    Append(spriteTags, EncodeTag(kTagEnd, {}));
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm16Sound(2, std::vector<int16_t>(10, 10))).Tag(kTagDefineSprite, DefineSpriteBody(8, 2, spriteTags));
+    for (uint16_t depth = 1; depth <= 40; ++depth) movie.Tag(kTagPlaceObject2, PlaceObject2Body(depth, 8));
+    movie.Raw(Show());
+    for (uint16_t depth = 2; depth <= 40; ++depth) movie.Tag(kTagRemoveObject2, RemoveObject2Body(depth));
+    movie.Raw(Show()).Raw(Show()).End();
+    ASSERT_TRUE(Extract(movie));
+    const std::vector<Stereo> mixed = Mixed();
+    ASSERT_EQ(mixed.size(), 3u * kFrame);
+    for (size_t n = 0; n < mixed.size(); ++n) {
+        const int expected = n < 10 ? 320 : (n >= 2 * kFrame && n < 2 * kFrame + 10) ? 10 : 0;
+        ASSERT_EQ(mixed[n].left, expected) << n;
+    }
+}
+
 // An MP3 sound whose SeekSamples says the encoder's delay (LAME's, and the
 // decoder's 529 frames): the soundtrack holds the sound from its first
 // sample, in place; a stream whose head's latency says the same, too.
