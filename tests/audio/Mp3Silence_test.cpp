@@ -119,18 +119,6 @@ INSTANTIATE_TEST_SUITE_P(Rates, SilenceOwedOverLongRuns,
                                          Owing{48000, 0x1DF8, 1152}, Owing{5512, 24 * 256, 1},
                                          Owing{11025, 12 * 256, 1}));
 
-// The frames of a stream as a movie holds them, cut where each begins.
-std::vector<Bytes> FramesOf(const Bytes& mp3) {
-    std::vector<Bytes> frames;
-    for (size_t at = 0; at < mp3.size();) {
-        const std::optional<MpegFrameHeader> header = ParseMpegFrameHeader({mp3.data() + at, mp3.size() - at});
-        if (!header || header->frameSize > mp3.size() - at) break;
-        frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(at + header->frameSize));
-        at += header->frameSize;
-    }
-    return frames;
-}
-
 // Where the frame's data begins before the frame itself (main_data_begin).
 size_t ReservoirOf(const Bytes& frame) { return frame[4] << 1 | frame[5] >> 7; }
 
@@ -142,7 +130,7 @@ size_t ReservoirOf(const Bytes& frame) { return frame[4] << 1 | frame[5] >> 7; }
 // it decodes to noise that does).
 TEST(Mp3GapFiller, TheFrameAfterAGapFindsItsReservoir) {
     const Bytes mp3 = EncodeMp3Frames(MusicLike(44100 * 2, 1, 44100), 1, 44100, 64);
-    const std::vector<Bytes> frames = FramesOf(mp3);
+    const std::vector<Bytes> frames = Layer3Frames(mp3);
     ASSERT_GT(frames.size(), 40u);
     size_t cut = 30;
     while (cut < frames.size() - 4 && ReservoirOf(frames[cut]) < 100) ++cut;

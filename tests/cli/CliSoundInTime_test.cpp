@@ -99,6 +99,13 @@ TEST(CliSoundInTime, SoundtrackIsWrittenAndListed) {
                                         {"bitsPerSample", 16}, {"sampleRate", 44100}, {"sampleFrames", 14700},
                                         {"seconds", 14700 / 44100.0}, {"sources", 2}, {"scriptsLeftOut", false}}));
     EXPECT_TRUE(ReadFlacFile(jsonDir.File("a_soundtrack.flac")).ok);
+
+    // With --mp3 it is converted like every WAV file.
+    TempDir mp3Dir;
+    TimedMovie().WriteTo(mp3Dir.File("a.swf"));
+    run = RunCli(mp3Dir, {"extract", "--mp3", "--soundtrack", mp3Dir.File("a.swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ListOf(mp3Dir.Path()), (std::vector<std::string>{"a.swf", "a_001.mp3", "a_002.mp3", "a_soundtrack.mp3"}));
 }
 
 // The cue sheet: a stream's first frame on its timeline (a sprite's here)

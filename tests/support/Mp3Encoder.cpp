@@ -34,6 +34,28 @@ Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, ui
     return mp3;
 }
 
+std::vector<Bytes> Layer3Frames(const Bytes& mp3) {
+    // kbit/s by bit rate index, for MPEG 1 and for MPEG 2 and 2.5.
+    static const int kRates1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kRates2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int kSampleRates1[3] = {44100, 48000, 32000};
+    std::vector<Bytes> frames;
+    for (size_t at = 0; at + 4 <= mp3.size();) {
+        const uint8_t* h = mp3.data() + at;
+        const int version = (h[1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+        const int rateIndex = h[2] >> 4, sampleRateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || ((h[1] >> 1) & 3) != 1 || version == 1 || sampleRateIndex == 3) break;
+        const bool mpeg1 = version == 3;
+        const int kbps = (mpeg1 ? kRates1 : kRates2)[rateIndex];
+        const int sampleRate = kSampleRates1[sampleRateIndex] / (mpeg1 ? 1 : version == 2 ? 2 : 4);
+        const size_t size = static_cast<size_t>((mpeg1 ? 144 : 72) * kbps * 1000 / sampleRate + padding);
+        if (kbps == 0 || size > mp3.size() - at) break;
+        frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(at + size));
+        at += size;
+    }
+    return frames;
+}
+
 std::vector<int16_t> MusicLike(size_t frames, uint16_t channels, uint32_t sampleRate, uint32_t seed) {
     std::vector<int16_t> samples;
     samples.reserve(frames * channels);

@@ -15,6 +15,12 @@ namespace testsupport {
 // encoder's delay and padding stay in the frames.
 Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate = 0);
 
+// The Layer III frames of an MP3 stream, each cut where the next begins by
+// the length its header gives (worked out here from the MPEG tables, not by
+// the reader under test); the scan stops at the first bytes that are no
+// such frame.
+std::vector<Bytes> Layer3Frames(const Bytes& mp3);
+
 // Samples that sound like music to an encoder: a few tones and a little
 // noise, changing over time (seeded, so every run makes the same).
 std::vector<int16_t> MusicLike(size_t frames, uint16_t channels, uint32_t sampleRate, uint32_t seed = 1);

@@ -306,15 +306,9 @@ TEST_F(SoundtrackTest, AnMp3SoundPlaysWithoutItsEncodersDelay) {
 TEST_F(SoundtrackTest, AnMp3StreamPlaysWithoutItsLatency) {
     const std::vector<int16_t> music = MusicLike(8 * 1152, 2, 44100);
     const Bytes mp3 = EncodeMp3Frames(music, 2, 44100, 128);
-    // One MP3 frame a block, 1152 sample frames each (at 128 kbit/s, 417
-    // bytes and a padding byte where the header says): the movie's frame
-    // rate is 44100 / 1152 frames a second, 38 + 72/256.
-    std::vector<Bytes> frames;
-    for (size_t at = 0; at + 4 < mp3.size();) {
-        const size_t size = 417 + ((mp3[at + 2] >> 1) & 1);
-        frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(std::min(mp3.size(), at + size)));
-        at += size;
-    }
+    // One MP3 frame a block, 1152 sample frames each: the movie's frame rate
+    // is 44100 / 1152 frames a second, 38 + 72/256.
+    const std::vector<Bytes> frames = Layer3Frames(mp3);
     ASSERT_GE(frames.size(), 9u);
     const int16_t latency = 576 + 529;
     SwfWriter movie;

@@ -145,18 +145,6 @@ TEST_F(ExtractTest, TheSilenceNeverDrifts) {
     EXPECT_EQ(swf.Produced()[0].sampleCount, 6667 * 4 + OwedAfter(gaps, 5512, 7672));
 }
 
-// The stream's frames as LAME made them, one a block.
-std::vector<Bytes> Mp3FramesOf(const Bytes& mp3) {
-    std::vector<Bytes> frames;
-    for (size_t at = 0; at < mp3.size();) {
-        const std::optional<MpegFrameHeader> header = ParseMpegFrameHeader({mp3.data() + at, mp3.size() - at});
-        if (!header || header->frameSize > mp3.size() - at) break;
-        frames.emplace_back(mp3.begin() + static_cast<long>(at), mp3.begin() + static_cast<long>(at + header->frameSize));
-        at += header->frameSize;
-    }
-    return frames;
-}
-
 // An MP3 stream of 22.05 kHz mono (MPEG 2, 576 sample frames a frame) at 12
 // frames a second, a frame of it in every other movie frame for 10,000
 // frames: the gaps take frames of silence of the same version, rate and
@@ -164,7 +152,7 @@ std::vector<Bytes> Mp3FramesOf(const Bytes& mp3) {
 // decode to zeros; the file's sample count grows by them.
 TEST_F(ExtractTest, Mp3GapsTakeSilentFramesOfTheStreamsFormat) {
     options.timeline = true;
-    const std::vector<Bytes> frames = Mp3FramesOf(EncodeMp3Frames(MusicLike(22050, 1, 22050), 1, 22050, 32));
+    const std::vector<Bytes> frames = Layer3Frames(EncodeMp3Frames(MusicLike(22050, 1, 22050), 1, 22050, 32));
     ASSERT_GT(frames.size(), 20u);
     SwfWriter movie;
     movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(kFormatMp3, kRate22k, true, false), 576, true, 0));
