@@ -260,7 +260,7 @@ private:
 
 const std::vector<uint32_t>& CSoundtrackPlayer::ActiveFrames(const Timeline& timeline) {
     std::vector<uint32_t>& active = active_[&timeline];
-    if (!active.empty() || timeline.frames == 0) return active;
+    if (!active.empty()) return active;
     const bool loops = &timeline != &movie_.Main() && timeline.frames > 1;
     for (uint32_t f = 0; f < timeline.frames; ++f) {
         const uint32_t before = f > 0 ? f - 1 : timeline.frames - 1;
