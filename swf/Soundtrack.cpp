@@ -28,6 +28,11 @@ using SourcePtr = std::shared_ptr<const Mixer::Source>;
 // sprite that places itself twice) stays within time and memory.
 constexpr size_t kMaxInstances = 100000;
 constexpr size_t kMaxNesting = 64;
+// The frames of sprites run in all (a few seconds' work): a hundred sprites
+// doing something in every frame of a movie of 16,000 frames need a tenth
+// of it; a movie that fills the stage with sprites placing sprites is not
+// played on past it (its main timeline is).
+constexpr uint64_t kMaxSpriteRuns = 1 << 24;
 
 // Samples decoded at a time.
 constexpr size_t kDecodeFrames = 4096;
@@ -256,6 +261,7 @@ private:
     std::unordered_set<uint16_t> heardSounds_;
     std::unordered_set<uint32_t> heardStreams_;  // the timeline's id, and the main one's
     std::vector<int16_t> samples_;  // a block decoded
+    uint64_t spriteRuns_ = 0;
 };
 
 const std::vector<uint32_t>& CSoundtrackPlayer::ActiveFrames(const Timeline& timeline) {
@@ -598,6 +604,10 @@ void CSoundtrackPlayer::Play() {
             const uint32_t index = now_.begin()->second;
             now_.erase(now_.begin());
             if (!instances_[index].alive) continue;
+            if (index != root && ++spriteRuns_ > kMaxSpriteRuns) {
+                CloseSegment(instances_[index]);  // the mix waits for no stream of it
+                continue;
+            }
             Run(index, frame);
             if (instances_[index].alive) Schedule(index, frame);
         }
