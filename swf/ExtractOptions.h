@@ -41,6 +41,13 @@ struct ExtractOptions {
 struct ExtractLimits {
     uint64_t wavDataBytes = kMaxWavDataBytes;            // sample bytes of one WAV file
     uint64_t embeddedBytes = kEmbeddedBytesBudget;       // the movies inside one movie, uncompressed, all together
+    // The work of a soundtrack's sprites in all, a few seconds of it: each
+    // frame of a sprite run, and each sprite placed and removed, counts one,
+    // and one more for each sprite it is inside. A hundred sprites doing
+    // something in every frame of a movie of 16,000 frames need a tenth of
+    // it; a movie that fills the stage with sprites placing sprites is not
+    // played on past it (its main timeline is).
+    uint64_t soundtrackSpriteWork = uint64_t{1} << 24;
 };
 
 // Movies inside movies are read no deeper than this below the movie given.

@@ -28,11 +28,6 @@ using SourcePtr = std::shared_ptr<const Mixer::Source>;
 // sprite that places itself twice) stays within time and memory.
 constexpr size_t kMaxInstances = 100000;
 constexpr size_t kMaxNesting = 64;
-// The frames of sprites run in all (a few seconds' work): a hundred sprites
-// doing something in every frame of a movie of 16,000 frames need a tenth
-// of it; a movie that fills the stage with sprites placing sprites is not
-// played on past it (its main timeline is).
-constexpr uint64_t kMaxSpriteRuns = 1 << 24;
 
 // Samples decoded at a time.
 constexpr size_t kDecodeFrames = 4096;
@@ -176,7 +171,8 @@ std::unique_ptr<Mp3Stream> ReadMp3Stream(const Timeline& timeline, uint32_t head
 // instance standing for all of them, whose sounds start as many times over.
 class CSoundtrackPlayer {
 public:
-    CSoundtrackPlayer(const CMovieTimelines& movie, Mixer& mixer) : movie_(movie), mixer_(mixer) {}
+    CSoundtrackPlayer(const CMovieTimelines& movie, Mixer& mixer, uint64_t maxSpriteWork)
+        : movie_(movie), mixer_(mixer), maxSpriteWork_(maxSpriteWork) {}
 
     void Play();
     uint32_t Sources() const { return static_cast<uint32_t>(heardSounds_.size() + heardStreams_.size()); }
@@ -261,7 +257,11 @@ private:
     std::unordered_set<uint16_t> heardSounds_;
     std::unordered_set<uint32_t> heardStreams_;  // the timeline's id, and the main one's
     std::vector<int16_t> samples_;  // a block decoded
-    uint64_t spriteRuns_ = 0;
+    // The sprites' work so far: frames run, instances placed and removed,
+    // each counted as one and one more for each timeline it is inside (the
+    // depths it is ordered by).
+    const uint64_t maxSpriteWork_;
+    uint64_t spriteWork_ = 0;
 };
 
 const std::vector<uint32_t>& CSoundtrackPlayer::ActiveFrames(const Timeline& timeline) {
@@ -323,6 +323,7 @@ uint32_t CSoundtrackPlayer::Place(uint32_t parent, uint16_t depth, const Timelin
         instance.path.push_back(depth);
         instances_[parent].children[depth] = index;
     }
+    spriteWork_ += 1 + instance.path.size();
     ++alive_;
     // Its first frame runs in this very movie frame, after the timeline
     // that placed it.
@@ -375,6 +376,7 @@ uint32_t CSoundtrackPlayer::Multiplicity(uint32_t index) const {
 void CSoundtrackPlayer::Remove(uint32_t index, uint64_t at) {
     Instance& instance = instances_[index];
     if (!instance.alive) return;
+    spriteWork_ += 1 + instance.path.size();
     instance.count = 0;
     for (const auto& [depth, child] : instance.children) Release(child, at);
     CloseSegment(instance, at);
@@ -604,7 +606,7 @@ void CSoundtrackPlayer::Play() {
             const uint32_t index = now_.begin()->second;
             now_.erase(now_.begin());
             if (!instances_[index].alive) continue;
-            if (index != root && ++spriteRuns_ > kMaxSpriteRuns) {
+            if (index != root && (spriteWork_ += 1 + instances_[index].path.size()) > maxSpriteWork_) {
                 CloseSegment(instances_[index]);  // the mix waits for no stream of it
                 continue;
             }
@@ -652,7 +654,7 @@ void WriteSoundtrack(const CSwfMovie& movie, COutputNames& names, const ExtractO
     Mixer mixer([&output](const int16_t* samples, size_t frames) {
         return output.Append(reinterpret_cast<const uint8_t*>(samples), frames * 4);
     });
-    CSoundtrackPlayer player(timelines, mixer);
+    CSoundtrackPlayer player(timelines, mixer, limits.soundtrackSpriteWork);
     player.Play();
 
     SoundFileInfo& written = output.Info();

@@ -283,6 +283,31 @@ TEST_F(SoundtrackTest, ManyCopiesOfASpriteAreHeardAsAPlayerHearsThem) {
     }
 }
 
+// A sprite that places itself anew in each of its frames fills the stage
+// without end: the sprites' work is bounded, and past the bound the main
+// timeline plays on alone.
+TEST_F(SoundtrackTest, SpritesPlacingThemselvesEndAtTheBound) {
+    limits.soundtrackSpriteWork = 5000;
+    Bytes spriteTags;
+    Append(spriteTags, EncodeTag(kTagStartSound, StartSoundBody(3)));
+    Append(spriteTags, EncodeTag(kTagPlaceObject2, PlaceObject2Body(1, 9)));
+    Append(spriteTags, Show());
+    Append(spriteTags, EncodeTag(kTagPlaceObject2, PlaceObject2Body(2, 9)));
+    Append(spriteTags, Show());
+    Append(spriteTags, EncodeTag(kTagEnd, {}));
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, Pcm16Sound(2, std::vector<int16_t>(10, 10)))
+        .Tag(kTagDefineSound, Pcm16Sound(3, std::vector<int16_t>(10, 0)))
+        .Tag(kTagDefineSprite, DefineSpriteBody(9, 2, spriteTags))
+        .Tag(kTagPlaceObject2, PlaceObject2Body(1, 9));
+    for (int f = 0; f < 2000; ++f) movie.Raw(Show());
+    movie.Tag(kTagStartSound, StartSoundBody(2)).Raw(Show()).End();
+    ASSERT_TRUE(Extract(movie));
+    const std::vector<Stereo> mixed = Mixed();
+    ASSERT_EQ(mixed.size(), 2001u * kFrame);
+    EXPECT_EQ(mixed[2000u * kFrame].left, 10);
+}
+
 // An MP3 sound whose SeekSamples says the encoder's delay (LAME's, and the
 // decoder's 529 frames): the soundtrack holds the sound from its first
 // sample, in place; a stream whose head's latency says the same, too.
