@@ -56,6 +56,13 @@ TEST(CliSoundInTime, FlacWritesFlacFiles) {
     const DecodedFlac flac = ReadFlacFile(dir.File("a_001.flac"));
     EXPECT_TRUE(flac.ok);
     EXPECT_EQ(flac.totalSamples, 8u);
+
+    // encode takes the FLAC file as it takes a WAV file.
+    const CliRun encode = RunCli(dir, {"encode", dir.File("a_001.flac"), dir.File("a.mp3")});
+    EXPECT_EQ(encode.status, 0);
+    EXPECT_EQ(encode.out, "8\t22050\n");
+    EXPECT_EQ(encode.err, "");
+    EXPECT_TRUE(PathExists(dir.File("a.mp3")));
 }
 
 // The stream's file holds the two frames without a block as silence:
