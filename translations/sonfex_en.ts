@@ -194,6 +194,18 @@ Error reading &apos;%1&apos;: %2</translation>
 %2Do you want to open it?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; 是空文件，不是 MP3 文件。</source>
+        <translation>&apos;%1&apos; is empty: it is not an MP3 file.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是 MP3 文件：其中没有 MPEG 音频帧。</source>
+        <translation>&apos;%1&apos; is not an MP3 file: it holds no MPEG audio frames.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。</source>
+        <translation>&apos;%1&apos; is not an MP3 file: no MPEG audio frames follow its ID3v2 tag.</translation>
+    </message>
 </context>
 <context>
     <name>COptionsDlg</name>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/ScriptedShell.h"
 #include "support/Bytes.h"
+#include "support/Mp3Writer.h"
+#include "support/NotMp3Files.h"
 
 using testsupport::Bytes;
 using testsupport::ReadFile;
@@ -41,23 +44,9 @@ QStringList Numbers(int count) {
     return numbers;
 }
 
-// Bytes that tell one file from another at every offset.
-Bytes Filler(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-// An ID3v2.4 tag with a title frame, then MP3-like frame bytes, size bytes in all.
-Bytes TaggedMp3(size_t size) {
-    Bytes bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 21};  // tag body of 21 bytes
-    testsupport::PutText(bytes, "TIT2");
-    testsupport::Append(bytes, {0, 0, 0, 11, 0, 0, 3});
-    testsupport::PutText(bytes, "标题 one");  // 10 bytes of UTF-8
-    while (bytes.size() < size) testsupport::Append(bytes, {0xFF, 0xFB, 0x90, 0x64});
-    bytes.resize(size);
-    return bytes;
-}
+// MPEG audio frames, at least size bytes of them, whose bytes tell one file
+// from another.
+Bytes Filler(size_t size, uint8_t seed) { return testsupport::Mp3Frames((size + 416) / 417, seed); }
 
 Bytes Joined(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -285,11 +274,14 @@ TEST_F(MergeDlgTest, SelectionEnablesRemoveAndMoves) {
     for (int id : moves) EXPECT_FALSE(Enabled(id)) << id;
 }
 
-TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithTheTagInTheMiddle) {
+// The frames of both files, byte for byte; the second file's leading tag is
+// left out, its trailing tag ends the result.
+TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithoutTheTagInTheMiddle) {
     const Bytes first = Filler(10000, 1);
-    const Bytes second = TaggedMp3(20000);
+    const Bytes tag = testsupport::Id3v2Tag(4, "标题 one"), frames = Filler(20000, 2),
+                end = testsupport::Id3v1Tag("two");
     AddMp3("a.mp3", first);
-    AddMp3("b.mp3", second);
+    AddMp3("b.mp3", Joined({tag, frames, end}));
     AddWav("c.wav");
     Open();
 
@@ -298,10 +290,7 @@ TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithTheTagInTheMiddle) {
     dialogs.AnswerMessage(IDYES);
     Press(CMergeDlg::IDC_MERGE);
 
-    const Bytes merged = ReadFile(output);
-    ASSERT_EQ(merged.size(), 30000u);
-    EXPECT_EQ(merged, Joined({first, second}));
-    EXPECT_EQ(Bytes(merged.begin() + 10000, merged.begin() + 10031), Bytes(second.begin(), second.begin() + 31));
+    EXPECT_EQ(ReadFile(output), Joined({first, frames, end}));
 
     ASSERT_EQ(dialogs.History().size(), 2u);
     const FileDialogRequest& request = dialogs.History()[0].request;
@@ -339,7 +328,7 @@ TEST_F(MergeDlgTest, NoOpensNothingAndCancelWritesNothing) {
     dialogs.AnswerFiles({QString::fromStdString(dir.File("out.mp3"))});
     dialogs.AnswerMessage(IDNO);
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(ReadFile(dir.File("out.mp3")).size(), 20u);
+    EXPECT_EQ(ReadFile(dir.File("out.mp3")), Joined({Filler(10, 1), Filler(10, 2)}));
     EXPECT_TRUE(shell.Requests().empty());
     EXPECT_EQ(dialogs.UnusedAnswers(), 0u);
 }
@@ -404,7 +393,7 @@ TEST_F(MergeDlgTest, TheOutputMayNotNameAListedFile) {
     // Names are compared as this file system compares them: A.MP3 is another file.
     dialogs.AnswerFiles({QString::fromStdString(dir.File("A.MP3"))});
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(ReadFile(dir.File("A.MP3")).size(), 200u);
+    EXPECT_EQ(ReadFile(dir.File("A.MP3")), Joined({Filler(100, 1), Filler(100, 3)}));
     EXPECT_EQ(ReadFile(a), Filler(100, 1));
 }
 
@@ -463,6 +452,40 @@ TEST_F(MergeDlgTest, AReadErrorFailsTheMergeAndNamesTheFile) {
     EXPECT_EQ(dialogs.History()[1].icon, MessageIcon::Warning);
     EXPECT_EQ(ReadFile(dir.File("existing.mp3")), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "existing.mp3"}));
+    EXPECT_TRUE(shell.Requests().empty());
+}
+
+// A listed file that is no MP3 file (renamed, or written over since it was
+// listed) fails the whole merge with its reason: nothing written, nothing
+// replaced, nothing asked.
+TEST_F(MergeDlgTest, AFileThatIsNoMp3FileFailsTheMergeWithItsReason) {
+    AddMp3("a.mp3", Filler(3000, 1));
+    const std::string bad = AddMp3("b.mp3", {});
+    AddMp3("c.mp3", Filler(2000, 3));
+    const std::string existing = dir.File("existing.mp3");
+    WriteFile(existing, {'o', 'l', 'd'});
+    Open();
+    const std::map<Mp3InputRefusal, QString> reasons = {
+        {Mp3InputRefusal::Empty, "'%1' 是空文件，不是 MP3 文件。"},
+        {Mp3InputRefusal::NoFrames, "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。"},
+        {Mp3InputRefusal::NoFramesAfterTag, "'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。"},
+    };
+    for (const testsupport::NotMp3File& file : testsupport::NotMp3Files()) {
+        SCOPED_TRACE(file.name);
+        WriteFile(bad, file.bytes);
+        const size_t shown = dialogs.History().size();
+        dialogs.AnswerFiles({QString::fromStdString(existing)});
+        Press(CMergeDlg::IDC_MERGE);
+        ASSERT_EQ(dialogs.History().size(), shown + 2);  // the save dialog and the warning
+        const ScriptedDialogs::Shown& warning = dialogs.History().back();
+        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n").arg(QString::fromStdString(existing)) +
+                                    reasons.at(file.refusal).arg(QString::fromStdString(bad)));
+        EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
+        EXPECT_EQ(warning.icon, MessageIcon::Warning);
+        EXPECT_EQ(warning.buttons, MessageButtons::Ok);
+        EXPECT_EQ(ReadFile(existing), Bytes({'o', 'l', 'd'}));
+        EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "b.mp3", "c.mp3", "existing.mp3"}));
+    }
     EXPECT_TRUE(shell.Requests().empty());
 }
 

@@ -136,6 +136,7 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
         {"CSonfexDlg", "你确定删除选定的文件？", 4, "Are you sure you want to delete the selected files?"},
         {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 1, "This file could not be read and was left out:\n"},
         {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 2, "These files could not be read and were left out:\n"},
+        {"CMergeDlg", "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。", -1, "'%1' is not an MP3 file: it holds no MPEG audio frames."},
         {"CSonfexDlg", "下面的声音没有完整保存。", 1, "This sound was not saved in full."},
         {"CSonfexDlg", "下面的声音没有完整保存。", 3, "These sounds were not saved in full."},
         {"CSonfexDlg", "下面的影片转换失败。\n\n", 2, "These movies could not be converted.\n\n"},
