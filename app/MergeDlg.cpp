@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QShowEvent>
-
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
@@ -60,7 +58,7 @@ QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& resu
 }  // namespace
 
 CMergeDlg::CMergeDlg(QWidget* parent)
-    : QDialog(parent),
+    : CDialog(parent),
       m_list(this),
       m_mergeButton(this),
       m_reloadButton(this),
@@ -96,9 +94,8 @@ void CMergeDlg::CreateControls() {
         // Enter presses no button of this dialog, whichever has the focus.
         button->setAutoDefault(false);
         button->setDefault(false);
-        const int id = button->objectName().toInt();
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }
+    IssueCommands({&m_mergeButton, &m_reloadButton, &m_removeButton, &m_moveUpButton, &m_moveDownButton, &m_closeButton});
 
     m_commands = {
         {IDC_MERGE, [this] { OnMerge(); }},       {IDC_RELOAD, [this] { OnReload(); }},
@@ -111,23 +108,7 @@ void CMergeDlg::CreateControls() {
     connect(&m_list, &CSortListCtrl::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
 }
 
-void CMergeDlg::OnCommand(int id) {
-    const auto found = m_commands.find(id);
-    if (found != m_commands.end()) found->second();
-}
-
-QWidget* CMergeDlg::GetDlgItem(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-void CMergeDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) OnInitDialog();
-    QDialog::showEvent(event);
-}
-
 void CMergeDlg::OnInitDialog() {
-    if (m_initialised) return;
-    m_initialised = true;
     int column = 0;
     for (const ColumnSpec& spec : kColumns)
         m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);

@@ -1,13 +1,10 @@
 #include "app/OptionsDlg.h"
 
-#include <QShowEvent>
-
 #include "platform/DialogTemplate.h"
 #include "platform/UserDialogs.h"
 
-
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent),
+    : CDialog(parent),
       m_group(this),
       m_autoWave2Mp3Check(this),
       m_delWavAfterCnvCheck(this),
@@ -39,29 +36,10 @@ void COptionsDlg::CreateControls() {
         {IDOK, [this] { OnOK(); }},
         {IDCANCEL, [this] { OnCancel(); }},
     };
-    for (QPushButton* button : {&m_okButton, &m_cancelButton}) {
-        const int id = button->objectName().toInt();
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-    }
-}
-
-void COptionsDlg::OnCommand(int id) {
-    const auto found = m_commands.find(id);
-    if (found != m_commands.end()) found->second();
-}
-
-QWidget* COptionsDlg::GetDlgItem(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-void COptionsDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) OnInitDialog();
-    QDialog::showEvent(event);
+    IssueCommands({&m_okButton, &m_cancelButton});
 }
 
 void COptionsDlg::OnInitDialog() {
-    if (m_initialised) return;
-    m_initialised = true;
     UpdateData(false);
     m_autoWave2Mp3Check.setFocus();
 }
