@@ -1,9 +1,10 @@
 // The main window's "转换全部" in a real process on the offscreen platform:
 // ended by SIGTERM, SIGINT or SIGHUP in the middle of the batch (a logout, a
 // shutdown, kill), no hidden temporary file stays, every file under a real
-// name is whole and the program ends by the signal it was sent; started
-// where its batches cannot start every thread they ask for, it converts
-// every movie all the same.
+// name is whole and the program ends by the signal it was sent; started with
+// SIGHUP ignored (nohup), it goes on through SIGHUP; started where its
+// batches cannot start every thread they ask for, it converts every movie
+// all the same.
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,10 +57,10 @@ protected:
         return movies;
     }
 
-    StartedProgram Start(const std::vector<std::string>& arguments) {
+    StartedProgram Start(const std::vector<std::string>& arguments, const std::vector<int>& ignored = {}) {
         return StartProgram(WINDOW_BATCH_PROGRAM,
                             {"PATH=/usr/bin:/bin", "HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"},
-                            home.File("err"), arguments, home.File("out"));
+                            home.File("err"), arguments, home.File("out"), ignored);
     }
 
     std::string Out() const {
@@ -123,6 +124,25 @@ const EndingSignal kEndingSignals[] = {{"Terminate", SIGTERM}, {"Interrupt", SIG
 
 INSTANTIATE_TEST_SUITE_P(Caught, WindowEndedBySignal, testing::ValuesIn(kEndingSignals),
                          [](const testing::TestParamInfo<EndingSignal>& info) { return info.param.name; });
+
+// Started with SIGHUP ignored, as nohup starts it, the window goes on when
+// SIGHUP comes and converts every movie.
+TEST_F(WindowBatchProcess, AHangUpIgnoredAtTheStartIsIgnoredToTheEnd) {
+    std::vector<std::string> arguments = {"--workers", "2"};
+    for (const std::string& movie : Movies(4, 5)) arguments.push_back(movie);
+    TemporaryWatch watch(dir.Path());
+    const StartedProgram started = Start(arguments, {SIGHUP});
+    ASSERT_TRUE(watch.StopWhileWriting(started));
+    kill(started.pid, SIGHUP);
+    kill(started.pid, SIGCONT);
+    const ProgramEnd end = WaitForProgram(started);
+
+    EXPECT_TRUE(end.exited && end.status == 0) << (end.exited ? "exit status " : "signal ") << end.status << ": " << end.err;
+    EXPECT_EQ(Out(), "1 声音\n1 声音\n1 声音\n1 声音\n");
+    int files = 0;
+    EXPECT_EQ(CheckSoundFiles(&files), 0);
+    EXPECT_EQ(files, 4);
+}
 
 // Threads that cannot start (no memory for their stacks) mean fewer workers,
 // down to the window's own thread: every movie is converted all the same.

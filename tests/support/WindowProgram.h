@@ -17,10 +17,12 @@ struct StartedProgram {
 
 // Starts program with the arguments and only the environment given
 // ("NAME=value"). Every signal has its default action in the program,
-// whatever this process ignores. stdout goes to outPath (empty: /dev/null).
+// whatever this process ignores, but for the signals named in ignored, which
+// it starts with ignored (as nohup starts a program with SIGHUP). stdout goes
+// to outPath (empty: /dev/null).
 StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
                             const std::string& errPath, const std::vector<std::string>& arguments = {},
-                            const std::string& outPath = {});
+                            const std::string& outPath = {}, const std::vector<int>& ignored = {});
 
 // How a program ended.
 struct ProgramEnd {
