@@ -635,8 +635,9 @@ TEST_F(CommandsTest, OpeningMoviesSoundsFoldersAndHelp) {
 
 // Opening that fails is told. The desktop's opener (here one that finds no
 // program) takes the file and gives up later: a warning names the file and
-// gives the opener's reason. A file that is not there is told at once. An
-// opener that succeeds says nothing.
+// gives the opener's reason, its last line on stderr (openers warn of other
+// things first). A file that is not there is told at once. An opener that
+// succeeds says nothing.
 TEST_F(CommandsTest, OpeningThatFailsIsTold) {
     ConvertedMovie("a.swf", 1);
     SelectRows(dlg->m_mp3List, {0});
@@ -644,7 +645,9 @@ TEST_F(CommandsTest, OpeningThatFailsIsTold) {
     ASSERT_TRUE(GetModuleFolder(module));
     const std::string help = module + "Help.htm";
     const std::string why = "xdg-open: no method available";
-    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, why));
+    const std::string warnings = "xdg-mime: no default application for text/html\n"
+                                 "(process:4711): GLib-GIO-WARNING **: Unexpected error\n";
+    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, warnings + why));
     SetShell(&failing);
     const auto nothingOpens = [&why](const std::string& file) {
         return QString::fromStdString("无法打开 '" + file + "'：这个桌面上没有能打开它的程序。\n\n" + why);
