@@ -48,6 +48,11 @@ files/OutputFile.cpp|#include "audio/WavToMp3.h"
 swf/SoundExport.cpp|#include <QString>
 files/FindSwfFiles.cpp|#include "platform/Shell.h"
 cli/main.cpp|#include "app/SonfexDlg.h"
+scoopa/TMain.cpp|#include "app/SonfexDlg.h"
+scoopa/ScoopaWalk.h|#include <app/Resource.h>
+controls/AboutDlg.cpp|#include "app/Resource.h"
+platform/Shell.cpp|#include "app/MergeDlg.h"
+res/Resources.cpp|#include "app/Resource.h"
 ROWS
 
 [ "$failures" -eq 0 ] && echo "check-layers: every arrow turned back was caught"
