@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
+#include <memory>
 
 #include "batch/BatchRunner.h"
 #include "files/PosixFiles.h"
@@ -14,10 +14,12 @@ namespace cli {
 namespace {
 
 // One movie on a worker's CSwfFile, made at its first movie (it costs memory
-// a worker may not need) with the options of the run.
-MovieResult ExtractOne(std::optional<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
+// a worker may not need) with the options of the run. It is made on the
+// worker's own thread, away from the others' (a CSwfFile beside another in
+// one array would share cache lines with it).
+MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
     if (!swf) {
-        swf.emplace();
+        swf = std::make_unique<CSwfFile>();
         swf->extractSpeech = options.speech;
         swf->lenient = options.lenient;
         swf->extractEmbedded = options.embedded;
@@ -32,7 +34,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
                 const std::function<void(size_t, size_t)>& progress,
                 const std::function<void(size_t, size_t, const std::string&)>& fewerJobs) {
     std::vector<MovieResult> results(movies.size());
-    std::vector<std::optional<CSwfFile>> extractors(std::max<size_t>(options.jobs, 1));  // one a worker
+    std::vector<std::unique_ptr<CSwfFile>> extractors(std::max<size_t>(options.jobs, 1));  // one a worker
     std::atomic<size_t> sounds{0};
 
     BatchJob job;
