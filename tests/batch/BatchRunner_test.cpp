@@ -361,13 +361,13 @@ void WithoutThreads() {
     }
 }
 
-TEST(BatchRunner, ThreadsThatCannotStartMeanFewerWorkersDownToTheCallingThread) {
+TEST(BatchRunner, WhereNoThreadStartsTheCallingThreadWorksEveryUnit) {
     if (std::getenv("SONFEX_BATCH_WITHOUT_THREADS") != nullptr) {
         WithoutThreads();
         return;
     }
     const int status = testsupport::RerunWithoutThreads(
-        SONFEX_NO_THREADS_PRELOAD, "BatchRunner.ThreadsThatCannotStartMeanFewerWorkersDownToTheCallingThread",
+        SONFEX_NO_THREADS_PRELOAD, "BatchRunner.WhereNoThreadStartsTheCallingThreadWorksEveryUnit",
         "SONFEX_BATCH_WITHOUT_THREADS");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the run without threads failed: see its output above";
