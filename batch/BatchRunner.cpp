@@ -142,6 +142,69 @@ private:
     size_t handed_ = 0;
 };
 
+// The calling thread while workers are at work: it hands back what they
+// have ended and does its duties, every interval or whenever a unit ends.
+void TakeInFromWorkers(const BatchJob& job, CBatchRunner::Schedule& schedule, CHandback& handback) {
+    using Clock = std::chrono::steady_clock;
+    auto due = Clock::now() + job.interval;
+    for (;;) {
+        size_t endedCount = 0;
+        bool over = false;
+        {
+            std::lock_guard lock(schedule.mutex);
+            endedCount = schedule.endedCount;
+            over = schedule.working == 0;
+        }
+        handback.Take(endedCount, over, due);
+        const bool allIn = over && handback.Handed() == endedCount;
+        if (allIn || job.interval.count() == 0 || Clock::now() >= due) {
+            if (job.between) {
+                std::vector<size_t> inHand;
+                {
+                    std::lock_guard lock(schedule.mutex);
+                    inHand = schedule.inHand;
+                }
+                job.between(BatchProgress{endedCount, std::move(inHand)});
+            }
+            due = Clock::now() + job.interval;
+        }
+        if (allIn) return;
+        if (handback.Handed() < endedCount) continue;  // more to hand back once the duties are done
+        std::unique_lock lock(schedule.mutex);
+        if (job.interval.count() == 0)
+            schedule.changed.wait(lock, [&] { return schedule.working == 0 || schedule.endedCount > endedCount; });
+        else
+            schedule.changed.wait_until(lock, due, [&] { return schedule.working == 0; });
+    }
+}
+
+// No worker thread: the calling thread works the units, its duties before
+// each, so that a Cancel seen there starts no other.
+void WorkHere(const BatchJob& job, CBatchRunner::Schedule& schedule, CHandback& handback) {
+    const auto never = std::chrono::steady_clock::time_point::max();
+    for (;;) {
+        size_t unit = kNone;
+        {
+            std::lock_guard lock(schedule.mutex);
+            if (!schedule.stop && !schedule.ready.empty()) unit = schedule.ready.front();  // the lowest
+        }
+        if (unit == kNone) break;
+        if (job.between) job.between(BatchProgress{schedule.endedCount, {unit}});
+        {
+            std::lock_guard lock(schedule.mutex);
+            if (schedule.Take() == kNone) break;  // cancelled meanwhile; else it took unit
+        }
+        const UnitEnd end = WorkUnit(job, unit, 0);
+        {
+            std::lock_guard lock(schedule.mutex);
+            schedule.End(unit, end);
+        }
+        handback.Take(schedule.endedCount, false, never);
+    }
+    handback.Take(schedule.endedCount, true, never);
+    if (job.between) job.between(BatchProgress{schedule.endedCount, {}});
+}
+
 }  // namespace
 
 CBatchRunner::CBatchRunner(size_t stackBytes) : pool_(std::make_unique<CWorkerPool>(stackBytes)) {}
@@ -157,17 +220,16 @@ void CBatchRunner::Cancel() {
 }
 
 size_t CBatchRunner::Run(const BatchJob& job) {
-    using Clock = std::chrono::steady_clock;
     // A limit on address space: glibc would reserve 64 MiB of it for each
     // thread's own arena, which the units need more.
     if (job.units > 0 && AddressSpaceIsLimited()) mallopt(M_ARENA_MAX, 1);
 
     const size_t asked = std::max<size_t>(job.workers, 1);
     Schedule schedule(job, std::min(asked, std::max<size_t>(job.units, 1)));
+    // No more workers than units that can be at work at once.
     const size_t wanted = job.units == 0 ? 0 : std::min(asked, schedule.Startable());
-    const bool callerWorks = wanted == 1 && job.callerMayWork;
     size_t workers = 0;
-    if (wanted > 0 && !callerWorks) {
+    if (wanted > 1 || (wanted == 1 && !job.callerMayWork)) {
         int why = 0;
         workers = pool_->Reserve(wanted, job.roomPerWorker, &why);
         if (workers < wanted && job.fewerWorkers) job.fewerWorkers(workers, wanted, why);
@@ -175,12 +237,6 @@ size_t CBatchRunner::Run(const BatchJob& job) {
     schedule.working = workers;
     schedule.wakeOnEachEnd = job.interval.count() == 0;
     CHandback handback(job, schedule);
-    const auto progress = [](size_t done, std::vector<size_t> inHand) {
-        BatchProgress now;
-        now.done = done;
-        now.inHand = std::move(inHand);
-        return now;
-    };
 
     {
         std::lock_guard running(runningMutex_);
@@ -207,72 +263,21 @@ size_t CBatchRunner::Run(const BatchJob& job) {
         }
     } finally{*this, schedule, workers};
 
-    if (workers > 0) {
-        pool_->Start(workers, [&job, &schedule](size_t worker) {
-            std::unique_lock lock(schedule.mutex);
-            for (size_t unit; (unit = schedule.TakeOrWait(lock)) != kNone;) {
-                lock.unlock();
-                const UnitEnd end = WorkUnit(job, unit, worker);
-                lock.lock();
-                schedule.End(unit, end);
-            }
-            --schedule.working;
-            schedule.changed.notify_one();
-        });
-        auto due = Clock::now() + job.interval;
-        for (;;) {
-            size_t endedCount = 0;
-            bool over = false;
-            {
-                std::lock_guard lock(schedule.mutex);
-                endedCount = schedule.endedCount;
-                over = schedule.working == 0;
-            }
-            handback.Take(endedCount, over, due);
-            const bool allIn = over && handback.Handed() == endedCount;
-            if (allIn || job.interval.count() == 0 || Clock::now() >= due) {
-                if (job.between) {
-                    std::vector<size_t> inHand;
-                    {
-                        std::lock_guard lock(schedule.mutex);
-                        inHand = schedule.inHand;
-                    }
-                    job.between(progress(endedCount, std::move(inHand)));
-                }
-                due = Clock::now() + job.interval;
-            }
-            if (allIn) break;
-            if (handback.Handed() < endedCount) continue;  // more to hand back once the duties are done
-            std::unique_lock lock(schedule.mutex);
-            if (job.interval.count() == 0)
-                schedule.changed.wait(lock, [&] { return schedule.working == 0 || schedule.endedCount > endedCount; });
-            else
-                schedule.changed.wait_until(lock, due, [&] { return schedule.working == 0; });
-        }
-    } else {
-        // No worker thread: this thread works the units, its duties before
-        // each, so that a Cancel seen there starts no other.
-        for (;;) {
-            size_t unit = kNone;
-            {
-                std::lock_guard lock(schedule.mutex);
-                if (!schedule.stop && !schedule.ready.empty()) unit = schedule.ready.front();
-            }
-            if (unit == kNone) break;
-            if (job.between) job.between(progress(schedule.endedCount, {unit}));
-            {
-                std::lock_guard lock(schedule.mutex);
-                if (schedule.Take() == kNone) break;  // cancelled meanwhile; else it takes unit, the lowest
-            }
-            const UnitEnd end = WorkUnit(job, unit, 0);
-            {
-                std::lock_guard lock(schedule.mutex);
-                schedule.End(unit, end);
-            }
-            handback.Take(schedule.endedCount, false, Clock::time_point::max());
-        }
-        handback.Take(schedule.endedCount, true, Clock::time_point::max());
-        if (job.between) job.between(progress(schedule.endedCount, {}));
+    if (workers == 0) {
+        WorkHere(job, schedule, handback);
+        return handback.Handed();
     }
+    pool_->Start(workers, [&job, &schedule](size_t worker) {
+        std::unique_lock lock(schedule.mutex);
+        for (size_t unit; (unit = schedule.TakeOrWait(lock)) != kNone;) {
+            lock.unlock();
+            const UnitEnd end = WorkUnit(job, unit, worker);
+            lock.lock();
+            schedule.End(unit, end);
+        }
+        --schedule.working;
+        schedule.changed.notify_one();
+    });
+    TakeInFromWorkers(job, schedule, handback);
     return handback.Handed();
 }
