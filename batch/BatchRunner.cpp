@@ -226,18 +226,8 @@ size_t CBatchRunner::Run(const BatchJob& job) {
 
     const size_t asked = std::max<size_t>(job.workers, 1);
     Schedule schedule(job, std::min(asked, std::max<size_t>(job.units, 1)));
-    // No more workers than units that can be at work at once.
-    const size_t wanted = job.units == 0 ? 0 : std::min(asked, schedule.Startable());
-    size_t workers = 0;
-    if (wanted > 1 || (wanted == 1 && !job.callerMayWork)) {
-        int why = 0;
-        workers = pool_->Reserve(wanted, job.roomPerWorker, &why);
-        if (workers < wanted && job.fewerWorkers) job.fewerWorkers(workers, wanted, why);
-    }
-    schedule.working = workers;
     schedule.wakeOnEachEnd = job.interval.count() == 0;
     CHandback handback(job, schedule);
-
     {
         std::lock_guard running(runningMutex_);
         running_ = &schedule;
@@ -248,36 +238,47 @@ size_t CBatchRunner::Run(const BatchJob& job) {
     struct Finally {
         CBatchRunner& runner;
         Schedule& schedule;
-        size_t workers;
         ~Finally() {
-            if (workers > 0) {
-                {
-                    std::lock_guard lock(schedule.mutex);
-                    schedule.stop = true;
-                }
-                schedule.startable.notify_all();
-                runner.pool_->Join();
+            {
+                std::lock_guard lock(schedule.mutex);
+                schedule.stop = true;
             }
+            schedule.startable.notify_all();
+            runner.pool_->Join();
             std::lock_guard running(runner.runningMutex_);
             runner.running_ = nullptr;
         }
-    } finally{*this, schedule, workers};
+    } finally{*this, schedule};
 
-    if (workers == 0) {
-        WorkHere(job, schedule, handback);
-        return handback.Handed();
-    }
-    pool_->Start(workers, [&job, &schedule](size_t worker) {
-        std::unique_lock lock(schedule.mutex);
-        for (size_t unit; (unit = schedule.TakeOrWait(lock)) != kNone;) {
-            lock.unlock();
-            const UnitEnd end = WorkUnit(job, unit, worker);
-            lock.lock();
-            schedule.End(unit, end);
+    // No more workers than units that can be at work at once.
+    const size_t wanted = job.units == 0 ? 0 : std::min(asked, schedule.Startable());
+    if (wanted > 1 || (wanted == 1 && !job.callerMayWork)) {
+        // Counted before they start; those that do not are taken off after.
+        schedule.working = wanted;
+        int why = 0;
+        const size_t workers = pool_->Start(wanted, job.roomPerWorker, &why, [&job, &schedule](size_t worker) {
+            std::unique_lock lock(schedule.mutex);
+            for (size_t unit; (unit = schedule.TakeOrWait(lock)) != kNone;) {
+                lock.unlock();
+                const UnitEnd end = WorkUnit(job, unit, worker);
+                lock.lock();
+                schedule.End(unit, end);
+            }
+            --schedule.working;
+            schedule.changed.notify_one();
+        });
+        if (workers < wanted) {
+            {
+                std::lock_guard lock(schedule.mutex);
+                schedule.working -= wanted - workers;
+            }
+            if (job.fewerWorkers) job.fewerWorkers(workers, wanted, why);
         }
-        --schedule.working;
-        schedule.changed.notify_one();
-    });
-    TakeInFromWorkers(job, schedule, handback);
+        if (workers > 0) {
+            TakeInFromWorkers(job, schedule, handback);
+            return handback.Handed();
+        }
+    }
+    WorkHere(job, schedule, handback);
     return handback.Handed();
 }

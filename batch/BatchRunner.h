@@ -81,9 +81,10 @@ struct BatchJob {
     // itself (with that unit in hand), every interval while workers are at
     // work, and once at the end. May be empty.
     std::function<void(const BatchProgress& progress)> between;
-    // Once, before any unit starts, when fewer workers than wanted could be
-    // started: how many were (0: the calling thread works the units), how
-    // many were wanted, and the errno of why not more. May be empty.
+    // Once, before any unit is handed back (and before any starts when none
+    // could), when fewer workers than wanted could be started: how many were
+    // (0: the calling thread works the units), how many were wanted, and the
+    // errno of why not more. May be empty.
     std::function<void(size_t started, size_t wanted, int error)> fewerWorkers;
 };
 

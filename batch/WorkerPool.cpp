@@ -42,11 +42,16 @@ CWorkerPool::~CWorkerPool() {
     threads_.clear();  // each joins as it goes
 }
 
-size_t CWorkerPool::Reserve(size_t count, size_t roomPerWorker, int* error) {
-    std::lock_guard lock(mutex_);
+size_t CWorkerPool::Start(size_t count, size_t roomPerWorker, int* error, std::function<void(size_t)> task) {
+    std::unique_lock lock(mutex_);
+    task_ = std::move(task);
+    ++generation_;
+    assigned_ = std::min(count, threads_.size());
+    running_ = assigned_;
+    wake_.notify_all();
     const bool limited = threads_.size() < count && AddressSpaceIsLimited();
     int why = 0;
-    while (threads_.size() < count && why == 0) {
+    while (assigned_ < count) {
         if (limited && !MemoryRoomFor(StackOf(stackBytes_) + (threads_.size() + 1) * roomPerWorker)) {
             why = ENOMEM;
             break;
@@ -57,22 +62,25 @@ size_t CWorkerPool::Reserve(size_t count, size_t roomPerWorker, int* error) {
             why = ENOMEM;
             break;
         }
-        CThread thread;
+        // Counted before it starts, so that it finds itself assigned; the
+        // lock is let go meanwhile, so that it starts on its unit at once.
         const size_t index = threads_.size();
-        why = thread.Start([this, index] { Loop(index); }, stackBytes_);
-        if (why == 0) threads_.push_back(std::move(thread));
+        ++assigned_;
+        ++running_;
+        const uint64_t before = generation_ - 1;
+        lock.unlock();
+        CThread thread;
+        why = thread.Start([this, index, before] { Loop(index, before); }, stackBytes_);
+        lock.lock();
+        if (why != 0) {
+            --assigned_;
+            --running_;
+            break;
+        }
+        threads_.push_back(std::move(thread));
     }
     if (error != nullptr) *error = why;
-    return std::min(count, threads_.size());
-}
-
-void CWorkerPool::Start(size_t count, std::function<void(size_t)> task) {
-    std::lock_guard lock(mutex_);
-    task_ = std::move(task);
-    assigned_ = count;
-    running_ = count;
-    ++generation_;
-    wake_.notify_all();
+    return assigned_;
 }
 
 void CWorkerPool::Join() {
@@ -81,8 +89,7 @@ void CWorkerPool::Join() {
     task_ = nullptr;
 }
 
-void CWorkerPool::Loop(size_t index) {
-    uint64_t seen = 0;
+void CWorkerPool::Loop(size_t index, uint64_t seen) {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && index < assigned_); });

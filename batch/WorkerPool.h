@@ -2,9 +2,10 @@
 
 // The threads a batch runner hands its units to. They are kept from one
 // batch to the next, so that a window's many short batches pay no thread
-// start; a batch that asks for more than there are starts new ones. A thread
-// the system will not start, or (under a limit on address space) one that
-// would leave a worker too little memory, means fewer of them.
+// start; a batch that asks for more than there are starts new ones, which
+// begin its work at once. A thread the system will not start, or (under a
+// limit on address space) one that would leave a worker too little memory,
+// means fewer of them.
 
 #include <condition_variable>
 #include <cstddef>
@@ -23,23 +24,21 @@ public:
     CWorkerPool(const CWorkerPool&) = delete;
     CWorkerPool& operator=(const CWorkerPool&) = delete;
 
-    // Makes sure count threads are there, as far as the system lets them
-    // start, and returns how many may run a task (0 when none could start).
-    // Under a limit on address space a thread is started only while there
-    // is room for its stack and roomPerWorker for every worker's work. When
-    // fewer than count are there, *error (if given) says why: the errno of
-    // the start that failed, or ENOMEM for want of room.
-    size_t Reserve(size_t count, size_t roomPerWorker, int* error = nullptr);
-
-    // Has count threads (no more than Reserve gave) run task(worker), worker
-    // from 0, and returns at once. No task may be running.
-    void Start(size_t count, std::function<void(size_t worker)> task);
+    // Has count threads run task(worker), worker from 0, and returns at once
+    // with the number that run it (0 when none could start). Threads that
+    // are not there yet are started, each going straight to the task, as far
+    // as the system lets them: under a limit on address space a thread is
+    // started only while there is room for its stack and roomPerWorker for
+    // every worker's work. When fewer than count run it, *error says why:
+    // the errno of the start that failed, or ENOMEM for want of room. No
+    // task may be running.
+    size_t Start(size_t count, size_t roomPerWorker, int* error, std::function<void(size_t worker)> task);
 
     // Waits until every thread handed the task has returned from it.
     void Join();
 
 private:
-    void Loop(size_t index);
+    void Loop(size_t index, uint64_t seen);
 
     const size_t stackBytes_;
     std::mutex mutex_;

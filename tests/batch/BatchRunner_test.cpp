@@ -349,7 +349,7 @@ void WithoutThreads() {
         job.handback = Handback::kAsFinished;
         std::vector<std::vector<size_t>> told;
         job.fewerWorkers = [&](size_t started, size_t wanted, int error) {
-            EXPECT_TRUE(record.handedBack.empty() && record.worked == std::vector<int>(5, 0));
+            EXPECT_TRUE(record.handedBack.empty() && record.worked == std::vector<int>(5, 0));  // none could start
             told.push_back({started, wanted, static_cast<size_t>(error)});
         };
         EXPECT_EQ(runner.Run(job), 5u);
