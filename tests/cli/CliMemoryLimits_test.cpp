@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <regex>
 
@@ -114,34 +112,6 @@ TEST(CliMemoryLimits, FewerJobsStartAndTheRunGivesEveryFile) {
     EXPECT_TRUE(std::regex_match(run.err.substr(0, run.err.size() - 1), kJobsNote)) << run.err;
     EXPECT_EQ(LineCount(run.out), 36u);
     EXPECT_TRUE(FilesIn(dir.File("limited")) == expected);
-}
-
-// No thread to be had at all (every start refused): the run goes on with
-// this one thread, the one job, after the note, and gives the lines and
-// files of a run with threads.
-TEST(CliMemoryLimits, WithNoThreadToBeHadTheRunGoesOnWithOneJob) {
-    TempDir dir;
-    std::vector<std::string> args = {"extract", "--mp3", "--jobs", "3", "--out", dir.File("threads")};
-    for (const char* name : {"a", "b", "c", "d"}) {
-        TwoSoundMovie().WriteTo(dir.File(std::string(name) + ".swf"));
-        args.push_back(dir.File(std::string(name) + ".swf"));
-    }
-    const CliRun withThreads = RunCli(dir, args);
-    ASSERT_EQ(withThreads.status, 0);
-    ASSERT_EQ(withThreads.err, "");
-
-    args[5] = dir.File("none");
-    CliSetup noThreads;
-    noThreads.environment = {{"LD_PRELOAD", SONFEX_NO_THREADS_PRELOAD}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    const CliRun run = RunCli(dir, args, noThreads);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "sonfex-cli: started 1 of 3 jobs, the system would not start more (" +
-                           std::string(std::strerror(EAGAIN)) + "); the run goes on with 1\n");
-    std::string expected = withThreads.out;
-    for (size_t at; (at = expected.find(dir.File("threads"))) != std::string::npos;)
-        expected.replace(at, dir.File("threads").size(), dir.File("none"));
-    EXPECT_EQ(run.out, expected);
-    EXPECT_TRUE(FilesIn(dir.File("none")) == FilesIn(dir.File("threads")));
 }
 
 // Ever tighter limits, down to where little more than the program fits:

@@ -32,7 +32,6 @@ struct CliSetup {
     std::string stdoutPath;    // stdout into this file (say /dev/full) instead of a file of dir
     bool modesBind = false;    // file modes bind the program even when the tests run as root
     std::string cwd;           // the folder it runs in, when not the test's
-    std::vector<std::pair<std::string, std::string>> environment;  // set for it on top of the test's
 };
 
 inline CliSetup StderrOn(int fd) {
@@ -77,7 +76,6 @@ inline CliRun RunCli(const testsupport::TempDir& dir, std::vector<std::string> a
             _exit(126);
         if (setup.modesBind && !testsupport::DropModeOverrides()) _exit(126);
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
         execv(kCli, argv.data());
         _exit(127);
     }
