@@ -190,8 +190,12 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         else
             probe.failure = movie.LoadError();
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd end) {
         const Probe& probe = probes[i];
+        if (end == UnitEnd::kOutOfMemory) {
+            failures.Add(QString::fromLocal8Bit(kOutOfMemory), PathToText(paths[i]));
+            return;
+        }
         if (probe.listed || FindItem(paths[i]) != nullptr) return;  // neither added again nor a failure
         if (probe.read)
             AddSwfItem(paths[i], probe.info);

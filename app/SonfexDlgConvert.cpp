@@ -63,6 +63,17 @@ QString SkippedSoundsText(const PassedOver& movies) {
     return text;
 }
 
+// One movie on a worker's CSwfFile, made at its first movie with the
+// options of the batch.
+MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ConvertOptions& options) {
+    if (!swf) {
+        swf = std::make_unique<CSwfFile>();
+        swf->extractSpeech = options.ExtractSpeech != 0;
+        swf->extractEmbedded = options.ExtractEmbedded != 0;
+    }
+    return ExtractMovie(*swf, movie, options.AutoWave2Mp3 != 0);
+}
+
 }  // namespace
 
 void CSonfexDlg::BeginBusy() {
@@ -121,9 +132,8 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int workers = std::max(1, m_workers);
     std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
-    const bool convertToMp3 = m_options.AutoWave2Mp3 != 0;
-    const bool extractSpeech = m_options.ExtractSpeech != 0;
-    const bool extractEmbedded = m_options.ExtractEmbedded != 0;
+    const ConvertOptions options = m_options;
+    const bool extractEmbedded = options.ExtractEmbedded != 0;
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
@@ -149,16 +159,10 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         job.chains = GroupBySoundNames(movies, {});
     }
     job.work = [&](int i, int worker) {
-        std::unique_ptr<CSwfFile>& swf = extractors[static_cast<size_t>(worker)];
-        if (!swf) {
-            swf = std::make_unique<CSwfFile>();
-            swf->extractSpeech = extractSpeech;
-            swf->extractEmbedded = extractEmbedded;
-        }
         // A file the user has put at an old name, or changed, is the user's.
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
         Outcome& outcome = outcomes[i];
-        MovieResult result = ExtractMovie(*swf, items[i]->path, convertToMp3);
+        MovieResult result = ExtractOne(extractors[static_cast<size_t>(worker)], items[i]->path, options);
         outcome.extracted = result.loaded;
         if (!outcome.extracted) outcome.failure = result.loadError;
         if (outcome.extracted) {
@@ -171,9 +175,13 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
                 if (report.refused) outcome.unreadEmbedded = true;
         }
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd end) {
         SwfItem* item = items[i];
         Outcome& outcome = outcomes[i];
+        if (end == UnitEnd::kOutOfMemory) {
+            outcome = Outcome{};
+            outcome.failure = kOutOfMemory;
+        }
         outcome.takenIn = true;
         item->sounds.clear();
         item->failure = outcome.failure;

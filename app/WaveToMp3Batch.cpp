@@ -92,9 +92,13 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting,
                                        &c.stamp);
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd end) {
         Conversion& c = conversions[i];
         const int row = rows[i];
+        if (end == UnitEnd::kOutOfMemory) {
+            c.failure = QString::fromLocal8Bit(kOutOfMemory);
+            return;
+        }
         if (c.taken) {
             c.failure = tr("同名的 mp3 文件已存在，没有替换");
             return;

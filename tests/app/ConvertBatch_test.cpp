@@ -33,11 +33,6 @@ namespace {
 
 class ConvertBatchTest : public apptest::WindowTest {
 protected:
-    void TearDown() override {
-        SetProgressObserver(nullptr);
-        WindowTest::TearDown();
-    }
-
     // Movies named movieN.swf with the given numbers of sounds, added in order.
     void AddMovies(const std::vector<int>& sounds) {
         for (size_t i = 0; i < sounds.size(); ++i) {
@@ -74,7 +69,7 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
         QStringList texts;
         bool ownerDisabled = false;
         bool seenAtOnce = false;
-        SetProgressObserver([&](CProgressDlg& progress, int unit) {
+        StepThroughUnits([&](CProgressDlg& progress, int unit) {
             texts << progress.m_text.text();
             ownerDisabled = ownerDisabled || !dlg->isEnabled();
             if (unit != 2) return;
@@ -84,7 +79,7 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
                          !progress.m_cancelButton.isEnabled();
         });
         dlg->OnCommand(IDC_CONVERT_ALL);
-        SetProgressObserver(nullptr);
+        StopStepping();
         Settle();
 
         EXPECT_EQ(texts, QStringList({"转换 Swf 文件中 1 共 5...", "转换 Swf 文件中 2 共 5..."}));
@@ -113,7 +108,7 @@ TEST_F(ConvertBatchTest, TheButtonsLookDuringABatchAsAtRest) {
     std::map<CSkinButton*, QImage> atRest;
     for (CSkinButton* button : buttons) atRest[button] = button->grab().toImage();
     int looked = 0;
-    SetProgressObserver([&](CProgressDlg&, int) {
+    StepThroughUnits([&](CProgressDlg&, int) {
         ASSERT_FALSE(dlg->isEnabled());
         for (CSkinButton* button : buttons) {
             EXPECT_FALSE(button->isEnabled());
@@ -155,7 +150,7 @@ TEST_F(ConvertBatchTest, ConvertAllAfterASortPutsEachStatusOnItsMoviesRow) {
         SCOPED_TRACE(workers);
         dlg->m_workers = workers;
         QStringList order;
-        SetProgressObserver([&](CProgressDlg&, int unit) {
+        StepThroughUnits([&](CProgressDlg&, int unit) {
             order << QString::fromStdString(dlg->m_items[static_cast<size_t>(unit - 1)]->path);
         });
         dlg->OnCommand(IDC_CONVERT_ALL);
@@ -190,7 +185,9 @@ TEST_F(ConvertBatchTest, SeveralWorkersGiveTheFilesAndNamesOfOne) {
     }
     dlg->m_workers = 3;
     std::vector<int> seen;
-    SetProgressObserver([&](CProgressDlg&, int unit) {
+    // The movies go in an order several workers may take them in: the last
+    // that may start first.
+    StepThroughUnits([&](CProgressDlg&, int unit) {
         const int at = unit - 1;
         seen.push_back(at);
         for (int earlier = 0; earlier < at; ++earlier) {
@@ -198,7 +195,7 @@ TEST_F(ConvertBatchTest, SeveralWorkersGiveTheFilesAndNamesOfOne) {
             EXPECT_FALSE(dlg->m_swfList.GetItemText(earlier, 2).isEmpty())
                 << movies[at].name << " started before " << movies[earlier].name << " was done";
         }
-    });
+    }, testsupport::StepwiseRunner::Order::kHighestFirst);
     dlg->OnCommand(IDC_CONVERT_ALL);
 
     EXPECT_EQ(seen.size(), std::size(movies));
@@ -229,12 +226,12 @@ TEST_F(ConvertBatchTest, CancelStopsEveryWorkerAfterItsMovieInHand) {
     for (int movie = 1; movie <= 6; ++movie) Rewrite(movie, 2);
     dlg->m_workers = 3;
     std::vector<int> seen;
-    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
         seen.push_back(unit);
         if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
-    SetProgressObserver(nullptr);
+    StopStepping();
     Settle();
 
     EXPECT_EQ(seen, std::vector<int>({1, 2}));
@@ -424,7 +421,7 @@ TEST_F(ConvertBatchTest, EnterRunsNothingAndEscCancelsInTheProgressWindow) {
     int units = 0;
     bool enterLeftItAlone = true;
     QString cancelling;
-    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
         ++units;
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             progress.m_cancelButton.setFocus();
@@ -490,7 +487,7 @@ TEST_F(ConvertBatchTest, LzmaCompressedMoviesAreAddedAndConverted) {
 
 TEST_F(ConvertBatchTest, NothingElseStartsWhileABatchRuns) {
     AddMovies({1, 1});
-    SetProgressObserver([this](CProgressDlg&, int) {
+    StepThroughUnits([this](CProgressDlg&, int) {
         dlg->OnCommand(IDC_REMOVE_ALL);  // say, a request queued just before the batch
         dlg->OnDropFiles({File("movie1.swf")});
     });

@@ -249,7 +249,7 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     WriteMovie(File("none.swf"), 0);
     testsupport::WriteFile(File("bad.swf"), testsupport::Bytes{'n', 'o'});
     QStringList shown;
-    SetProgressObserver([&shown](CProgressDlg& progress, int) { shown << progress.m_text.text(); });
+    StepThroughUnits([&shown](CProgressDlg& progress, int) { shown << progress.m_text.text(); });
     dlg->AddSwfFiles({File("one.swf"), File("two.swf"), File("none.swf"), File("bad.swf")}, nullptr);
     Settle();
     EXPECT_EQ(shown, QStringList({"Adding file 1 of 4...", "Adding file 2 of 4...", "Adding file 3 of 4...",
@@ -263,7 +263,7 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     SelectRows(dlg->m_swfList, {1});
     dlg->OnCommand(IDC_CONVERT_ALL);
     Settle();
-    SetProgressObserver(nullptr);
+    StopStepping();
     EXPECT_EQ(shown, QStringList({"Converting movie 1 of 3...", "Converting movie 2 of 3...",
                                   "Converting movie 3 of 3..."}));
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 sound", "2 sounds", "0 sounds"}));

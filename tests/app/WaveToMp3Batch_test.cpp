@@ -27,11 +27,6 @@ namespace {
 
 class WaveToMp3Test : public apptest::WindowTest {
 protected:
-    void TearDown() override {
-        SetProgressObserver(nullptr);
-        WindowTest::TearDown();
-    }
-
     // A converted movie with five WAV rows, shown in the MP3 list.
     void FiveWaveRows() {
         WriteMovie(File("m.swf"), 5);
@@ -78,13 +73,13 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
         ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
         ASSERT_FALSE(notWave.empty() || missing.empty());
         QStringList texts;
-        SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
+        StepThroughUnits([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
 
         EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
         dlg->m_workers = workers;
         dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
         dlg->m_workers = 1;
-        SetProgressObserver(nullptr);
+        StopStepping();
 
         EXPECT_EQ(texts.first(), QStringLiteral("转换 wave 为 mp3 中 1 共 5..."));
         EXPECT_EQ(texts.size(), 5);
@@ -141,7 +136,7 @@ TEST_F(WaveToMp3Test, AFileAtTheMp3NameIsNeverReplaced) {
 
 TEST_F(WaveToMp3Test, CancelDuringTheSecondFileFinishesItAndStops) {
     FiveWaveRows();
-    SetProgressObserver([](CProgressDlg& progress, int unit) {
+    StepThroughUnits([](CProgressDlg& progress, int unit) {
         if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
     });
     dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
