@@ -4,6 +4,7 @@
 
 #include <QShowEvent>
 
+#include "app/ReasonText.h"
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
@@ -36,7 +37,7 @@ constexpr int kPathColumn = 6;
 
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
-    const QString reason = QString::fromLocal8Bit(SystemText(result.error));
+    const QString reason = SystemErrorText(result.error);
     QString text = CMergeDlg::tr("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
     if (!result.failedInput.empty())
         return text + CMergeDlg::tr("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);

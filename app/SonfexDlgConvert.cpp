@@ -7,6 +7,7 @@
 
 #include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
 #include "swf/ParallelExtraction.h"
@@ -127,7 +128,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     struct Outcome {
         bool extracted = false;
         bool takenIn = false;  // its status is shown: the batch got to it
-        std::string failure;  // why not
+        Reason failure;  // why not
         std::vector<SoundFileInfo> produced;
         std::vector<UnwrittenSound> unwritten;
         bool skippedSpeech = false;   // sounds passed over that the option extracts
@@ -170,7 +171,6 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         item->sounds.clear();
         item->failure = outcome.failure;
         if (!outcome.extracted) {
-            if (item->failure.empty()) item->failure = tr("无法读取这个影片").toLocal8Bit().toStdString();
             SetSwfStatus(item->row, -1);
             return;
         }
@@ -187,7 +187,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         const Outcome& outcome = outcomes[i];
         if (!outcome.takenIn) continue;
         if (!outcome.extracted) {
-            failedMovies.Add(QString::fromLocal8Bit(items[i]->failure), PathToText(items[i]->path));
+            failedMovies.Add(ReasonText(items[i]->failure), PathToText(items[i]->path));
             continue;
         }
         for (const UnwrittenSound& sound : outcome.unwritten) lost.Add(sound);

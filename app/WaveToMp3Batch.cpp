@@ -7,6 +7,7 @@
 
 #include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
@@ -59,7 +60,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         std::string mp3Path;
         bool taken = false;  // something already stands at the MP3 name
         bool encoded = false;
-        std::string reason;  // why the encoding failed
+        Reason reason;       // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
         FileState stamp;     // the MP3 file as it was written
@@ -100,7 +101,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             return;
         }
         if (!c.encoded) {
-            c.failure = QString::fromLocal8Bit(c.reason);
+            c.failure = ReasonText(c.reason);
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

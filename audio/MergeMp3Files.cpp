@@ -40,7 +40,7 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool 
         return result;
     }
     for (const std::string& input : inputs) {
-        std::string reason;
+        Reason reason;
         errno = 0;
         const int in = OpenRegularFile(input, &reason);  // a FIFO would block; a folder is no MP3 file
         if (in < 0 && failOnUnopened) {
@@ -60,7 +60,7 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool 
             result.error = error;
             if (outcome == CopyOutcome::ReadFailed) {
                 result.failedInput = input;
-                result.inputReason = "cannot read: " + SystemText(error);
+                result.inputReason = Reason::System(ReasonCode::CannotRead, error);
             }
             return result;
         }

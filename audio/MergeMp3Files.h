@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/Reason.h"
+
 // Size of the one buffer every file is copied through.
 inline constexpr size_t kMergeChunkSize = 524288;
 
@@ -15,7 +17,7 @@ struct Mp3JoinResult {
     int joined = 0;           // input files copied into the output
     int error = 0;            // errno of the failure; 0 on success
     std::string failedInput;  // the input that failed the join; empty when the output failed
-    std::string inputReason;  // why failedInput failed, in words ("cannot open: ...")
+    Reason inputReason;       // why failedInput failed (CannotOpen, NotRegularFile, CannotRead)
     std::vector<std::string> skipped;  // inputs that could not be opened, in the order given
 };
 

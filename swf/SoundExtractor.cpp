@@ -72,10 +72,6 @@ SoundFileInfo DescribeSpeech(const SpeechFormat& speech, uint32_t sampleCount) {
     return info;
 }
 
-// "damaged Speex data: ", the start of the reason of a sound written
-// without the damaged data in it.
-std::string DamagedDataText(SoundCodec codec) { return std::string("damaged ") + CodecName(codec) + " data: "; }
-
 // Whether bytes are a movie by its header: the probe of a movie file would
 // accept them. The letters first: most binary data is no movie.
 bool IsMovie(ByteSpan bytes) {
@@ -111,10 +107,10 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
     // What was read of a movie that shrank while it was mapped, or that
     // another program wrote meanwhile (a mapped movie sees the new bytes, a
     // read one may hold a mix), cannot be trusted: its sounds are taken back.
-    const char* untrusted = movie.Lost()                 ? "the file shrank while it was read"
-                            : movie.ChangedSinceOpened() ? "the file changed while it was read"
-                                                         : nullptr;
-    if (untrusted) {
+    const ReasonCode untrusted = movie.Lost()                 ? ReasonCode::FileShrank
+                                 : movie.ChangedSinceOpened() ? ReasonCode::FileChanged
+                                                              : ReasonCode::None;
+    if (untrusted != ReasonCode::None) {
         for (const SoundFileInfo& record : result.produced) RemoveIfUnchanged(record.path, record.stamp);
         result.produced.clear();
         result.unwritten.clear();
@@ -250,19 +246,18 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
     info.origin = origin;
     CSoundOutput output(names_, info, limits_.wavDataBytes);
     CSpeechDecoder decoder;
-    std::string why;
+    Reason why;
     if (!output.Failed() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
     if (!output.Create(eventBuffer_, true, result_)) return;
     uint64_t frames = AppendDecoded(output, decoder, sound.data, sound.sampleCount);
     frames += FinishDecoding(output, decoder, sound.sampleCount - frames);
     output.Info().sampleCount = static_cast<uint32_t>(frames);
-    if (decoder.OutOfMemory()) output.Fail(kOutOfMemory);
+    if (decoder.OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
     if (!output.Finish(names_, result_, false)) return;
     // Damage past the frames the sound declares costs it nothing.
     if (decoder.DamagedPackets() > 0 && frames < sound.sampleCount) {
-        result_.damaged.push_back({output.Info().path, DamagedDataText(speech->codec) + std::to_string(frames) +
-                                                           " of its " + std::to_string(sound.sampleCount) +
-                                                           " sample frames could be decoded"});
+        result_.damaged.push_back({output.Info().path, Reason::Named(ReasonCode::DamagedSpeechFrames, CodecName(speech->codec),
+                                                                     static_cast<int64_t>(frames), sound.sampleCount)});
     }
 }
 
@@ -325,7 +320,7 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
         if (speech && !output.Failed()) {
             // One decoder for the whole stream: it carries its state from block to block.
             stream_.decoder = std::make_unique<CSpeechDecoder>();
-            std::string why;
+            Reason why;
             if (!stream_.decoder->Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
         }
         const bool decoded = speech || stream_.flags.format == SoundFormat::Adpcm;
@@ -338,7 +333,7 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
         info.sampleCount = AddFrames(info.sampleCount, frames);
         ++stream_.speechBlocks;
         if (stream_.decoder->DamagedPackets() > damagedBefore) ++stream_.damagedBlocks;
-        if (stream_.decoder->OutOfMemory()) output.Fail(kOutOfMemory);
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         return;
     }
     switch (CodecOfFormat(stream_.flags.format)) {
@@ -372,14 +367,13 @@ void CSoundExtractor::CloseStream() {
         const uint64_t frames = FinishDecoding(output, *stream_.decoder,
                                                std::numeric_limits<uint32_t>::max() - output.Info().sampleCount);
         output.Info().sampleCount = AddFrames(output.Info().sampleCount, frames);
-        if (stream_.decoder->OutOfMemory()) output.Fail(kOutOfMemory);
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         stream_.decoder.reset();
     }
     if (output.Finish(names_, result_, true) && stream_.damagedBlocks > 0) {
-        result_.damaged.push_back({output.Info().path, DamagedDataText(output.Info().origin.codec) +
-                                                           std::to_string(stream_.damagedBlocks) + " of its " +
-                                                           std::to_string(stream_.speechBlocks) +
-                                                           " blocks could not be decoded whole"});
+        result_.damaged.push_back({output.Info().path,
+                                   Reason::Named(ReasonCode::DamagedSpeechBlocks, CodecName(output.Info().origin.codec),
+                                                 stream_.damagedBlocks, stream_.speechBlocks)});
     }
     output = CSoundOutput{};
     stream_.speechBlocks = 0;

@@ -2,11 +2,7 @@
 
 #include <cerrno>
 
-#include "files/PosixFiles.h"
-
 namespace {
-
-const char kCutReason[] = "cut at the 4 GiB size limit of a WAV file";
 
 CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLimit) {
     CSoundFileWriter::Layout layout;
@@ -25,13 +21,15 @@ CSoundOutput::CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint6
     int error = 0;
     name_ = names.Next(info.isMp3 != 0, error);
     info_.path = name_.Path();
-    if (error != 0) failure_ = SystemText(error);
+    if (error != 0) failure_ = Reason::System(ReasonCode::CannotWrite, error);
 }
 
-std::string CSoundOutput::Failure() const { return failure_.empty() ? SystemText(file_.Error()) : failure_; }
+Reason CSoundOutput::Failure() const {
+    return failure_ ? failure_ : Reason::System(ReasonCode::CannotWrite, file_.Error());
+}
 
 bool CSoundOutput::Create(WriteBuffer& buffer, bool writeBehind, MovieResult& result) {
-    if (failure_.empty() && file_.Create(info_.path, &buffer, writeBehind)) return true;
+    if (!failure_ && file_.Create(info_.path, &buffer, writeBehind)) return true;
     result.unwritten.push_back({info_.path, Failure()});
     Discard();
     info_.path.clear();
@@ -46,13 +44,13 @@ bool CSoundOutput::Publish(COutputNames& names) {
             return true;
         }
         if (error != EEXIST) {
-            failure_ = SystemText(error);
+            failure_ = Reason::System(ReasonCode::CannotWrite, error);
             return false;
         }
         name_ = names.Next(info_.isMp3 != 0, error);
         info_.path = name_.Path();
         if (error != 0) {
-            failure_ = SystemText(error);
+            failure_ = Reason::System(ReasonCode::CannotWrite, error);
             return false;
         }
     }
@@ -70,7 +68,7 @@ bool CSoundOutput::Finish(COutputNames& names, MovieResult& result, bool isStrea
     }
     info_.stamp = file_.Stamp();
     result.produced.push_back(info_);
-    if (file_.Cut()) result.unwritten.push_back({info_.path, kCutReason, UnwrittenSound::Kind::Cut});
+    if (file_.Cut()) result.unwritten.push_back({info_.path, ReasonCode::CutAtWavLimit, UnwrittenSound::Kind::Cut, {}});
     return true;
 }
 

@@ -35,15 +35,15 @@ public:
     // the sound is reported, its name let go and the output no longer named.
     bool Create(WriteBuffer& buffer, bool writeBehind, MovieResult& result);
     // Appends bytes; false once the output takes nothing more.
-    bool Append(const uint8_t* bytes, size_t count) { return failure_.empty() && file_.Append(bytes, count); }
+    bool Append(const uint8_t* bytes, size_t count) { return !failure_ && file_.Append(bytes, count); }
     CSoundFileWriter& File() { return file_; }
     // The sound fails for a reason outside its file (its decoder, memory).
-    void Fail(const std::string& reason) {
+    void Fail(const Reason& reason) {
         if (!Failed()) failure_ = reason;
     }
-    bool Failed() const { return !failure_.empty() || file_.Error() != 0; }
+    bool Failed() const { return failure_ || file_.Error() != 0; }
     // Neither failed nor cut.
-    bool TakesMore() const { return failure_.empty() && file_.TakesMore(); }
+    bool TakesMore() const { return !failure_ && file_.TakesMore(); }
 
     // Finishes the file: it takes its name and is listed when every write
     // succeeded (a cut sound is listed with the frames written, and reported
@@ -59,10 +59,10 @@ public:
 private:
     bool Publish(COutputNames& names);
     // The reason of the failure: its own, or the writer's.
-    std::string Failure() const;
+    Reason Failure() const;
 
     CHeldName name_;
     SoundFileInfo info_;  // info_.path is the name
     CSoundFileWriter file_;
-    std::string failure_;  // why the sound failed outside its file; empty while all went well
+    Reason failure_;  // why the sound failed outside its file; none while all went well
 };

@@ -423,8 +423,7 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
             Press(CMergeDlg::IDC_MERGE);
         }
         const ScriptedDialogs::Shown& warning = dialogs.History().back();
-        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                    .arg(QString::fromStdString(output), QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n文件过大").arg(QString::fromStdString(output)));
         EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
         EXPECT_EQ(warning.icon, MessageIcon::Warning);
         EXPECT_EQ(warning.buttons, MessageButtons::Ok);
@@ -438,9 +437,8 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
     const std::string nowhere = dir.File("gone/out.mp3");
     dialogs.AnswerFiles({QString::fromStdString(nowhere)});
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(dialogs.History().back().text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                                 .arg(QString::fromStdString(nowhere),
-                                                      QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_EQ(dialogs.History().back().text,
+              QString("合并 mp3 文件到 '%1' 失败。\n\n没有那个文件或目录").arg(QString::fromStdString(nowhere)));
     EXPECT_TRUE(dlg.isVisible());
 }
 
@@ -457,9 +455,8 @@ TEST_F(MergeDlgTest, AReadErrorFailsTheMergeAndNamesTheFile) {
     dialogs.AnswerMessage(IDYES);  // not asked
     Press(CMergeDlg::IDC_MERGE);
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：%2")
-                                             .arg(QString::fromStdString(dir.File("existing.mp3")),
-                                                  QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：输入/输出错误")
+                                             .arg(QString::fromStdString(dir.File("existing.mp3"))));
     EXPECT_EQ(dialogs.History()[1].icon, MessageIcon::Warning);
     EXPECT_EQ(ReadFile(dir.File("existing.mp3")), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "existing.mp3"}));

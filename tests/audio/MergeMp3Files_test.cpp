@@ -11,6 +11,7 @@
 
 #include "audio/MergeMp3Files.h"
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 
 using testsupport::Bytes;
 using testsupport::ReadFile;
@@ -148,11 +149,11 @@ TEST_F(JoinTest, AnUnopenedInputCanFailTheJoin) {
     ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);
     struct Case {
         std::string input;
-        std::string reason;
+        Reason reason;
     };
     const Case cases[] = {
-        {dir.File("missing.mp3"), "cannot open: No such file or directory"},
-        {dir.File("fifo.mp3"), "not a regular file (a FIFO)"},
+        {dir.File("missing.mp3"), Reason::System(ReasonCode::CannotOpen, ENOENT)},
+        {dir.File("fifo.mp3"), Reason::Numbers(ReasonCode::NotRegularFile, S_IFIFO | 0600)},
     };
     const std::string a = Write("a.mp3", Filler(10, 1));
     Mp3JoinOptions options;
