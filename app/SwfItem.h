@@ -13,5 +13,7 @@ struct SwfItem {
     int32_t row = 0;                  // its SWF-list row, written just before a conversion batch
     std::string path;                 // full path of the movie as it was added
     std::vector<SoundFileInfo> sounds;  // in the order of production
-    Reason failure;                   // why its last conversion failed; none when it did not
+    // Why its last conversion failed: the movie's refusal, or why sounds of
+    // it could not be saved; none when it did not.
+    std::vector<Reason> failures;
 };

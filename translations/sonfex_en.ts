@@ -312,25 +312,37 @@ Error reading &apos;%1&apos;: %2</translation>
             <numerusform>Are you sure you want to delete the selected files?</numerusform>
         </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。
 在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，
 再转换一次即可提取。
 
 </source>
-        <translation>These movies hold speech sounds (Nellymoser, Speex, G.711), which were not extracted.
+        <translation>
+            <numerusform>This movie holds speech sounds (Nellymoser, Speex, G.711), which were not extracted.
 To extract them, check “Extract speech (Nellymoser, Speex, G.711)”
 under Options and convert again.
 
-</translation>
+</numerusform>
+            <numerusform>These movies hold speech sounds (Nellymoser, Speex, G.711), which were not extracted.
+To extract them, check “Extract speech (Nellymoser, Speex, G.711)”
+under Options and convert again.
+
+</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的影片含有无法解码的声音格式，这些声音没有提取。
 
 </source>
-        <translation>These movies hold sounds in formats that cannot be decoded; those sounds were not extracted.
+        <translation>
+            <numerusform>This movie holds sounds in formats that cannot be decoded; those sounds were not extracted.
 
-</translation>
+</numerusform>
+            <numerusform>These movies hold sounds in formats that cannot be decoded; those sounds were not extracted.
+
+</numerusform>
+        </translation>
     </message>
     <message>
         <source>转换 Swf 文件中 %d 共 %d...</source>
@@ -525,29 +537,45 @@ under Options and convert again.
         <source>搜索 Swf 文件已取消，没有影片加入列表。</source>
         <translation>The search was cancelled; no movie was added to the list.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的影片含有内嵌影片，其中的声音没有提取。
 在“选项”中选中“提取内嵌影片中的声音”，
 再转换一次即可提取。
 
 </source>
-        <translation>These movies hold embedded movies, whose sounds were not extracted.
+        <translation>
+            <numerusform>This movie holds embedded movies, whose sounds were not extracted.
 To extract them, check “Extract the sounds of embedded movies”
 under Options and convert again.
 
-</translation>
+</numerusform>
+            <numerusform>These movies hold embedded movies, whose sounds were not extracted.
+To extract them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>下面的影片中有内嵌影片无法读取，其中的声音没有提取。
 
 </source>
-        <translation>These movies hold embedded movies that could not be read; their sounds were not extracted.
+        <translation>
+            <numerusform>This movie holds embedded movies that could not be read; their sounds were not extracted.
 
-</translation>
+</numerusform>
+            <numerusform>These movies hold embedded movies that could not be read; their sounds were not extracted.
+
+</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>二进制数据 %1 中的内嵌影片：%2</source>
+        <translation>embedded movie in binary data %1: %2</translation>
     </message>
 </context>
 <context>

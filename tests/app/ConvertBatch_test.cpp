@@ -455,7 +455,8 @@ TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
         dlg->OnCommand(IDC_CONVERT_ALL);
     }
 
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"0 声音", "0 声音"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "失败"}));
+    EXPECT_EQ(dlg->m_swfList.ToolTip(0, 2), QStringLiteral("无法写入：文件过大"));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left
     ASSERT_EQ(dialogs.History().size(), 1u);
     const QString tooLarge = QStringLiteral("文件过大");
