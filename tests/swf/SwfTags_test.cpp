@@ -33,17 +33,19 @@ void PrintTo(const Read& read, std::ostream* os) {
 }
 
 // The records of the main timeline of a movie of that version holding the
-// tag bytes, and the reader's error at its end (none after an End tag).
+// tag bytes, and the reader's error at its end (none after an End tag). The
+// records point into the movie's bytes, which the reading holds.
 struct Reading {
+    Bytes file;
     std::vector<Read> reads;
     std::optional<TagError> end;
 };
 
 Reading ReadMovie(uint8_t version, const Bytes& tags) {
-    const Bytes file = ts::SwfWriter().Version(version).Raw(tags).Build(ts::Compression::None);
-    const MovieLoad load = LoadMovieBytes(ByteSpan(file));
-    EXPECT_TRUE(load.movie) << load.refusal;
     Reading reading;
+    reading.file = ts::SwfWriter().Version(version).Raw(tags).Build(ts::Compression::None);
+    const MovieLoad load = LoadMovieBytes(ByteSpan(reading.file));
+    EXPECT_TRUE(load.movie) << load.refusal;
     if (!load.movie) return reading;
     EXPECT_EQ(load.movie->Header().version, version);
     CTagReader reader(load.movie->Tags());
