@@ -4,31 +4,16 @@
 // path without its extension, or the output folder and the movie's file
 // name), a running number and ".wav" or ".mp3". A name is taken only where
 // nothing stands, and held (ReserveName) from the moment it is chosen until
-// its file has it, so that no other extraction of this process chooses it.
+// its file has it, so that no other extraction of this process chooses it;
+// whoever takes a held name lets it go (ReleaseName).
 
 #include <cstdint>
 #include <string>
 
-// A name held for an output until it goes (or Release). Moves, never copies.
-class CHeldName {
-public:
-    CHeldName() = default;
-    ~CHeldName() { Release(); }
-    CHeldName(CHeldName&& other) noexcept;
-    CHeldName& operator=(CHeldName&& other) noexcept;
-    CHeldName(const CHeldName&) = delete;
-    CHeldName& operator=(const CHeldName&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Lets the name go; the path stays known.
-    void Release();
-
-private:
-    friend class COutputNames;
-    CHeldName(std::string path, bool held) : path_(std::move(path)), held_(held) {}
-
-    std::string path_;
-    bool held_ = false;
+struct OutputName {
+    std::string path;
+    bool held = false;  // reserved for this extraction
+    int error = 0;      // why the name cannot even be looked at; 0 when it can
 };
 
 class COutputNames {
@@ -39,8 +24,8 @@ public:
 
     // The next free name for a WAV or an MP3 file, held. A name that cannot
     // even be looked at (too long for the file system, a folder missing) is
-    // returned as it is, unheld, with its errno in error (0 otherwise).
-    CHeldName Next(bool isMp3, int& error);
+    // returned as it is, unheld, with its errno.
+    OutputName Next(bool isMp3);
 
 private:
     std::string stem_;

@@ -163,6 +163,12 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     const int enclosingDepth = std::exchange(depth_, depth);
     CTagReader reader(tags);
     while (const std::optional<SwfTag> tag = reader.Next()) {
+        // The commonest tag by far, whose record is its body, as DecodeTag
+        // makes it: taken straight.
+        if (tag->code == TagCode::SoundStreamBlock) {
+            On(SoundStreamBlockTag{tag->body});
+            continue;
+        }
         const TagRecord record = DecodeTag(*tag);
         std::visit([this](const auto& decoded) { On(decoded); }, record);
     }
@@ -264,11 +270,12 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
 void CSoundExtractor::On(const SoundStreamHeadTag& head) {
     if (stream_.IsOpen()) CloseStream();
     stream_.flags = head.stream;
+    stream_.codec = CodecOfFormat(head.stream.format);
     stream_.blockSampleCount = head.blockSampleCount;
     // A stream whose format is not extracted is reported once its first
     // block shows that it holds sound.
     stream_.skipPending = false;
-    const SoundCodec codec = CodecOfFormat(head.stream.format);
+    const SoundCodec codec = stream_.codec;
     if (!OpenStreamOutput() && !IsPlainCodec(codec)) stream_.skipPending = !(options_.speech && IsSpeechCodec(codec));
 }
 
@@ -278,6 +285,7 @@ void CSoundExtractor::On(const TagError& error) {
     if (error.code != TagCode::SoundStreamHead && error.code != TagCode::SoundStreamHead2) return;
     if (stream_.IsOpen()) CloseStream();
     stream_.flags = SoundEncoding{};
+    stream_.codec = SoundCodec::Pcm;
     stream_.blockSampleCount = 0;
     stream_.skipPending = false;
 }
@@ -287,13 +295,13 @@ void CSoundExtractor::On(const TagError& error) {
 // is made when the first block comes: a stream without blocks uses its
 // number but costs no file.
 bool CSoundExtractor::OpenStreamOutput() {
-    const SoundCodec codec = CodecOfFormat(stream_.flags.format);
+    const SoundCodec codec = stream_.codec;
     const bool speech = options_.speech && IsSpeechCodec(codec);
     if (stream_.blockSampleCount == 0 || (!IsPlainCodec(codec) && !speech)) return false;
     SoundFileInfo info = speech ? DescribeSpeech(*SpeechFormatOf(stream_.flags), 0)
-                                : DescribeSound(stream_.flags, 0, stream_.flags.format == SoundFormat::Mp3);
+                                : DescribeSound(stream_.flags, 0, codec == SoundCodec::Mp3);
     info.origin = OriginOf(stream_.flags, true);
-    stream_.output = CSoundOutput(names_, info, limits_.wavDataBytes);
+    stream_.output.emplace(names_, info, limits_.wavDataBytes);
     return stream_.IsOpen();
 }
 
@@ -313,17 +321,18 @@ void CSoundExtractor::On(const SoundStreamBlockTag& block) {
 // hold, since only those are decoded; an MP3 block states its own count.
 // Once the output has failed or is cut, blocks are passed over.
 void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
-    CSoundOutput& output = stream_.output;
+    CSoundOutput& output = *stream_.output;
     SoundFileInfo& info = output.Info();
-    const std::optional<SpeechFormat> speech = SpeechFormatOf(stream_.flags);
+    const bool speech = IsSpeechCodec(stream_.codec);
     if (!output.IsCreated()) {
         if (speech && !output.Failed()) {
             // One decoder for the whole stream: it carries its state from block to block.
+            const SpeechFormat format = *SpeechFormatOf(stream_.flags);
             stream_.decoder = std::make_unique<CSpeechDecoder>();
             Reason why;
-            if (!stream_.decoder->Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
+            if (!stream_.decoder->Open(format.codec, format.sampleRate, format.channels, &why)) output.Fail(why);
         }
-        const bool decoded = speech || stream_.flags.format == SoundFormat::Adpcm;
+        const bool decoded = speech || stream_.codec == SoundCodec::Adpcm;
         if (!output.Create(streamBuffer_, decoded, result_)) return;
     }
     if (!output.TakesMore()) return;
@@ -336,7 +345,7 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
         if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         return;
     }
-    switch (CodecOfFormat(stream_.flags.format)) {
+    switch (stream_.codec) {
     case SoundCodec::Mp3: {
         const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(data);
         if (!mp3) return;  // too short for SampleCount and SeekSamples
@@ -362,7 +371,7 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
 // Finishes the stream's file: listed when it got sample frames and every
 // write succeeded, removed otherwise.
 void CSoundExtractor::CloseStream() {
-    CSoundOutput& output = stream_.output;
+    CSoundOutput& output = *stream_.output;
     if (stream_.decoder) {
         const uint64_t frames = FinishDecoding(output, *stream_.decoder,
                                                std::numeric_limits<uint32_t>::max() - output.Info().sampleCount);
@@ -375,7 +384,7 @@ void CSoundExtractor::CloseStream() {
                                    Reason::Named(ReasonCode::DamagedSpeechBlocks, CodecName(output.Info().origin.codec),
                                                  stream_.damagedBlocks, stream_.speechBlocks)});
     }
-    output = CSoundOutput{};
+    stream_.output.reset();
     stream_.speechBlocks = 0;
     stream_.damagedBlocks = 0;
 }

@@ -1,6 +1,9 @@
 #include "swf/SoundOutput.h"
 
 #include <cerrno>
+#include <utility>
+
+#include "files/PosixFiles.h"
 
 namespace {
 
@@ -18,10 +21,36 @@ CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLim
 
 CSoundOutput::CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit)
     : info_(info), file_(LayoutOf(info, wavDataLimit)) {
-    int error = 0;
-    name_ = names.Next(info.isMp3 != 0, error);
-    info_.path = name_.Path();
-    if (error != 0) failure_ = Reason::System(ReasonCode::CannotWrite, error);
+    TakeName(names.Next(info.isMp3 != 0));
+}
+
+CSoundOutput::CSoundOutput(CSoundOutput&& other) noexcept
+    : info_(std::move(other.info_)),
+      nameHeld_(std::exchange(other.nameHeld_, false)),
+      file_(std::move(other.file_)),
+      failure_(std::move(other.failure_)) {}
+
+CSoundOutput& CSoundOutput::operator=(CSoundOutput&& other) noexcept {
+    if (this != &other) {
+        LetNameGo();
+        info_ = std::move(other.info_);
+        nameHeld_ = std::exchange(other.nameHeld_, false);
+        file_ = std::move(other.file_);
+        failure_ = std::move(other.failure_);
+    }
+    return *this;
+}
+
+void CSoundOutput::TakeName(OutputName name) {
+    LetNameGo();
+    info_.path = std::move(name.path);
+    nameHeld_ = name.held;
+    if (name.error != 0) failure_ = Reason::System(ReasonCode::CannotWrite, name.error);
+}
+
+void CSoundOutput::LetNameGo() {
+    if (nameHeld_) ReleaseName(info_.path);
+    nameHeld_ = false;
 }
 
 Reason CSoundOutput::Failure() const {
@@ -30,7 +59,7 @@ Reason CSoundOutput::Failure() const {
 
 bool CSoundOutput::Create(WriteBuffer& buffer, bool writeBehind, MovieResult& result) {
     if (!failure_ && file_.Create(info_.path, &buffer, writeBehind)) return true;
-    result.unwritten.push_back({info_.path, Failure()});
+    result.unwritten.push_back({info_.path, Failure(), UnwrittenSound::Kind::NotWritten, {}});
     Discard();
     info_.path.clear();
     return false;
@@ -40,19 +69,15 @@ bool CSoundOutput::Publish(COutputNames& names) {
     for (;;) {
         int error = 0;
         if (file_.Publish(info_.path, &error)) {
-            name_.Release();
+            LetNameGo();
             return true;
         }
         if (error != EEXIST) {
             failure_ = Reason::System(ReasonCode::CannotWrite, error);
             return false;
         }
-        name_ = names.Next(info_.isMp3 != 0, error);
-        info_.path = name_.Path();
-        if (error != 0) {
-            failure_ = Reason::System(ReasonCode::CannotWrite, error);
-            return false;
-        }
+        TakeName(names.Next(info_.isMp3 != 0));
+        if (failure_) return false;
     }
 }
 
@@ -62,7 +87,7 @@ bool CSoundOutput::Finish(COutputNames& names, MovieResult& result, bool isStrea
     // Room in the list first: a file that took its name must be listed.
     if (!quiet) result.produced.reserve(result.produced.size() + 1);
     if (quiet || Failed() || !file_.Close() || !Publish(names)) {
-        if (!quiet) result.unwritten.push_back({info_.path, Failure()});
+        if (!quiet) result.unwritten.push_back({info_.path, Failure(), UnwrittenSound::Kind::NotWritten, {}});
         Discard();
         return false;
     }
@@ -74,5 +99,5 @@ bool CSoundOutput::Finish(COutputNames& names, MovieResult& result, bool isStrea
 
 void CSoundOutput::Discard() {
     file_.Discard();
-    name_.Release();
+    LetNameGo();
 }

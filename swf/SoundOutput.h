@@ -20,8 +20,9 @@ public:
     // the extension). A name that cannot be used keeps its reason, reported
     // when the file is to be made.
     CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit);
-    CSoundOutput(CSoundOutput&&) noexcept = default;
-    CSoundOutput& operator=(CSoundOutput&&) noexcept = default;
+    ~CSoundOutput() { LetNameGo(); }
+    CSoundOutput(CSoundOutput&& other) noexcept;
+    CSoundOutput& operator=(CSoundOutput&& other) noexcept;
 
     // Named, with or without a file yet (a stream's file is made at its
     // first block).
@@ -58,11 +59,14 @@ public:
 
 private:
     bool Publish(COutputNames& names);
+    // Takes the name given; a name held before is let go.
+    void TakeName(OutputName name);
+    void LetNameGo();
     // The reason of the failure: its own, or the writer's.
     Reason Failure() const;
 
-    CHeldName name_;
     SoundFileInfo info_;  // info_.path is the name
+    bool nameHeld_ = false;
     CSoundFileWriter file_;
     Reason failure_;  // why the sound failed outside its file; none while all went well
 };
