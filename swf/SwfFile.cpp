@@ -18,6 +18,13 @@ std::string OutputStem(const std::string& movie, const std::string& outputFolder
     return outputFolder.back() == '/' ? outputFolder + name : outputFolder + "/" + name;
 }
 
+// The movie, read as far as it goes when the options say so.
+MovieLoad LoadMovie(const std::string& path, const ExtractOptions& options) {
+    LoadOptions load;
+    load.lenient = options.lenient;
+    return LoadMovieFile(path, load);
+}
+
 }  // namespace
 
 std::string SoundStemOf(const std::string& movie) {
@@ -54,9 +61,7 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
 bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& options) {
     Reset();
     try {
-        LoadOptions load;
-        load.lenient = options.lenient;
-        MovieLoad loaded = LoadMovieFile(path, load);
+        MovieLoad loaded = LoadMovie(path, options);
         if (!loaded.movie) {
             result_.refusal = std::move(loaded.refusal);
             return false;
@@ -78,9 +83,7 @@ MovieResult CSwfFile::TakeResult() {
 
 bool CSwfFile::FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info, const ExtractOptions& options) {
     Reset();
-    LoadOptions load;
-    load.lenient = options.lenient;
-    MovieLoad loaded = LoadMovieFile(path, load);
+    MovieLoad loaded = LoadMovie(path, options);
     if (!loaded.movie) {
         result_.refusal = std::move(loaded.refusal);
         return false;
