@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "swf/ExtractOptions.h"
+
 // The conversion options the user sets in the Options dialog; each 0 or 1.
 struct ConvertOptions {
     int32_t AutoWave2Mp3 = 1;    // the SWF batch turns every WAV file it produces into MP3
@@ -9,6 +11,15 @@ struct ConvertOptions {
     int32_t ExtractSpeech = 0;   // the SWF batch also writes the speech sounds (Nellymoser, Speex, G.711)
     int32_t ExtractEmbedded = 0; // the SWF batch also writes the sounds of the movies inside each movie
 };
+
+// What the SWF batch asks of each extraction: the sounds beside the movie.
+inline ExtractOptions ExtractOptionsOf(const ConvertOptions& options) {
+    ExtractOptions extract;
+    extract.toMp3 = options.AutoWave2Mp3 != 0;
+    extract.speech = options.ExtractSpeech != 0;
+    extract.embedded = options.ExtractEmbedded != 0;
+    return extract;
+}
 
 // Which stored options SaveOptions writes.
 enum OptionMask : unsigned {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ReasonText.h"
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
@@ -32,24 +33,25 @@ constexpr ColumnSpec kColumns[] = {
 constexpr int kFileColumn = 1;
 constexpr int kPathColumn = 6;
 
-// Why a file is not merged although it could be read.
-QString RefusalText(Mp3InputRefusal refusal, const QString& path) {
+// Why a file that could be read is not merged, naming it; empty for the
+// other reasons.
+QString RefusalText(ReasonCode refusal, const QString& path) {
     switch (refusal) {
-        case Mp3InputRefusal::Empty: return CMergeDlg::tr("'%1' 是空文件，不是 MP3 文件。").arg(path);
-        case Mp3InputRefusal::NoFrames: return CMergeDlg::tr("'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。").arg(path);
-        case Mp3InputRefusal::NoFramesAfterTag:
+        case ReasonCode::EmptyNotMp3: return CMergeDlg::tr("'%1' 是空文件，不是 MP3 文件。").arg(path);
+        case ReasonCode::NoMpegFrames: return CMergeDlg::tr("'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。").arg(path);
+        case ReasonCode::NoMpegFramesAfterTag:
             return CMergeDlg::tr("'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。").arg(path);
-        case Mp3InputRefusal::None: break;
+        default: break;
     }
     return {};
 }
 
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
-    const QString reason = QString::fromLocal8Bit(SystemText(result.error));
+    const QString reason = SystemErrorText(result.error);
     QString text = CMergeDlg::tr("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
-    if (result.refusal != Mp3InputRefusal::None)
-        return text + QStringLiteral("\n\n") + RefusalText(result.refusal, PathToText(result.failedInput));
+    if (const QString refusal = RefusalText(result.inputReason.code, PathToText(result.failedInput)); !refusal.isEmpty())
+        return text + QStringLiteral("\n\n") + refusal;
     if (!result.failedInput.empty())
         return text + CMergeDlg::tr("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
     return text + QStringLiteral("\n\n") + reason;

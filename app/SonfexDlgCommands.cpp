@@ -22,6 +22,7 @@
 #include "app/FailureReport.h"
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "files/FindSwfFiles.h"
@@ -50,7 +51,7 @@ bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path)
 QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
     if (unlisted.empty()) return {};
     CFailureReport report;
-    for (const UnlistedFolder& folder : unlisted) report.Add(QString::fromLocal8Bit(folder.reason), PathToText(folder.path));
+    for (const UnlistedFolder& folder : unlisted) report.Add(ReasonText(folder.reason), PathToText(folder.path));
     return QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n", nullptr,
                                        report.Count()) +
            report.Text();
@@ -163,7 +164,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         bool listed = false;  // in the list already: nothing to read
         bool read = false;
         SwfHeaderInfo info;
-        std::string failure;  // why it could not be read
+        Reason failure;  // why it could not be read
     };
     std::vector<Probe> probes(paths.size());
     m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
@@ -188,19 +189,19 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         if (probe.read)
             readEarlier.insert(paths[i]);
         else
-            probe.failure = movie.LoadError();
+            probe.failure = movie.Refusal();
     };
     job.done = [&](int i, UnitEnd end) {
         const Probe& probe = probes[i];
         if (end == UnitEnd::kOutOfMemory) {
-            failures.Add(QString::fromLocal8Bit(kOutOfMemory), PathToText(paths[i]));
+            failures.Add(ReasonText(ReasonCode::OutOfMemory), PathToText(paths[i]));
             return;
         }
         if (probe.listed || FindItem(paths[i]) != nullptr) return;  // neither added again nor a failure
         if (probe.read)
             AddSwfItem(paths[i], probe.info);
         else
-            failures.Add(QString::fromLocal8Bit(probe.failure), PathToText(paths[i]));
+            failures.Add(ReasonText(probe.failure), PathToText(paths[i]));
     };
     RunJob(progress, job);
     if (!failures.IsEmpty())

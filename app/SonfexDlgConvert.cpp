@@ -4,13 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include <QCoreApplication>
-
-#include "app/FailureReport.h"
+#include "app/BatchNotes.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
 #include "swf/ParallelExtraction.h"
+#include "swf/SwfFile.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
 #include "platform/Messages.h"
@@ -19,59 +18,23 @@
 
 namespace {
 
-// The movies a batch could not convert, each with why.
-QString FailedMoviesText(const CFailureReport& failed) {
-    if (failed.IsEmpty()) return {};
-    return QCoreApplication::translate("CSonfexDlg", "下面的影片转换失败。\n\n", nullptr, failed.Count()) + failed.Text();
-}
-
-// The movies whose sounds a batch passed over, by why: each list one path a
-// line.
-struct PassedOver {
-    QString speechMovies;     // speech sounds, which their option extracts
-    QString embeddedMovies;   // movies inside them, not searched without their option
-    QString unknownMovies;    // sounds of formats no decoder knows
-    QString unreadMovies;     // movies inside them that could not be read
-};
-
-// The note after a batch on the sounds it passed over: the movies holding
-// speech sounds and those holding embedded movies, each with the option that
-// extracts them, the movies holding sounds of formats no decoder knows and
-// those holding embedded movies that could not be read. Empty when there
-// were none.
-QString SkippedSoundsText(const PassedOver& movies) {
-    QString text;
-    auto add = [&text](const QString& words, const QString& list) {
-        if (list.isEmpty()) return;
-        if (!text.isEmpty()) text += '\n';
-        text += words + list;
-    };
-    add(QCoreApplication::translate("CSonfexDlg",
-                                    "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
-                                    "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
-                                    "再转换一次即可提取。\n\n"),
-        movies.speechMovies);
-    add(QCoreApplication::translate("CSonfexDlg",
-                                    "下面的影片含有内嵌影片，其中的声音没有提取。\n"
-                                    "在“选项”中选中“提取内嵌影片中的声音”，\n"
-                                    "再转换一次即可提取。\n\n"),
-        movies.embeddedMovies);
-    add(QCoreApplication::translate("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n"),
-        movies.unknownMovies);
-    add(QCoreApplication::translate("CSonfexDlg", "下面的影片中有内嵌影片无法读取，其中的声音没有提取。\n\n"),
-        movies.unreadMovies);
-    return text;
-}
-
-// One movie on a worker's CSwfFile, made at its first movie with the
-// options of the batch.
-MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ConvertOptions& options) {
-    if (!swf) {
-        swf = std::make_unique<CSwfFile>();
-        swf->extractSpeech = options.ExtractSpeech != 0;
-        swf->extractEmbedded = options.ExtractEmbedded != 0;
+// Why a movie converted failed: it was refused, or sounds of it could not be
+// saved (not at all, or not in full); each reason once.
+std::vector<Reason> FailuresOf(const MovieResult& result) {
+    if (result.Refused()) return {result.refusal};
+    std::vector<Reason> failures;
+    for (const UnwrittenSound& sound : result.unwritten) {
+        if (sound.kind == UnwrittenSound::Kind::NotConverted) continue;  // saved, as a WAV file
+        if (std::find(failures.begin(), failures.end(), sound.reason) == failures.end()) failures.push_back(sound.reason);
     }
-    return ExtractMovie(*swf, movie, options.AutoWave2Mp3 != 0);
+    return failures;
+}
+
+// One movie on a worker's CSwfFile, made at its first movie on the worker's
+// own thread.
+MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
+    if (!swf) swf = std::make_unique<CSwfFile>();
+    return ExtractMovie(*swf, movie, options);
 }
 
 }  // namespace
@@ -132,20 +95,14 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int workers = std::max(1, m_workers);
     std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
-    const ConvertOptions options = m_options;
-    const bool extractEmbedded = options.ExtractEmbedded != 0;
+    const ExtractOptions options = ExtractOptionsOf(m_options);
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
-        bool extracted = false;
         bool takenIn = false;  // its status is shown: the batch got to it
-        std::string failure;  // why not
         std::vector<SoundFileInfo> produced;
-        std::vector<UnwrittenSound> unwritten;
-        bool skippedSpeech = false;   // sounds passed over that the option extracts
-        bool skippedUnknown = false;  // sounds of formats no decoder knows
-        bool skippedEmbedded = false;  // movies inside it, not searched
-        bool unreadEmbedded = false;   // movies inside it that could not be read
+        std::vector<Reason> failures;
+        MovieNote note;
     };
     std::vector<Outcome> outcomes(items.size());
 
@@ -161,64 +118,34 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     job.work = [&](int i, int worker) {
         // A file the user has put at an old name, or changed, is the user's.
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
-        Outcome& outcome = outcomes[i];
         MovieResult result = ExtractOne(extractors[static_cast<size_t>(worker)], items[i]->path, options);
-        outcome.extracted = result.loaded;
-        if (!outcome.extracted) outcome.failure = result.loadError;
-        if (outcome.extracted) {
-            outcome.produced = std::move(result.produced);
-            outcome.unwritten = std::move(result.unwritten);
-            for (const SkippedSound& sound : result.skipped)
-                (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
-            outcome.skippedEmbedded = !extractEmbedded && !result.embeddedMovies.empty();
-            for (const EmbeddedMovieReport& report : result.embeddedReports)
-                if (report.refused) outcome.unreadEmbedded = true;
-        }
+        Outcome& outcome = outcomes[i];
+        outcome.failures = FailuresOf(result);
+        outcome.note = NoteOf(result, options);
+        outcome.produced = std::move(result.produced);
     };
+    // A movie that was refused, or some of whose sounds could not be saved,
+    // has failed: its status says so and its tooltip why; the sounds that
+    // were saved are listed all the same.
     job.done = [&](int i, UnitEnd end) {
         SwfItem* item = items[i];
         Outcome& outcome = outcomes[i];
         if (end == UnitEnd::kOutOfMemory) {
             outcome = Outcome{};
-            outcome.failure = kOutOfMemory;
+            outcome.failures = {ReasonCode::OutOfMemory};
         }
         outcome.takenIn = true;
-        item->sounds.clear();
-        item->failure = outcome.failure;
-        if (!outcome.extracted) {
-            if (item->failure.empty()) item->failure = tr("无法读取这个影片").toLocal8Bit().toStdString();
-            SetSwfStatus(item->row, -1);
-            return;
-        }
+        item->failures = std::move(outcome.failures);
         item->sounds = std::move(outcome.produced);
-        SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
+        SetSwfStatus(item->row, item->failures.empty() ? static_cast<int>(item->sounds.size()) : -1);
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
 
-    CLostSounds lost;  // the sounds of every movie that did not reach the disk as they should
-    CFailureReport failedMovies;
-    PassedOver passedOver;  // the movies holding sounds passed over
+    CBatchNotes notes;  // in list order
     for (size_t i = 0; i < items.size(); ++i) {
-        const Outcome& outcome = outcomes[i];
-        if (!outcome.takenIn) continue;
-        if (!outcome.extracted) {
-            failedMovies.Add(QString::fromLocal8Bit(items[i]->failure), PathToText(items[i]->path));
-            continue;
-        }
-        for (const UnwrittenSound& sound : outcome.unwritten) lost.Add(sound);
-        const QString movie = PathToText(items[i]->path) + '\n';
-        if (outcome.skippedSpeech) passedOver.speechMovies += movie;
-        if (outcome.skippedEmbedded) passedOver.embeddedMovies += movie;
-        if (outcome.skippedUnknown) passedOver.unknownMovies += movie;
-        if (outcome.unreadEmbedded) passedOver.unreadMovies += movie;
+        if (outcomes[i].takenIn) notes.Add(items[i]->path, outcomes[i].note);
     }
-    if (const QString text = lost.Text(); !text.isEmpty()) ShowMessage(this, text, AppTitle(), MessageIcon::Warning);
-    // The note after the batch: the movies that failed, with why, then the
-    // sounds passed over; a warning when anything failed.
-    const QString failed = FailedMoviesText(failedMovies);
-    const QString skipped = SkippedSoundsText(passedOver);
-    const QString note = failed.isEmpty() || skipped.isEmpty() ? failed + skipped : failed + '\n' + skipped;
-    if (!note.isEmpty())
-        ShowMessage(this, note, AppTitle(), failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+    if (const QString text = notes.Text(); !text.isEmpty())
+        ShowMessage(this, text, AppTitle(), notes.IsWarning() ? MessageIcon::Warning : MessageIcon::Information);
 }

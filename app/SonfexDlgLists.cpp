@@ -1,6 +1,7 @@
 // The SWF list, the MP3 list of the selected movie and the records behind them.
 #include <algorithm>
 
+#include "app/ReasonText.h"
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
 #include "platform/FileHelpers.h"
@@ -59,7 +60,10 @@ void CSonfexDlg::CreateListColumns() {
     m_swfList.SetNameColumns(kSwfFileColumn, kSwfPathColumn, [this](int row, int column) -> QString {
         if (column != kSwfStatusColumn) return {};
         const auto* item = static_cast<const SwfItem*>(m_swfList.GetRowData(row));
-        return item != nullptr ? QString::fromLocal8Bit(item->failure) : QString();
+        if (item == nullptr) return {};
+        QStringList reasons;
+        for (const Reason& reason : item->failures) reasons << ReasonText(reason);
+        return reasons.join('\n');
     });
     m_mp3List.SetNameColumns(kMp3FileColumn, kMp3PathColumn);
 }

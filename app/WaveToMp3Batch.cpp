@@ -7,6 +7,7 @@
 
 #include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
@@ -59,7 +60,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         std::string mp3Path;
         bool taken = false;  // something already stands at the MP3 name
         bool encoded = false;
-        std::string reason;  // why the encoding failed
+        Reason reason;       // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
         FileState stamp;     // the MP3 file as it was written
@@ -96,7 +97,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         Conversion& c = conversions[i];
         const int row = rows[i];
         if (end == UnitEnd::kOutOfMemory) {
-            c.failure = QString::fromLocal8Bit(kOutOfMemory);
+            c.failure = ReasonText(ReasonCode::OutOfMemory);
             return;
         }
         if (c.taken) {
@@ -104,7 +105,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             return;
         }
         if (!c.encoded) {
-            c.failure = QString::fromLocal8Bit(c.reason);
+            c.failure = ReasonText(c.reason);
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

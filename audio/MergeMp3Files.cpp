@@ -14,16 +14,6 @@
 #include "audio/Mp3Frames.h"
 #include "files/PosixFiles.h"
 
-const char* Mp3InputRefusalText(Mp3InputRefusal refusal) {
-    switch (refusal) {
-        case Mp3InputRefusal::None: return "";
-        case Mp3InputRefusal::Empty: return "empty, not an MP3 file";
-        case Mp3InputRefusal::NoFrames: return "not an MP3 file: it holds no MPEG audio frames";
-        case Mp3InputRefusal::NoFramesAfterTag: return "not an MP3 file: no MPEG audio frames follow its ID3v2 tag";
-    }
-    return "";
-}
-
 namespace {
 
 // An input's descriptor, closed when it goes.
@@ -66,7 +56,7 @@ struct AudioExtent {
     uint64_t begin = 0;
     uint64_t end = 0;
     uint64_t size = 0;  // of the whole file
-    Mp3InputRefusal refusal = Mp3InputRefusal::None;
+    ReasonCode refusal = ReasonCode::None;  // EmptyNotMp3, NoMpegFrames or NoMpegFramesAfterTag
 };
 
 // Finds the audio of the input through the buffer: its tags from their
@@ -80,7 +70,7 @@ bool FindAudio(int fd, uint8_t* buffer, AudioExtent& extent) {
         // Empty, or a file whose size says nothing (of /proc): what a read gives tells.
         const ssize_t got = ReadAt(fd, buffer, kMergeChunkSize, 0);
         if (got < 0) return false;
-        extent.refusal = got == 0 ? Mp3InputRefusal::Empty : Mp3InputRefusal::NoFrames;
+        extent.refusal = got == 0 ? ReasonCode::EmptyNotMp3 : ReasonCode::NoMpegFrames;
         return true;
     }
     // ID3v2 tags one after the other, however large.
@@ -107,7 +97,7 @@ bool FindAudio(int fd, uint8_t* buffer, AudioExtent& extent) {
         ReadAt(fd, buffer, static_cast<size_t>(std::min<uint64_t>(kMergeChunkSize, extent.end - extent.begin)), extent.begin);
     if (got < 0) return false;
     if (extent.begin >= extent.end || !StartsWithMpegAudio({buffer, static_cast<size_t>(got)}))
-        extent.refusal = extent.begin > 0 ? Mp3InputRefusal::NoFramesAfterTag : Mp3InputRefusal::NoFrames;
+        extent.refusal = extent.begin > 0 ? ReasonCode::NoMpegFramesAfterTag : ReasonCode::NoMpegFrames;
     return true;
 }
 
@@ -143,7 +133,7 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool 
         result.error = errno;
         if (outcome == CopyOutcome::ReadFailed) {
             result.failedInput = input;
-            result.inputReason = "cannot read: " + SystemText(result.error);
+            result.inputReason = Reason::System(ReasonCode::CannotRead, result.error);
         }
         return result;
     };
@@ -153,7 +143,7 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool 
     AudioExtent lastExtent;
     const std::string* lastInput = nullptr;
     for (const std::string& input : inputs) {
-        std::string reason;
+        Reason reason;
         errno = 0;
         InputFile in(OpenRegularFile(input, &reason));  // a FIFO would block; a folder is no MP3 file
         if (!in && failOnUnopened) {
@@ -168,10 +158,9 @@ Mp3JoinResult WriteJoined(const std::vector<std::string>& inputs, int out, bool 
         }
         AudioExtent extent;
         if (!FindAudio(in.fd(), buffer.get(), extent)) return failed(CopyOutcome::ReadFailed, input);
-        if (extent.refusal != Mp3InputRefusal::None) {
+        if (extent.refusal != ReasonCode::None) {
             result.failedInput = input;
-            result.refusal = extent.refusal;
-            result.inputReason = Mp3InputRefusalText(extent.refusal);
+            result.inputReason = extent.refusal;
             return result;
         }
         const uint64_t from = result.joined == 0 ? 0 : extent.begin;  // the first file keeps its leading tag

@@ -10,27 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "files/Reason.h"
+
 // Size of the one buffer every file is copied through.
 inline constexpr size_t kMergeChunkSize = 524288;
-
-// Why an input is not joined although it could be read.
-enum class Mp3InputRefusal {
-    None,
-    Empty,             // the file holds no byte
-    NoFrames,          // it does not begin with MPEG audio frames (text, WAV, a movie, zeros...)
-    NoFramesAfterTag,  // an ID3v2 tag, and no MPEG audio frames after it
-};
-
-// The refusal in the words sonfex-cli prints ("not an MP3 file: ...").
-const char* Mp3InputRefusalText(Mp3InputRefusal refusal);
 
 struct Mp3JoinResult {
     bool ok = false;          // the output holds every file that could be opened, whole
     int joined = 0;           // input files copied into the output
     int error = 0;            // errno of the failure; 0 on success and for a refused input
     std::string failedInput;  // the input that failed the join; empty when the output failed
-    std::string inputReason;  // why failedInput failed, in words ("cannot open: ...")
-    Mp3InputRefusal refusal = Mp3InputRefusal::None;  // when failedInput is no MP3 file
+    Reason inputReason;       // why failedInput failed (CannotOpen, NotRegularFile, CannotRead;
+                              // EmptyNotMp3, NoMpegFrames, NoMpegFramesAfterTag for a file read
+                              // that is no MP3 file)
     std::vector<std::string> skipped;  // inputs that could not be opened, in the order given
 };
 

@@ -137,18 +137,18 @@ struct TemporaryFile {
 
 // Encodes from the open WAV file; on failure why says what went wrong.
 bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
-            FileState* stamp, std::string& why) {
+            FileState* stamp, Reason& why) {
     LamePtr gfp;
     WavFormat format;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
         if (!MemoryRoomFor(kEncoderSetupRoom)) {
-            why = kOutOfMemory;
+            why = ReasonCode::OutOfMemory;
             return false;
         }
         gfp.reset(lame_init());
         if (!gfp) {
-            why = kOutOfMemory;  // all it can fail for
+            why = ReasonCode::OutOfMemory;  // all it can fail for
             return false;
         }
         lame_set_errorf(gfp.get(), Quiet);
@@ -157,16 +157,16 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
         if (!ReadWavHeader(gfp.get(), wav, format, &why)) return false;
         const int setUp = lame_init_params(gfp.get());
         if (setUp == LAME_NOMEM) {
-            why = kOutOfMemory;
+            why = ReasonCode::OutOfMemory;
             return false;
         }
         if (setUp < 0) {
-            why = "the encoder does not take this format (" + std::to_string(format.sampleRate) + " Hz)";
+            why = Reason::Numbers(ReasonCode::EncoderRefusesFormat, format.sampleRate);
             return false;
         }
     }
     if (IsSameFile(wav, mp3Path)) {
-        why = "the MP3 path names the WAV file itself";
+        why = ReasonCode::Mp3IsTheWav;
         return false;
     }
 
@@ -174,15 +174,15 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     struct stat existing {};
     const bool exists = lstat(mp3Path.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     if (exists && mode == Mp3Target::KeepExisting) {
-        why = "something already stands at that name";
+        why = ReasonCode::Mp3NameTaken;
         return false;
     }
     if (exists && !S_ISREG(existing.st_mode)) {
-        why = "something other than a regular file stands at that name";
+        why = ReasonCode::Mp3NameNotAFile;
         return false;
     }
 
@@ -191,12 +191,12 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     const int fd = CreateTemporaryBeside(mp3Path, temporary.path, &error);
     if (fd < 0) {
         temporary.path.clear();
-        why = SystemText(error);
+        why = Reason::System(ReasonCode::CannotWrite, error);
         return false;
     }
     temporary.file = fdopen(fd, "wb");
     if (!temporary.file) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         close(fd);
         return false;
     }
@@ -211,17 +211,18 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     for (;;) {
         const int frames = ReadWavBlock(wav, left, right, framesPerBlock, format);
         if (frames < 0) {
-            why = "cannot read the WAV file: " + SystemText(errno);
+            why = Reason::System(ReasonCode::CannotReadWav, errno);
             return false;
         }
         if (frames == 0) break;
         const int bytes = lame_encode_buffer_int(gfp.get(), left, right, frames, mp3Buffer, kMp3BufferBytes);
         if (bytes < 0) {
-            why = bytes == kEncoderOutOfMemory ? std::string(kOutOfMemory) : "the encoder failed (" + std::to_string(bytes) + ")";
+            why = bytes == kEncoderOutOfMemory ? Reason(ReasonCode::OutOfMemory)
+                                               : Reason::Numbers(ReasonCode::EncoderFailed, bytes);
             return false;
         }
         if (!WriteAll(temporary.file, mp3Buffer, bytes)) {
-            why = SystemText(errno);
+            why = Reason::System(ReasonCode::CannotWrite, errno);
             return false;
         }
         // The encoder may hold samples back (0 bytes); they still count.
@@ -229,11 +230,11 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     }
     const int bytes = lame_encode_flush(gfp.get(), mp3Buffer, kMp3BufferBytes);
     if (bytes < 0) {
-        why = "the encoder failed (" + std::to_string(bytes) + ")";
+        why = Reason::Numbers(ReasonCode::EncoderFailed, bytes);
         return false;
     }
     if (!WriteAll(temporary.file, mp3Buffer, bytes) || std::fflush(temporary.file) != 0) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     const int outRate = lame_get_out_samplerate(gfp.get());
@@ -246,11 +247,11 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
     const int closeResult = std::fclose(temporary.file);
     temporary.file = nullptr;
     if (!synced || closeResult != 0) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     if (!PublishFile(temporary.path, mp3Path, mode == Mp3Target::Replace, &error)) {
-        why = error == EEXIST ? "something already stands at that name" : SystemText(error);
+        why = error == EEXIST ? Reason(ReasonCode::Mp3NameTaken) : Reason::System(ReasonCode::CannotWrite, error);
         return false;
     }
     temporary.path.clear();
@@ -263,20 +264,20 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
 }  // namespace
 
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
-                    uint32_t* sampleRate, std::string* reason, Mp3Target target, FileState* stamp) {
-    std::string why;
+                    uint32_t* sampleRate, Reason* reason, Mp3Target target, FileState* stamp) {
+    Reason why;
     bool ok = false;
     const int fd = OpenRegularFile(wavPath, &why);
     if (fd >= 0) {
         FilePtr wav(fdopen(fd, "rb"));
         if (!wav) {
-            why = SystemText(errno);
+            why = Reason::System(ReasonCode::SystemError, errno);
             close(fd);
         } else {
             try {
                 ok = Encode(wav.get(), mp3Path, target, frameCount, sampleRate, stamp, why);
             } catch (const std::bad_alloc&) {
-                why = kOutOfMemory;  // the temporary file went with the stack
+                why = ReasonCode::OutOfMemory;  // the temporary file went with the stack
             }
         }
     }
@@ -284,42 +285,42 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
     return ok;
 }
 
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::string* reason) {
-    auto refuse = [reason](const std::string& why) {
+bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, Reason* reason) {
+    auto refuse = [reason](const Reason& why) {
         if (reason) *reason = why;
         return false;
     };
-    if (!gfp || !file || std::fseek(file, 0, SEEK_SET) != 0) return refuse("cannot read the WAV file");
+    if (!gfp || !file || std::fseek(file, 0, SEEK_SET) != 0) return refuse(ReasonCode::CannotReadWav);
 
     uint8_t head[12];
-    if (!ReadExact(file, head, sizeof head)) return refuse("too short for a WAV file");
-    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse("not a WAV file");
+    if (!ReadExact(file, head, sizeof head)) return refuse(ReasonCode::WavTooShort);
+    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse(ReasonCode::NotAWavFile);
 
     uint8_t chunk[8];
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
-    if (!IsId(chunk, "fmt ")) return refuse("the first chunk is " + ChunkName(chunk) + ", not \"fmt \"");
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
+    if (!IsId(chunk, "fmt ")) return refuse(Reason::Named(ReasonCode::FirstChunkNotFormat, ChunkName(chunk)));
     const uint32_t formatSize = U32(chunk + 4);
     if (formatSize < kPcmFormatBytes) {
-        return refuse("a format chunk of " + std::to_string(formatSize) + " bytes (PCM needs 16)");
+        return refuse(Reason::Numbers(ReasonCode::FormatChunkTooShort, formatSize));
     }
     uint8_t body[kPcmFormatBytes];
-    if (!ReadExact(file, body, sizeof body)) return refuse("the WAV header is cut short");
+    if (!ReadExact(file, body, sizeof body)) return refuse(ReasonCode::WavHeaderCut);
     if (U16(body) != 1) {
-        return refuse("sample format " + std::to_string(U16(body)) + " is not integer PCM (format 1)");
+        return refuse(Reason::Numbers(ReasonCode::NotIntegerPcm, U16(body)));
     }
     // The rest of a longer format chunk (an 18-byte one's cbSize) is skipped,
     // and so is the pad byte that follows a chunk of odd size.
-    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse("the WAV header is cut short");
+    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse(ReasonCode::WavHeaderCut);
 
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
     if (IsId(chunk, "fact")) {
         const uint32_t factSize = U32(chunk + 4);
         if (!Skip(file, uint64_t{factSize} + (factSize & 1)) || !ReadExact(file, chunk, sizeof chunk)) {
-            return refuse("the WAV header is cut short");
+            return refuse(ReasonCode::WavHeaderCut);
         }
     }
     if (!IsId(chunk, "data")) {
-        return refuse("a " + ChunkName(chunk) + " chunk stands before \"data\", which this reader does not take");
+        return refuse(Reason::Named(ReasonCode::ChunkBeforeData, ChunkName(chunk)));
     }
 
     WavFormat read;
@@ -329,14 +330,13 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::s
     read.dataSize = U32(chunk + 4);
     read.dataLeft = read.dataSize;
     if (read.bitsPerSample == 0 || read.bitsPerSample > 32) {
-        return refuse(std::to_string(read.bitsPerSample) + " bits per sample (1 to 32 are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableBitsPerSample, read.bitsPerSample));
     }
     // The encoder takes any rate, and would make 44.1 kHz of a rate of 0 or a
     // fraction of a second of a rate in the billions.
     if (read.sampleRate < kLowestSampleRate || read.sampleRate > kHighestSampleRate) {
-        return refuse("a sample rate of " + std::to_string(read.sampleRate) + " Hz (" +
-                      std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) +
-                      " Hz are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableSampleRate, read.sampleRate, kLowestSampleRate,
+                                      kHighestSampleRate));
     }
     // Samples narrower than a whole number of bytes are stored left-justified
     // in the next whole byte count, so that is what one sample occupies.
@@ -344,11 +344,11 @@ bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::s
     read.countWidth = read.readWidth;
 
     if (lame_set_num_channels(gfp, read.channels) < 0) {
-        return refuse(std::to_string(read.channels) + " channels (1 or 2 are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableChannels, read.channels));
     }
     if (lame_set_in_samplerate(gfp, static_cast<int>(read.sampleRate)) < 0 ||
         lame_set_num_samples(gfp, static_cast<unsigned long>(read.dataSize / (read.channels * read.countWidth))) < 0) {
-        return refuse("the encoder does not take this format (" + std::to_string(read.sampleRate) + " Hz)");
+        return refuse(Reason::Numbers(ReasonCode::EncoderRefusesFormat, read.sampleRate));
     }
     format = read;
     return true;

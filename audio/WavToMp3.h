@@ -11,6 +11,7 @@
 #include <lame/lame.h>
 
 #include "files/PosixFiles.h"
+#include "files/Reason.h"
 
 // What to do when a file already stands at the MP3 path.
 enum class Mp3Target {
@@ -27,7 +28,7 @@ enum class Mp3Target {
 // the MP3's sample rate as the encoder chose it, and the MP3 file's stamp
 // as it was written. The WAV file is only read.
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
-                    uint32_t* sampleRate = nullptr, std::string* reason = nullptr,
+                    uint32_t* sampleRate = nullptr, Reason* reason = nullptr,
                     Mp3Target target = Mp3Target::Replace, FileState* stamp = nullptr);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
@@ -55,7 +56,7 @@ struct WavFormat {
 // format and describes the input (channels, rate, sample count) to the
 // encoder. On success the file stands at the first sample byte; on failure
 // reason (optional) receives why the file was refused.
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, std::string* reason = nullptr);
+bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, Reason* reason = nullptr);
 
 // Largest block ReadWavBlock handles; left and right must hold this many.
 constexpr int kMaxFramesPerBlock = 1152;

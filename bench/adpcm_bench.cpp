@@ -3,12 +3,11 @@
 // ten-second event sound.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "BenchMovies.h"
 #include "BenchSignal.h"
-#include "swf/SwfFile.h"
+#include "swf/AdpcmDecoder.h"
 
 namespace {
 
@@ -20,23 +19,16 @@ void BM_DecodeAdpcm(benchmark::State& state) {
     const std::vector<int16_t> pcm = bench::MusicPcm16(frames, stereo ? 2 : 1, bench::kSampleRate);
     const testsupport::Bytes adpcm = bench::AdpcmData(pcm.data(), frames, stereo, codeSize);
 
-    CSwfFile swf;
-    swf.data = std::make_unique<uint8_t[]>(adpcm.size());
-    std::memcpy(swf.data.get(), adpcm.data(), adpcm.size());
-    swf.dataSize = adpcm.size();
-    swf.fileLength = static_cast<uint32_t>(adpcm.size());
     std::vector<uint8_t> out(size_t(frames) * (stereo ? 4 : 2));
-
+    bool overrun = false;
     for (auto _ : state) {
-        swf.pos = 0;
-        swf.readEnd = static_cast<uint32_t>(adpcm.size());
-        swf.overrun = false;
-        swf.ResetBits();
-        swf.DecodeAdpcm(frames, stereo, true, out.data());
+        CSwfBitReader bits{ByteSpan(adpcm)};
+        DecodeAdpcm(bits, frames, stereo, true, out.data());
+        overrun = overrun || bits.Overrun();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (swf.overrun) state.SkipWithError("the decoder read past the data");
+    if (overrun) state.SkipWithError("the decoder read past the data");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * adpcm.size()));
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);

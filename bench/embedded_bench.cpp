@@ -18,12 +18,11 @@ namespace {
 void Extract(benchmark::State& state, const std::string& path, uint64_t bytes, size_t sounds) {
     for (auto _ : state) {
         CSwfFile swf;
-        swf.extractEmbedded = true;
-        const bool ok = swf.ExtractSounds(path, false);
+        const bool ok = swf.ExtractSounds(path, {.embedded = true});
         state.PauseTiming();
         const size_t produced = swf.Produced().size();
         for (const SoundFileInfo& info : swf.Produced()) std::remove(info.path.c_str());
-        if (!ok || produced != sounds || !swf.EmbeddedReports().empty()) {
+        if (!ok || produced != sounds || !swf.Result().embeddedReports.empty()) {
             state.SkipWithError("the movie did not give the sounds of all its embedded movies");
             break;
         }

@@ -22,7 +22,7 @@ void BM_ExtractSounds(benchmark::State& state, bench::Movie kind) {
     uint64_t frames = 0;
     for (auto _ : state) {
         CSwfFile swf;
-        const bool ok = swf.ExtractSounds(movie.path, false);
+        const bool ok = swf.ExtractSounds(movie.path, {});
         state.PauseTiming();
         if (!ok || swf.Produced().size() != 1) {
             RemoveProduced(swf);

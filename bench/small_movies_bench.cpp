@@ -16,7 +16,7 @@ namespace {
 void Extract(benchmark::State& state, const std::string& path, uint64_t bytes) {
     for (auto _ : state) {
         CSwfFile swf;
-        if (!swf.ExtractSounds(path, false)) {
+        if (!swf.ExtractSounds(path, {})) {
             state.SkipWithError("the movie was refused");
             break;
         }

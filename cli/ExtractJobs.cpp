@@ -13,34 +13,28 @@ namespace cli {
 
 namespace {
 
-// One movie on a worker's CSwfFile, made at its first movie (it costs memory
-// a worker may not need) with the options of the run. It is made on the
-// worker's own thread, away from the others' (a CSwfFile beside another in
-// one array would share cache lines with it).
+// One movie on a worker's CSwfFile, made at its first movie on the worker's
+// own thread, away from the others' (a CSwfFile beside another in one array
+// would share cache lines with it).
 MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
-    if (!swf) {
-        swf = std::make_unique<CSwfFile>();
-        swf->extractSpeech = options.speech;
-        swf->lenient = options.lenient;
-        swf->extractEmbedded = options.embedded;
-    }
-    return ExtractMovie(*swf, movie, options.toMp3, options.outputFolder);
+    if (!swf) swf = std::make_unique<CSwfFile>();
+    return ExtractMovie(*swf, movie, options);
 }
 
 }  // namespace
 
-void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
+void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options, size_t jobs,
                 const std::function<void(size_t, const MovieResult&)>& report,
                 const std::function<void(size_t, size_t)>& progress,
                 const std::function<void(size_t, size_t, const std::string&)>& fewerJobs) {
     std::vector<MovieResult> results(movies.size());
-    std::vector<std::unique_ptr<CSwfFile>> extractors(std::max<size_t>(options.jobs, 1));  // one a worker
+    std::vector<std::unique_ptr<CSwfFile>> extractors(std::max<size_t>(jobs, 1));  // one a worker
     std::atomic<size_t> sounds{0};
 
     BatchJob job;
     job.units = movies.size();
     job.chains = GroupBySoundNames(movies, options.outputFolder);
-    job.workers = options.jobs;
+    job.workers = jobs;
     job.callerMayWork = true;  // one job needs no thread of its own
     job.handback = Handback::kListOrder;
     job.work = [&](size_t i, size_t worker) {
@@ -51,7 +45,7 @@ void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& op
         MovieResult result = std::move(results[i]);
         if (end == UnitEnd::kOutOfMemory) {
             result = MovieResult{};
-            result.loadError = kOutOfMemory;
+            result.refusal = ReasonCode::OutOfMemory;
         }
         report(i, result);
     };

@@ -15,26 +15,18 @@
 #include <vector>
 
 #include "swf/ParallelExtraction.h"
+#include "swf/SwfFile.h"
 
 namespace cli {
 
-struct ExtractOptions {
-    bool toMp3 = false;
-    bool speech = false;   // speech sounds are decoded and written
-    bool lenient = false;  // movies shorter than their header says are read as far as they go
-    bool embedded = false;  // the movies inside each movie give their sounds too
-    std::string outputFolder;  // empty: beside each movie
-    size_t jobs = 1;
-};
-
-// Extracts every movie. report(index, result) is called on the calling
+// Extracts every movie, jobs of them at a time. report(index, result) is called on the calling
 // thread for each movie in input order, as soon as that movie and all before
 // it are done; progress(done, sounds) whenever any movie is done.
 // fewerJobs(started, wanted, why) is called once, first, when the system
 // would not start all the workers wanted; the run goes on with those it
 // started (none: the calling thread extracts the movies itself, and counts
 // as the one job started).
-void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options,
+void ExtractAll(const std::vector<std::string>& movies, const ExtractOptions& options, size_t jobs,
                 const std::function<void(size_t, const MovieResult&)>& report,
                 const std::function<void(size_t, size_t)>& progress,
                 const std::function<void(size_t, size_t, const std::string&)>& fewerJobs = {});

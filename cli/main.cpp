@@ -21,6 +21,7 @@
 #include "cli/Interruptions.h"
 #include "cli/MergeCommand.h"
 #include "cli/Progress.h"
+#include "cli/ReasonWords.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
 #include "SonfexVersion.h"
@@ -149,8 +150,8 @@ std::vector<std::string> MoviesOf(const std::vector<std::string>& paths, const c
 }
 
 int Extract(const std::vector<std::string>& args) {
-    cli::ExtractOptions options;
-    options.jobs = UsableCores();
+    ExtractOptions options;
+    size_t jobs = UsableCores();
     bool json = false;
     size_t first = 0;
     for (; first < args.size() && args[first].size() > 1 && args[first][0] == '-'; ++first) {
@@ -174,11 +175,11 @@ int Extract(const std::vector<std::string>& args) {
             if (!error.empty()) return UsageError(error);
             char* end = nullptr;
             errno = 0;
-            const unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
-            if (errno != 0 || *end != '\0' || value[0] == '-' || jobs < 1 || jobs > 1024) {
+            const unsigned long count = std::strtoul(value.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0' || value[0] == '-' || count < 1 || count > 1024) {
                 return UsageError("--jobs takes a number from 1 to 1024, not " + value);
             }
-            options.jobs = jobs;
+            jobs = count;
         } else if (TakeValue(args, first, "--out", value, error)) {
             if (!error.empty()) return UsageError(error);
             options.outputFolder = value;
@@ -209,14 +210,14 @@ int Extract(const std::vector<std::string>& args) {
     cli::Progress progress(movies.size());
     size_t lastDone = 0, lastSounds = 0;
     cli::ExtractAll(
-        movies, options,
+        movies, options, jobs,
         [&](size_t i, const MovieResult& result) {
             progress.Clear();
-            if (!result.loaded) {
-                report.Refused(movies[i], result.loadError);
+            if (result.Refused()) {
+                report.Refused(movies[i], result.refusal);
                 failed = true;
-            } else if (!result.loadNote.empty()) {
-                report.Note(movies[i], result.loadNote);
+            } else if (result.note) {
+                report.Note(movies[i], result.note);
             }
             for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
             cli::FlushResults();
@@ -259,16 +260,16 @@ int Probe(const std::vector<std::string>& args) {
         // its header alone still gives the rest.
         SwfHeaderInfo info;
         const bool counted = swf.FindEmbeddedMovies(args[i], &info);
-        const std::string whyNotCounted = counted ? std::string() : swf.LoadError();
+        const Reason whyNotCounted = counted ? Reason() : swf.Refusal();
         if (!counted && !swf.GetHeaderInfo(args[i].c_str(), &info)) {
             progress.Clear();
-            cli::ReportError(args[i], swf.LoadError());
+            cli::ReportError(args[i], cli::Words(swf.Refusal()));
             failed = true;
             continue;
         }
         progress.Clear();
-        const std::string embedded = counted ? std::to_string(swf.EmbeddedMovies().size()) : "?";
-        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + whyNotCounted);
+        const std::string embedded = counted ? std::to_string(swf.Result().embeddedMovies.size()) : "?";
+        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + cli::Words(whyNotCounted));
         std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%s\n", cli::Escape(args[i]).c_str(),
                     info.version, info.width, info.height, info.frameRate, info.frameCount, embedded.c_str());
         cli::FlushResults();
@@ -280,9 +281,9 @@ int Encode(const std::vector<std::string>& args) {
     if (args.size() != 2) return UsageError("encode needs a WAV file and an MP3 file");
     uint32_t frames = 0;
     uint32_t rate = 0;
-    std::string reason;
+    Reason reason;
     if (!EncodeWavToMp3(args[0], args[1], &frames, &rate, &reason)) {
-        cli::ReportError(args[0], "cannot encode to " + args[1] + ": " + reason);
+        cli::ReportError(args[0], "cannot encode to " + args[1] + ": " + cli::Words(reason));
         return 1;
     }
     std::printf("%" PRIu32 "\t%" PRIu32 "\n", frames, rate);

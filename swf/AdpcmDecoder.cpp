@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "swf/SwfFile.h"
+#include "swf/AdpcmDecoder.h"
 
 namespace {
 
@@ -22,15 +22,20 @@ constexpr int8_t kAdjust3[4] = {-1, -1, 2, 4};
 constexpr int8_t kAdjust4[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 constexpr int8_t kAdjust5[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
 
-constexpr uint32_t kPacketFrames = 4096;
+constexpr uint32_t kPacketFrames = kAdpcmPacketFrames;
 
-// A local copy of the movie's bit reader, kept in registers for the decode
-// and handed back at the end. It has the same rules: bits past readEnd read
-// as zero and mark an overrun, and no byte at or past readEnd is touched.
+// A local copy of the bit reader, kept in registers for the decode and
+// handed back at the end. It has the same rules: bits past the end read as
+// zero and mark an overrun, and no byte at or past the end is touched.
 class CodeReader {
 public:
-    explicit CodeReader(const CSwfFile& swf)
-        : data_(swf.data.get()), pos_(swf.pos), end_(swf.readEnd), acc_(swf.bitBuffer), count_(swf.bitsLeft) {}
+    explicit CodeReader(const CSwfBitReader& bits)
+        : data_(bits.Bytes().data),
+          pos_(bits.Cursor().pos),
+          end_(bits.Bytes().size),
+          acc_(bits.Cursor().bitBuffer),
+          count_(bits.Cursor().bitsLeft),
+          overrun_(bits.Cursor().overrun) {}
 
     // The next n bits (1 to 22), most significant first.
     uint32_t Get(uint32_t n) {
@@ -62,14 +67,16 @@ public:
     uint32_t PendingCount() const { return count_; }
     void Skip(uint32_t n) { count_ -= n; }
 
-    // Returns the unread bits to the movie's reader: whole unread bytes go
-    // back to pos, the rest stays pending as in GetBits.
-    void Store(CSwfFile& swf) const {
+    // Where the bit reader goes on from: whole unread bytes go back to its
+    // position, the rest stays pending as in GetBits.
+    BitCursor Cursor() const {
         const uint32_t pending = count_ % 8;
-        swf.pos = pos_ - count_ / 8;
-        swf.bitsLeft = pending;
-        swf.bitBuffer = static_cast<uint32_t>(acc_ >> (count_ - pending)) & ((1u << pending) - 1);
-        if (overrun_) swf.overrun = true;
+        BitCursor cursor;
+        cursor.pos = pos_ - count_ / 8;
+        cursor.bitsLeft = pending;
+        cursor.bitBuffer = static_cast<uint32_t>(acc_ >> (count_ - pending)) & ((1u << pending) - 1);
+        cursor.overrun = overrun_;
+        return cursor;
     }
 
 private:
@@ -88,11 +95,11 @@ private:
     }
 
     const uint8_t* data_;
-    uint32_t pos_;
-    uint32_t end_;
+    size_t pos_;
+    size_t end_;
     uint64_t acc_;    // pending bits are the low count_ bits
     uint32_t count_;
-    bool overrun_ = false;
+    bool overrun_;
 };
 
 template <bool Is16Bit>
@@ -212,22 +219,36 @@ void DecodeWithCodeSize(CodeReader& bits, uint32_t sampleFrames, bool isStereo, 
 
 }  // namespace
 
-void CSwfFile::DecodeAdpcm(uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* buffer) {
+void DecodeAdpcm(CSwfBitReader& bits, uint32_t sampleFrames, bool isStereo, bool is16Bit, uint8_t* buffer) {
     if (sampleFrames == 0 || !buffer) return;
-    DecodeAdpcmPackets(ReadAdpcmCodeSize(), sampleFrames, isStereo, is16Bit, buffer);
+    DecodeAdpcmPackets(bits, ReadAdpcmCodeSize(bits), sampleFrames, isStereo, is16Bit, buffer);
 }
 
-uint32_t CSwfFile::ReadAdpcmCodeSize() { return GetBits(2) + 2; }
+uint32_t ReadAdpcmCodeSize(CSwfBitReader& bits) { return bits.GetBits(2) + 2; }
 
-void CSwfFile::DecodeAdpcmPackets(uint32_t codeSize, uint32_t sampleFrames, bool isStereo, bool is16Bit,
-                                  uint8_t* buffer) {
+void DecodeAdpcmPackets(CSwfBitReader& bits, uint32_t codeSize, uint32_t sampleFrames, bool isStereo, bool is16Bit,
+                        uint8_t* buffer) {
     if (sampleFrames == 0 || !buffer) return;
-    CodeReader bits(*this);
+    CodeReader codes(bits);
     switch (codeSize) {
-        case 2: DecodeWithCodeSize<2>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
-        case 3: DecodeWithCodeSize<3>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
-        case 4: DecodeWithCodeSize<4>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
-        default: DecodeWithCodeSize<5>(bits, sampleFrames, isStereo, is16Bit, buffer); break;
+        case 2: DecodeWithCodeSize<2>(codes, sampleFrames, isStereo, is16Bit, buffer); break;
+        case 3: DecodeWithCodeSize<3>(codes, sampleFrames, isStereo, is16Bit, buffer); break;
+        case 4: DecodeWithCodeSize<4>(codes, sampleFrames, isStereo, is16Bit, buffer); break;
+        default: DecodeWithCodeSize<5>(codes, sampleFrames, isStereo, is16Bit, buffer); break;
     }
-    bits.Store(*this);
+    bits.MoveTo(codes.Cursor());
+}
+
+uint64_t AdpcmFramesHeld(ByteSpan data, uint32_t channels, bool is16Bit) {
+    if (data.empty()) return 0;
+    const uint64_t codeSize = (data[0] >> 6) + 2u;
+    const uint64_t available = static_cast<uint64_t>(data.size) * 8 - 2;
+    const uint64_t startBits = channels * (is16Bit ? 16u + 6u : 8u + 6u);
+    const uint64_t codeBits = channels * codeSize;
+    const uint64_t packetBits = startBits + (kAdpcmPacketFrames - 1) * codeBits;
+    const uint64_t packets = available / packetBits;
+    const uint64_t rest = available % packetBits;
+    uint64_t frames = packets * kAdpcmPacketFrames;
+    if (rest >= startBits) frames += 1 + (rest - startBits) / codeBits;
+    return frames;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,17 @@ void CMovieImage::reset(uint8_t* buffer) {
     }
     buffer_.reset(buffer);
     bytes_ = buffer;
+}
+
+CMovieImage& CMovieImage::operator=(CMovieImage&& other) noexcept {
+    if (this == &other) return *this;
+    reset();
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    buffer_ = std::move(other.buffer_);
+    mappedSize_ = std::exchange(other.mappedSize_, 0);
+    fd_ = std::exchange(other.fd_, -1);
+    slot_ = std::exchange(other.slot_, -1);
+    return *this;
 }
 
 bool CMovieImage::Map(int fd, size_t size) {

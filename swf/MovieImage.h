@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // Lets uncompressed movies be mapped in this process from now on. Installs a
 // SIGBUS handler that catches faults inside mapped movies and passes every
@@ -28,6 +29,10 @@ public:
     ~CMovieImage() { reset(); }
     CMovieImage(const CMovieImage&) = delete;
     CMovieImage& operator=(const CMovieImage&) = delete;
+    // A mapping is looked after by its addresses, not by this object: an
+    // image moves freely.
+    CMovieImage(CMovieImage&& other) noexcept { *this = std::move(other); }
+    CMovieImage& operator=(CMovieImage&& other) noexcept;
 
     uint8_t* get() const { return bytes_; }
     explicit operator bool() const { return bytes_ != nullptr; }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <new>
 #include <thread>
 #include <unordered_map>
 
@@ -59,25 +58,4 @@ size_t UsableCores() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-MovieResult ExtractMovie(CSwfFile& swf, const std::string& movie, bool toMp3, const std::string& outputFolder) {
-    MovieResult result;
-    try {
-        result.loaded = swf.ExtractSounds(movie, toMp3, outputFolder);
-        result.loadError = swf.LoadError();
-        result.loadNote = swf.LoadNote();
-        result.produced = swf.Produced();
-        result.unwritten = swf.Unwritten();
-        result.skipped = swf.Skipped();
-        result.damaged = swf.Damaged();
-        result.embeddedMovies = swf.EmbeddedMovies();
-        result.embeddedReports = swf.EmbeddedReports();
-    } catch (const std::bad_alloc&) {
-        swf.RemoveProduced();
-        result = MovieResult{};
-        result.loadError = kOutOfMemory;
-    }
-    swf.Reset();
-    return result;
 }

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "swf/SwfFile.h"
-
 // The movies in groups that must be extracted one after the other: each
 // group holds, in input order, the indexes of the movies whose sounds take
 // names of one pattern (the same file name without extension, in the same
@@ -22,22 +20,3 @@ std::vector<std::vector<size_t>> GroupBySoundNames(const std::vector<std::string
 
 // The number of cores this process may run on (at least 1).
 size_t UsableCores();
-
-// What one movie gave.
-struct MovieResult {
-    bool loaded = false;
-    std::string loadError;
-    std::string loadNote;  // what a lenient load let pass
-    std::vector<SoundFileInfo> produced;
-    std::vector<UnwrittenSound> unwritten;
-    std::vector<SkippedSound> skipped;
-    std::vector<DamagedSound> damaged;
-    std::vector<BinaryMovie> embeddedMovies;  // the movies inside it (searched or not)
-    std::vector<EmbeddedMovieReport> embeddedReports;
-};
-
-// Extracts one movie on a worker's CSwfFile (its options set by the caller)
-// and leaves the CSwfFile reset for the next. Memory that runs out while the
-// movie is handled, or its results copied, fails that movie alone with the
-// reason "out of memory", its files removed.
-MovieResult ExtractMovie(CSwfFile& swf, const std::string& movie, bool toMp3, const std::string& outputFolder = {});

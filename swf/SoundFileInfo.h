@@ -6,11 +6,32 @@
 #include <vector>
 
 #include "files/PosixFiles.h"
+#include "files/Reason.h"
 
-// How a movie stores a sound, by its SoundFormat code.
+// The SoundFormat field of a sound's flags byte (4 bits). Codes without a
+// name (9, 10, 12 to 15) are formats no decoder knows; they keep their
+// number.
+enum class SoundFormat : uint8_t {
+    PcmNative = 0,  // uncompressed, in the byte order of the machine that made it
+    Adpcm = 1,
+    Mp3 = 2,
+    PcmLittleEndian = 3,
+    Nellymoser16k = 4,
+    Nellymoser8k = 5,
+    Nellymoser = 6,
+    G711ALaw = 7,
+    G711MuLaw = 8,
+    Speex = 11,
+};
+
+// How a movie stores a sound, the SoundFormat codes grouped.
 enum class SoundCodec : uint8_t { Pcm, Adpcm, Mp3, Nellymoser, Speex, G711ALaw, G711MuLaw, Unknown };
 
-SoundCodec CodecOfFormat(uint32_t format);
+SoundCodec CodecOfFormat(SoundFormat format);
+// PCM, ADPCM and MP3: written without a decoder of speech.
+inline bool IsPlainCodec(SoundCodec codec) {
+    return codec == SoundCodec::Pcm || codec == SoundCodec::Adpcm || codec == SoundCodec::Mp3;
+}
 // "pcm", "adpcm", "mp3", "nellymoser", "speex", "g711-alaw", "g711-mulaw",
 // "unknown": names for scripts.
 const char* CodecKey(SoundCodec codec);
@@ -23,7 +44,7 @@ bool IsSpeechCodec(SoundCodec codec);
 // Where a sound comes from in its movie.
 struct SoundOrigin {
     SoundCodec codec = SoundCodec::Pcm;
-    uint32_t format = 0;        // the SoundFormat code
+    SoundFormat format = SoundFormat::PcmNative;
     bool isStream = false;      // a sound stream, not an event sound (DefineSound)
     uint16_t characterId = 0;   // an event sound's SoundId
     uint16_t timeline = 0;      // 0: the main timeline; else the id of the sprite it is in
@@ -60,25 +81,27 @@ struct SoundFileInfo {
 };
 
 // A sound of the last extraction that did not reach the disk as it should:
-// its file could not be created or written (path is the name tried, reason
-// the system's text), it was cut at the size limit of a WAV file (it is
-// listed as produced too), or the MP3 conversion could not replace its WAV
-// file (path is the MP3 name tried; the record stays WAV).
+// its file could not be created or written (path is the name tried), it was
+// cut at the size limit of a WAV file (it is listed as produced too), or the
+// MP3 conversion could not replace its WAV file (path is the WAV file that
+// stays, mp3Name the name of the MP3 file it could not become, reason the
+// encoder's).
 struct UnwrittenSound {
     enum class Kind { NotWritten, Cut, NotConverted };
 
     std::string path;
-    std::string reason;  // in words, as the command line prints it
+    Reason reason;
     Kind kind = Kind::NotWritten;
+    std::string mp3Name;  // NotConverted only
 };
 
 // A sound of the last extraction written as far as its data could be
 // decoded: the movie holds damaged data in it, which was left out (path: the
-// file written; reason: what was lost, in words, as the command line prints
-// it).
+// file written; reason: what was lost, DamagedSpeechFrames or
+// DamagedSpeechBlocks).
 struct DamagedSound {
     std::string path;
-    std::string reason;
+    Reason reason;
 };
 
 // A sound of the last extraction that was passed over: a speech sound with

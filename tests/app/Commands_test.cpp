@@ -111,9 +111,9 @@ TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf", "e.swf"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[1];
-    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\nnot a SWF movie\n    " + File("b.swf") +
-                                                    "\n    " + File("d.swf") + "\n\ncannot open: " +
-                                                    std::strerror(ENOENT) + "\n    " + File("missing.swf") + "\n"));
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\n不是 SWF 影片\n    " + File("b.swf") +
+                                                    "\n    " + File("d.swf") + "\n\n无法打开：没有那个文件或目录\n    " +
+                                                    File("missing.swf") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
 
@@ -139,8 +139,8 @@ TEST_F(CommandsTest, TheAddBatchReadsNoListedMovieAgainAndListsEachPathOnce) {
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     EXPECT_EQ(dialogs.History()[1].text,
-              QString::fromStdString("下面的文件载入失败。\n\ncannot open: " + std::string(std::strerror(ENOENT)) + "\n    " +
-                                     File("missing.swf") + "\n    " + File("missing.swf") + "\n"));
+              QString::fromStdString("下面的文件载入失败。\n\n无法打开：没有那个文件或目录\n    " + File("missing.swf") +
+                                     "\n    " + File("missing.swf") + "\n"));
 }
 
 TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {

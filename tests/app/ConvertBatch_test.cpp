@@ -359,14 +359,14 @@ TEST_F(ConvertBatchTest, FailedMoviesCarryTheirReasons) {
     dlg->OnCommand(IDC_CONVERT_ALL);
 
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "1 声音", "失败", "失败"}));
-    const std::string shorter = "shorter than its header says: the file holds " + std::to_string(whole - 10) +
-                                " bytes, its header says " + std::to_string(whole) + " bytes";
+    const std::string shorter = "比文件头所说的短：文件有 " + std::to_string(whole - 10) + " 字节，文件头说有 " +
+                                std::to_string(whole) + " 字节";
     const QStringList tips = {dlg->m_swfList.ToolTip(0, 2), dlg->m_swfList.ToolTip(1, 2), dlg->m_swfList.ToolTip(2, 2),
                               dlg->m_swfList.ToolTip(3, 2)};
-    EXPECT_EQ(tips, QStringList({"not a SWF movie", "", "not a SWF movie", QString::fromStdString(shorter)}));
+    EXPECT_EQ(tips, QStringList({"不是 SWF 影片", "", "不是 SWF 影片", QString::fromStdString(shorter)}));
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(dialogs.History()[0].text,
-              QString::fromStdString("下面的影片转换失败。\n\nnot a SWF movie\n    " + File("movie1.swf") + "\n    " +
+              QString::fromStdString("下面的影片转换失败。\n\n不是 SWF 影片\n    " + File("movie1.swf") + "\n    " +
                                      File("movie3.swf") + "\n\n" + shorter + "\n    " + File("movie4.swf") + "\n"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
@@ -452,10 +452,11 @@ TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
         dlg->OnCommand(IDC_CONVERT_ALL);
     }
 
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"0 声音", "0 声音"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "失败"}));
+    EXPECT_EQ(dlg->m_swfList.ToolTip(0, 2), QStringLiteral("无法写入：文件过大"));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left
     ASSERT_EQ(dialogs.History().size(), 1u);
-    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString tooLarge = QStringLiteral("文件过大");
     // Not written at all: "not saved", the reason once, the sounds under it.
     EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的声音没有保存。\n\n无法写入：") + tooLarge +
                                              QString::fromStdString("\n    " + File("movie1_001.wav") + "\n    " +

@@ -412,8 +412,7 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
             Press(CMergeDlg::IDC_MERGE);
         }
         const ScriptedDialogs::Shown& warning = dialogs.History().back();
-        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                    .arg(QString::fromStdString(output), QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n文件过大").arg(QString::fromStdString(output)));
         EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
         EXPECT_EQ(warning.icon, MessageIcon::Warning);
         EXPECT_EQ(warning.buttons, MessageButtons::Ok);
@@ -427,9 +426,8 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
     const std::string nowhere = dir.File("gone/out.mp3");
     dialogs.AnswerFiles({QString::fromStdString(nowhere)});
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(dialogs.History().back().text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                                 .arg(QString::fromStdString(nowhere),
-                                                      QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_EQ(dialogs.History().back().text,
+              QString("合并 mp3 文件到 '%1' 失败。\n\n没有那个文件或目录").arg(QString::fromStdString(nowhere)));
     EXPECT_TRUE(dlg.isVisible());
 }
 
@@ -446,9 +444,8 @@ TEST_F(MergeDlgTest, AReadErrorFailsTheMergeAndNamesTheFile) {
     dialogs.AnswerMessage(IDYES);  // not asked
     Press(CMergeDlg::IDC_MERGE);
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：%2")
-                                             .arg(QString::fromStdString(dir.File("existing.mp3")),
-                                                  QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：输入/输出错误")
+                                             .arg(QString::fromStdString(dir.File("existing.mp3"))));
     EXPECT_EQ(dialogs.History()[1].icon, MessageIcon::Warning);
     EXPECT_EQ(ReadFile(dir.File("existing.mp3")), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "existing.mp3"}));
@@ -465,10 +462,10 @@ TEST_F(MergeDlgTest, AFileThatIsNoMp3FileFailsTheMergeWithItsReason) {
     const std::string existing = dir.File("existing.mp3");
     WriteFile(existing, {'o', 'l', 'd'});
     Open();
-    const std::map<Mp3InputRefusal, QString> reasons = {
-        {Mp3InputRefusal::Empty, "'%1' 是空文件，不是 MP3 文件。"},
-        {Mp3InputRefusal::NoFrames, "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。"},
-        {Mp3InputRefusal::NoFramesAfterTag, "'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。"},
+    const std::map<ReasonCode, QString> reasons = {
+        {ReasonCode::EmptyNotMp3, "'%1' 是空文件，不是 MP3 文件。"},
+        {ReasonCode::NoMpegFrames, "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。"},
+        {ReasonCode::NoMpegFramesAfterTag, "'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。"},
     };
     for (const testsupport::NotMp3File& file : testsupport::NotMp3Files()) {
         SCOPED_TRACE(file.name);

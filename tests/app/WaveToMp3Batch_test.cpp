@@ -67,11 +67,9 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
         FiveWaveRows();
         testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
         ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
-        // The report gives the encoder's own reasons.
-        std::string notWave, missing;
-        ASSERT_FALSE(EncodeWavToMp3(File("m_002.wav"), File("x.mp3"), nullptr, nullptr, &notWave));
-        ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
-        ASSERT_FALSE(notWave.empty() || missing.empty());
+        // The report gives the encoder's reasons, in the window's words.
+        const std::string notWave = "文件太短，不是 WAV 文件";
+        const std::string missing = "无法打开：没有那个文件或目录";
         QStringList texts;
         StepThroughUnits([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
 

@@ -14,6 +14,7 @@
 #include "support/Bytes.h"
 #include "support/Mp3Writer.h"
 #include "support/NotMp3Files.h"
+#include "support/Reasons.h"
 
 using namespace testsupport;
 
@@ -146,11 +147,11 @@ TEST_F(JoinTest, AnUnopenedInputCanFailTheJoin) {
     ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);
     struct Case {
         std::string input;
-        std::string reason;
+        Reason reason;
     };
     const Case cases[] = {
-        {dir.File("missing.mp3"), "cannot open: No such file or directory"},
-        {dir.File("fifo.mp3"), "not a regular file (a FIFO)"},
+        {dir.File("missing.mp3"), Reason::System(ReasonCode::CannotOpen, ENOENT)},
+        {dir.File("fifo.mp3"), Reason::Numbers(ReasonCode::NotRegularFile, S_IFIFO | 0600)},
     };
     const std::string a = Write("a.mp3", Filler(10, 1));
     Mp3JoinOptions options;
@@ -203,23 +204,15 @@ TEST_F(JoinTest, AnInputThatIsNoMp3FileIsRefusedAndNothingIsWritten) {
             EXPECT_EQ(result.joined, 0);
             EXPECT_EQ(result.error, 0);
             EXPECT_EQ(result.failedInput, bad);
-            EXPECT_EQ(result.refusal, file.refusal);
-            EXPECT_EQ(result.inputReason, Mp3InputRefusalText(file.refusal));
+            EXPECT_EQ(result.inputReason, Reason(file.refusal));
             EXPECT_EQ(ReadFile(output), old);
             EXPECT_EQ(dir.List(), before);
         }
     }
     // A file whose size says nothing (of /proc) is read to tell what it holds.
     if (access("/proc/self/status", R_OK) == 0) {
-        EXPECT_EQ(JoinMp3Files({a, "/proc/self/status"}, output).refusal, Mp3InputRefusal::NoFrames);
+        EXPECT_EQ(JoinMp3Files({a, "/proc/self/status"}, output).inputReason.code, ReasonCode::NoMpegFrames);
     }
-}
-
-TEST(Mp3InputRefusals, SayWhyInWords) {
-    EXPECT_STREQ(Mp3InputRefusalText(Mp3InputRefusal::Empty), "empty, not an MP3 file");
-    EXPECT_STREQ(Mp3InputRefusalText(Mp3InputRefusal::NoFrames), "not an MP3 file: it holds no MPEG audio frames");
-    EXPECT_STREQ(Mp3InputRefusalText(Mp3InputRefusal::NoFramesAfterTag),
-                 "not an MP3 file: no MPEG audio frames follow its ID3v2 tag");
 }
 
 // The tags of the inputs do not end up between the frames: the result has
@@ -276,7 +269,7 @@ TEST_F(JoinTest, TagsLargerThanTheBufferAreLeftOutToo) {
     const std::string tagsOnly = Write("tags.mp3", Concat({bigStart, bigEnd}));
     const Mp3JoinResult result = JoinMp3Files({a, tagsOnly}, dir.File("out.mp3"));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.refusal, Mp3InputRefusal::NoFramesAfterTag);
+    EXPECT_EQ(result.inputReason.code, ReasonCode::NoMpegFramesAfterTag);
 }
 
 }  // namespace

@@ -48,11 +48,15 @@ SwfWriter Game() {
 }
 
 std::string CutReason(const std::string& folder) {
-    WriteFile(folder + "/cut.swf", CutMovie());
-    CSwfFile swf;
-    EXPECT_FALSE(swf.Load(folder + "/cut.swf", false));
-    std::remove((folder + "/cut.swf").c_str());
-    return swf.LoadError();
+    // The words the program gives for the movie as a file of its own.
+    const std::string cut = folder + "/cut.swf";
+    WriteFile(cut, CutMovie());
+    testsupport::TempDir scratch;
+    const CliRun run = RunCli(scratch, {"extract", cut});
+    std::remove(cut.c_str());
+    const std::string head = "sonfex-cli: " + cut + ": ";
+    EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+    return run.err.substr(head.size(), run.err.size() - head.size() - 1);
 }
 
 // Without --embedded nothing of the files changes; each movie holding

@@ -102,7 +102,7 @@ TEST_F(CliMerge, RefusesWhatIsNoMp3File) {
             const CliRun run = RunCli(dir, args);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "sonfex-cli: " + bad + ": " + Mp3InputRefusalText(file.refusal) +
+            EXPECT_EQ(run.err, "sonfex-cli: " + bad + ": " + CliWordsOf(file.refusal) +
                                    "; nothing was merged into " + out + "\n");
             EXPECT_EQ(dir.List(), before);
         }

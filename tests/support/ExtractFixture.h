@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
+#include "swf/MovieLoader.h"
+#include "swf/SoundExtractor.h"
 #include "swf/SwfFile.h"
 
 namespace extracttest {
@@ -49,16 +52,29 @@ inline Bytes WavSamples(const Bytes& wav) {
 struct Extraction {
     bool loaded = false;
     std::vector<std::string> produced;
-    std::vector<std::pair<std::string, std::string>> unwritten;  // path, reason
-    std::string loadError;
+    std::vector<std::pair<std::string, Reason>> unwritten;  // path, reason
+    std::vector<std::pair<std::string, std::string>> notConverted;  // of those, the WAV files kept and their MP3 names
+    Reason refusal;
 };
 
-inline Extraction Collect(const CSwfFile& swf, bool loaded) {
+inline Extraction Collect(const MovieResult& movie) {
     Extraction result;
-    result.loaded = loaded;
-    for (const SoundFileInfo& record : swf.Produced()) result.produced.push_back(record.path);
-    for (const UnwrittenSound& sound : swf.Unwritten()) result.unwritten.emplace_back(sound.path, sound.reason);
-    result.loadError = swf.LoadError();
+    result.loaded = !movie.Refused();
+    for (const SoundFileInfo& record : movie.produced) result.produced.push_back(record.path);
+    for (const UnwrittenSound& sound : movie.unwritten) {
+        result.unwritten.emplace_back(sound.path, sound.reason);
+        if (sound.kind == UnwrittenSound::Kind::NotConverted) result.notConverted.emplace_back(sound.path, sound.mp3Name);
+    }
+    result.refusal = movie.refusal;
+    return result;
+}
+
+// Extracts a movie loaded beforehand, beside its file, as ExtractSounds
+// does once it has loaded it.
+inline MovieResult ExtractLoaded(const CSwfMovie& movie, const ExtractOptions& options = {},
+                                 const ExtractLimits& limits = {}) {
+    MovieResult result;
+    ExtractMovieSounds(movie, SoundStemOf(movie.Path()), options, limits, result);
     return result;
 }
 
@@ -74,10 +90,11 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
         std::string text;
         {
             CSwfFile swf;
-            const Extraction result = Collect(swf, swf.ExtractSounds(movie, convert));
-            text = std::string(result.loaded ? "L" : "R") + result.loadError + "\n";
+            const Extraction result = Collect(ExtractMovie(swf, movie, {.toMp3 = convert}));
+            text = std::string(result.loaded ? "L" : "R") + testsupport::ReasonLine(result.refusal) + "\n";
             for (const std::string& path : result.produced) text += "P" + path + "\n";
-            for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + reason + "\n";
+            for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + testsupport::ReasonLine(reason) + "\n";
+            for (const auto& [path, mp3Name] : result.notConverted) text += "C" + path + "\t" + mp3Name + "\n";
         }
         const ssize_t written = write(fds[1], text.data(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
@@ -92,7 +109,7 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
     waitpid(child, &status, 0);
     Extraction result;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result.loadError = "child failed";
+        result.refusal = ReasonCode::SystemError;  // the child failed
         return result;
     }
     size_t start = 0;
@@ -100,12 +117,17 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
         const std::string line = text.substr(start, end - start);
         const std::string rest = line.substr(1);
         switch (line[0]) {
-            case 'L': result.loaded = true; result.loadError = rest; break;
-            case 'R': result.loadError = rest; break;
+            case 'L': result.loaded = true; result.refusal = testsupport::ReasonOfLine(rest); break;
+            case 'R': result.refusal = testsupport::ReasonOfLine(rest); break;
             case 'P': result.produced.push_back(rest); break;
             case 'U': {
                 const size_t tab = rest.find('\t');
-                result.unwritten.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+                result.unwritten.emplace_back(rest.substr(0, tab), testsupport::ReasonOfLine(rest.substr(tab + 1)));
+                break;
+            }
+            case 'C': {
+                const size_t tab = rest.find('\t');
+                result.notConverted.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
                 break;
             }
         }
@@ -142,15 +164,22 @@ inline Extraction ExtractWithMemoryRoom(const std::string& movie, bool convert, 
 
 class ExtractTest : public testing::Test {
 protected:
-    // Writes the movie and extracts it.
+    // Writes the movie and extracts it with the options and limits below.
     bool Extract(const SwfWriter& movie, bool convertToMp3 = false) {
         movie.WriteTo(moviePath);
-        return swf.ExtractSounds(moviePath, convertToMp3);
+        return ExtractFile(convertToMp3);
     }
 
     bool ExtractImage(const Bytes& image, bool convertToMp3 = false) {
         testsupport::WriteFile(moviePath, image);
-        return swf.ExtractSounds(moviePath, convertToMp3);
+        return ExtractFile(convertToMp3);
+    }
+
+    bool ExtractFile(bool convertToMp3 = false) {
+        ExtractOptions asked = options;
+        asked.toMp3 = asked.toMp3 || convertToMp3;
+        swf = CSwfFile(limits);
+        return swf.ExtractSounds(moviePath, asked);
     }
 
     // Path of output number n: Out(1, ".wav") is intro_001.wav.
@@ -161,7 +190,7 @@ protected:
     }
 
     // Names of the unwritten sounds and their reasons.
-    std::vector<std::pair<std::string, std::string>> Unwritten() const { return Collect(swf, true).unwritten; }
+    std::vector<std::pair<std::string, Reason>> Unwritten() const { return Collect(swf.Result()).unwritten; }
 
     std::vector<std::string> ProducedPaths() const {
         std::vector<std::string> paths;
@@ -180,6 +209,8 @@ protected:
 
     testsupport::TempDir dir;
     std::string moviePath = dir.File("intro.swf");
+    ExtractOptions options;
+    ExtractLimits limits;
     CSwfFile swf;
 };
 

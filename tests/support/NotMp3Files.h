@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/MergeMp3Files.h"
+#include "files/Reason.h"
 #include "support/Mp3Writer.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
@@ -16,8 +17,18 @@ namespace testsupport {
 struct NotMp3File {
     const char* name;
     Bytes bytes;
-    Mp3InputRefusal refusal;
+    ReasonCode refusal;
 };
+
+// What sonfex-cli says of such a file.
+inline const char* CliWordsOf(ReasonCode refusal) {
+    switch (refusal) {
+        case ReasonCode::EmptyNotMp3: return "empty, not an MP3 file";
+        case ReasonCode::NoMpegFrames: return "not an MP3 file: it holds no MPEG audio frames";
+        case ReasonCode::NoMpegFramesAfterTag: return "not an MP3 file: no MPEG audio frames follow its ID3v2 tag";
+        default: return "";
+    }
+}
 
 inline std::vector<NotMp3File> NotMp3Files() {
     auto text = [](const std::string& words) { return Bytes(words.begin(), words.end()); };
@@ -31,21 +42,21 @@ inline std::vector<NotMp3File> NotMp3Files() {
         .End();
     Bytes repeated;
     for (int i = 0; i < 5000; ++i) Append(repeated, {0xFF, 0xFB});
-    using R = Mp3InputRefusal;
+    using R = ReasonCode;
     return {
-        {"text", notes, R::NoFrames},
-        {"a WAV file", BuildWav(wav), R::NoFrames},
-        {"a movie with an MP3 sound", movie.Build(false), R::NoFrames},
-        {"a compressed movie", movie.Build(true), R::NoFrames},
-        {"empty", {}, R::Empty},
-        {"zero-filled", Bytes(100000, 0), R::NoFrames},
-        {"ID3 and nothing after", text("ID3"), R::NoFrames},
-        {"an ID3v2 tag and nothing after", Id3v2Tag(3, "title"), R::NoFramesAfterTag},
-        {"an ID3v2 tag, then zeros", Concat({Id3v2Tag(4, "title"), Bytes(5000, 0)}), R::NoFramesAfterTag},
-        {"0xFF 0xFB repeated", repeated, R::NoFrames},
-        {"a frame header, then 0xFF 0xFB repeated", Concat({{0xFF, 0xFB, 0x90, 0x64}, repeated}), R::NoFrames},
-        {"an ID3v1 tag alone", Id3v1Tag("title"), R::NoFrames},
-        {"one frame, then other bytes", Concat({Mp3Frame(kMpeg1Layer3, 1), text("and then some")}), R::NoFrames},
+        {"text", notes, R::NoMpegFrames},
+        {"a WAV file", BuildWav(wav), R::NoMpegFrames},
+        {"a movie with an MP3 sound", movie.Build(false), R::NoMpegFrames},
+        {"a compressed movie", movie.Build(true), R::NoMpegFrames},
+        {"empty", {}, R::EmptyNotMp3},
+        {"zero-filled", Bytes(100000, 0), R::NoMpegFrames},
+        {"ID3 and nothing after", text("ID3"), R::NoMpegFrames},
+        {"an ID3v2 tag and nothing after", Id3v2Tag(3, "title"), R::NoMpegFramesAfterTag},
+        {"an ID3v2 tag, then zeros", Concat({Id3v2Tag(4, "title"), Bytes(5000, 0)}), R::NoMpegFramesAfterTag},
+        {"0xFF 0xFB repeated", repeated, R::NoMpegFrames},
+        {"a frame header, then 0xFF 0xFB repeated", Concat({{0xFF, 0xFB, 0x90, 0x64}, repeated}), R::NoMpegFrames},
+        {"an ID3v1 tag alone", Id3v1Tag("title"), R::NoMpegFrames},
+        {"one frame, then other bytes", Concat({Mp3Frame(kMpeg1Layer3, 1), text("and then some")}), R::NoMpegFrames},
     };
 }
 

@@ -10,7 +10,7 @@
 namespace testsupport {
 
 // Tag codes the tests use.
-enum TagCode : uint16_t {
+enum TestTagCode : uint16_t {
     kTagEnd = 0,
     kTagShowFrame = 1,
     kTagDefineSound = 14,
@@ -24,7 +24,7 @@ enum TagCode : uint16_t {
     kTagDefineBinaryData = 87,
 };
 
-enum SoundFormat : uint8_t {
+enum TestSoundFormat : uint8_t {
     kFormatRaw = 0,
     kFormatAdpcm = 1,
     kFormatMp3 = 2,

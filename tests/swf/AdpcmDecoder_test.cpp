@@ -12,24 +12,23 @@
 
 #include "support/AdpcmEncoder.h"
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
+#include "swf/AdpcmDecoder.h"
+#include "swf/MovieLoader.h"
 #include "swf/SwfFile.h"
+#include "swf/SwfTags.h"
 
 using namespace testsupport;
 
 namespace {
 
-// Makes bytes the whole readable image of swf, the reader at its start.
-void SetImage(CSwfFile& swf, const Bytes& bytes) {
-    swf.data.reset(new uint8_t[bytes.size()]);
-    if (!bytes.empty()) std::memcpy(swf.data.get(), bytes.data(), bytes.size());
-    swf.dataSize = bytes.size();
-    swf.readEnd = static_cast<uint32_t>(bytes.size());
-    swf.pos = 0;
-    swf.overrun = false;
-    swf.ResetBits();
-}
+// Bits read from the whole of bytes, from its start.
+CSwfBitReader ReaderOf(const Bytes& bytes) { return CSwfBitReader(ByteSpan(bytes)); }
+
+// Bits the reader has taken.
+size_t BitsTaken(const CSwfBitReader& bits) { return bits.Position() * 8 - bits.Cursor().bitsLeft; }
 
 // Samples of a decoded buffer: 16-bit little-endian, or unsigned bytes.
 std::vector<int> Samples(const Bytes& buffer, bool is16Bit) {
@@ -40,10 +39,10 @@ std::vector<int> Samples(const Bytes& buffer, bool is16Bit) {
 }
 
 std::vector<int> Decode(const Bytes& adpcm, uint32_t frames, bool isStereo, bool is16Bit) {
-    CSwfFile swf;
-    SetImage(swf, adpcm);
+    const Bytes data = adpcm;
+    CSwfBitReader swf = ReaderOf(data);
     Bytes buffer(size_t{frames} * (isStereo ? 2 : 1) * (is16Bit ? 2 : 1));
-    swf.DecodeAdpcm(frames, isStereo, is16Bit, buffer.data());
+    DecodeAdpcm(swf, frames, isStereo, is16Bit, buffer.data());
     return Samples(buffer, is16Bit);
 }
 
@@ -140,10 +139,10 @@ TEST(Adpcm, StereoStartsLeftThenRightAndCodesAlternate) {
     bits.PutSigned(-200, 16);
     bits.Put(10, 6);
     for (uint32_t code : {1, 9, 12, 2}) bits.Put(code, 4);
-    CSwfFile swf;
-    SetImage(swf, bits.Data());
+    const Bytes data = bits.Data();
+    CSwfBitReader swf = ReaderOf(data);
     Bytes buffer(12);
-    swf.DecodeAdpcm(3, true, true, buffer.data());
+    DecodeAdpcm(swf, 3, true, true, buffer.data());
     EXPECT_EQ(Samples(buffer, true), (std::vector<int>{100, -200, 101, -206, 94, -196}));
     EXPECT_EQ(buffer[2], 0x38);  // little-endian -200
     EXPECT_EQ(buffer[3], 0xFF);
@@ -158,15 +157,15 @@ TEST(Adpcm, OneFrameIsTheStoredStart) {
             initial.push_back(4321);
             indexes.push_back(5);
         }
-        CSwfFile swf;
-        SetImage(swf, RawAdpcm(5, {{initial, indexes, {31, 31, 31, 31}}}));
+        const Bytes data = RawAdpcm(5, {{initial, indexes, {31, 31, 31, 31}}});
+        CSwfBitReader swf = ReaderOf(data);
         Bytes buffer(8, 0xEE);
-        swf.DecodeAdpcm(1, isStereo, true, buffer.data());
+        DecodeAdpcm(swf, 1, isStereo, true, buffer.data());
         std::vector<int> expected(initial.begin(), initial.end());
         EXPECT_EQ(Samples(Bytes(buffer.begin(), buffer.begin() + 2 * initial.size()), true), expected);
         EXPECT_EQ(buffer[2 * initial.size()], 0xEE);
         // No code read: the reader stands after 2 + 22 bits per channel.
-        EXPECT_EQ(swf.pos * 8 - swf.bitsLeft, 2 + 22 * initial.size());
+        EXPECT_EQ(BitsTaken(swf), 2 + 22 * initial.size());
     }
 }
 
@@ -185,26 +184,25 @@ TEST(Adpcm, ContinuesFromAndHandsBackTheBitReader) {
         bits.Put(0x55, lead);
         CopyBits(bits, aligned.data(), 0, soundBits);
         bits.Put(0xA7, 8);
-        CSwfFile swf;
-        SetImage(swf, bits.Data());
+        const Bytes data = bits.Data();
+        CSwfBitReader swf = ReaderOf(data);
         swf.GetBits(lead);
         Bytes buffer(frames * 2);
-        swf.DecodeAdpcm(frames, false, true, buffer.data());
+        DecodeAdpcm(swf, frames, false, true, buffer.data());
         EXPECT_EQ(Samples(buffer, true), expected);
         EXPECT_EQ(swf.GetBits(8), 0xA7u);
-        EXPECT_FALSE(swf.overrun);
+        EXPECT_FALSE(swf.Overrun());
     }
 }
 
 TEST(Adpcm, NothingHappensWithoutFramesOrBuffer) {
-    CSwfFile swf;
-    SetImage(swf, MonoCodes(4, 77, 3, {1, 2, 3}));
+    const Bytes data = MonoCodes(4, 77, 3, {1, 2, 3});
+    CSwfBitReader swf = ReaderOf(data);
     Bytes buffer(4, 0xEE);
-    swf.DecodeAdpcm(0, false, true, buffer.data());
-    swf.DecodeAdpcm(2, false, true, nullptr);
+    DecodeAdpcm(swf, 0, false, true, buffer.data());
+    DecodeAdpcm(swf, 2, false, true, nullptr);
     EXPECT_EQ(buffer, Bytes(4, 0xEE));
-    EXPECT_EQ(swf.pos, 0u);
-    EXPECT_EQ(swf.bitsLeft, 0u);
+    EXPECT_EQ(BitsTaken(swf), 0u);
 }
 
 TEST(Adpcm, PacketsRestartEvery4096Frames) {
@@ -239,12 +237,12 @@ TEST(Adpcm, PacketsRestartEvery4096Frames) {
 }
 
 TEST(Adpcm, ShortDataDecodesAsZeroBitsWithinTheImage) {
-    CSwfFile swf;
-    SetImage(swf, MonoCodes(4, 300, 0, {7, 7, 7}));  // 5 bytes for 4 frames
+    const Bytes data = MonoCodes(4, 300, 0, {7, 7, 7});
+    CSwfBitReader swf = ReaderOf(data);  // 5 bytes for 4 frames
     Bytes buffer(2 * 100, 0xEE);
-    swf.DecodeAdpcm(100, false, true, buffer.data());
-    EXPECT_TRUE(swf.overrun);
-    EXPECT_EQ(swf.pos, swf.readEnd);
+    DecodeAdpcm(swf, 100, false, true, buffer.data());
+    EXPECT_TRUE(swf.Overrun());
+    EXPECT_EQ(swf.Position(), data.size());
     const auto out = Samples(buffer, true);
     EXPECT_EQ(out[1], 311);
     EXPECT_EQ(out[2], 311 + 30);  // index 8 after the first 7 (step 16: 16 + 8 + 4 + 2)
@@ -315,22 +313,21 @@ TEST_P(AdpcmAgainstFfmpeg, BlocksDecodeSampleForSample) {
     const std::string path = dir.File("movie.swf");
     writer.End().WriteTo(path);
 
-    CSwfFile swf;
-    ASSERT_TRUE(swf.Load(path, false));
-    swf.pos = swf.firstTagPos;
-    swf.Skip(2 + 4);  // the head tag
+    const MovieLoad load = LoadMovieFile(path);
+    ASSERT_TRUE(load.movie) << load.refusal;
+    CTagReader tags(load.movie->Tags());
+    ASSERT_EQ(tags.Next()->code, TagCode::SoundStreamHead);
     Bytes decoded;
     for (const auto& [bytes, frames] : f.blocks) {
-        swf.ReadU16();
-        ASSERT_EQ(swf.ReadU32(), bytes);  // long tag header
-        const uint32_t body = swf.pos;
+        const std::optional<SwfTag> block = tags.Next();
+        ASSERT_TRUE(block && block->code == TagCode::SoundStreamBlock);
+        ASSERT_EQ(block->body.size, bytes);
+        CSwfBitReader bits(block->body);
         Bytes out(size_t{frames} * f.channels * 2);
-        swf.DecodeAdpcm(frames, isStereo, true, out.data());
+        DecodeAdpcm(bits, frames, isStereo, true, out.data());
+        EXPECT_FALSE(bits.Overrun());
         Append(decoded, out);
-        swf.pos = body + bytes;
-        swf.ResetBits();
     }
-    EXPECT_FALSE(swf.overrun);
     ASSERT_EQ(decoded.size(), f.pcm.size());
     const auto ours = Samples(decoded, true);
     const auto theirs = Samples(f.pcm, true);
@@ -387,7 +384,7 @@ TEST_P(AdpcmAgainstFfmpeg, ExportedWavFilesHoldTheSameSamples) {
     writer.End().WriteTo(dir.File("movie.swf"));
 
     CSwfFile swf;
-    ASSERT_TRUE(swf.ExtractSounds(dir.File("movie.swf"), false));
+    ASSERT_TRUE(swf.ExtractSounds(dir.File("movie.swf"), {}));
     ASSERT_EQ(swf.Produced().size(), 2u);
     for (const SoundFileInfo& info : swf.Produced()) {
         SCOPED_TRACE(info.path);

@@ -50,22 +50,22 @@ TEST_P(ChangedMovie, IsRefusedAndLeavesNoFile) {
     ChangingMovie(c.large, 50).WriteTo(dir.File("other.swf"));
     ASSERT_EQ(ReadFile(moviePath).size(), ReadFile(dir.File("other.swf")).size());
 
-    ASSERT_TRUE(swf.Load(moviePath, false));
-    EXPECT_EQ(swf.data.IsMapped(), c.large);
+    const MovieLoad load = LoadMovieFile(moviePath);
+    ASSERT_TRUE(load.movie) << load.refusal;
+    EXPECT_EQ(load.movie->IsMapped(), c.large);
     ASSERT_TRUE(ChangeMovie(c.change, dir.File("other.swf"), moviePath));
     std::remove(dir.File("other.swf").c_str());
 
+    const MovieResult result = ExtractLoaded(*load.movie);
     if (c.change == Change::None) {
-        EXPECT_TRUE(swf.ExtractLoadedSounds());
-        EXPECT_EQ(swf.LoadError(), "");
+        EXPECT_EQ(result.refusal, Reason());
         EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav", "intro_003.wav"}));
         EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100, 1));
         return;
     }
-    EXPECT_FALSE(swf.ExtractLoadedSounds());
-    EXPECT_EQ(swf.LoadError(), "the file changed while it was read");
-    EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_TRUE(swf.Unwritten().empty());
+    EXPECT_EQ(result.refusal, Reason(ReasonCode::FileChanged));
+    EXPECT_TRUE(result.produced.empty());
+    EXPECT_TRUE(result.unwritten.empty());
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
 }
 
@@ -87,15 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Movies, ChangedMovie, testing::ValuesIn(kChanges),
 // walked, with the reason, and keeps nothing of the last movie either.
 TEST_F(ExtractTest, AMovieRemovedBeforeItsWalkEndsIsRefused) {
     ChangingMovie(false, 1).WriteTo(moviePath);
-    ASSERT_TRUE(swf.Load(moviePath, false));
-    ASSERT_EQ(std::remove(moviePath.c_str()), 0);
-    EXPECT_FALSE(swf.ExtractLoadedSounds());
-    EXPECT_EQ(swf.LoadError(), "the file changed while it was read");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{});
+    {
+        const MovieLoad load = LoadMovieFile(moviePath);
+        ASSERT_TRUE(load.movie) << load.refusal;
+        ASSERT_EQ(std::remove(moviePath.c_str()), 0);
+        EXPECT_EQ(ExtractLoaded(*load.movie).refusal, Reason(ReasonCode::FileChanged));
+        EXPECT_EQ(dir.List(), std::vector<std::string>{});
+    }
 
     ChangingMovie(false, 1).WriteTo(moviePath);
-    EXPECT_TRUE(swf.ExtractSounds(moviePath, false));
-    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_TRUE(swf.ExtractSounds(moviePath, {}));
+    EXPECT_EQ(swf.Refusal(), Reason());
     EXPECT_EQ(swf.Produced().size(), 3u);
 }
 

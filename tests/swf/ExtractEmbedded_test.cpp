@@ -1,5 +1,5 @@
 // Movies inside movies: DefineBinaryData tags whose data is a movie. With
-// extractEmbedded their sounds follow the movie's own, numbered on, each
+// the embedded option their sounds follow the movie's own, numbered on, each
 // movie read as if it were a file of its own; the bounds end a movie that
 // nests without end or claims gigabytes; data that only looks like a movie
 // is passed over.
@@ -79,7 +79,7 @@ std::vector<Origin> Origins(const CSwfFile& swf) {
 
 std::vector<uint16_t> EmbeddedIds(const CSwfFile& swf) {
     std::vector<uint16_t> ids;
-    for (const BinaryMovie& movie : swf.EmbeddedMovies()) ids.push_back(movie.id);
+    for (const BinaryMovie& movie : swf.Result().embeddedMovies) ids.push_back(movie.id);
     return ids;
 }
 
@@ -108,14 +108,13 @@ TEST_F(EmbeddedTest, NestedMoviesFollowTheOuterMovieNumberedOn) {
         .End();
     outer.WriteTo(moviePath, Compression::Lzma);
 
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {}));
     EXPECT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {}, false, 1, 0}, {"intro_002.wav", {}, false, 6, 0}}));
     EXPECT_EQ(EmbeddedIds(swf), std::vector<uint16_t>{5});
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav"}));
     for (const std::string& name : Outputs()) std::remove(dir.File(name).c_str());
 
-    swf.extractEmbedded = true;
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {.embedded = true}));
     EXPECT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {}, false, 1, 0},
                                                  {"intro_002.wav", {}, false, 6, 0},
                                                  {"intro_003.mp3", {5}, false, 2, 0},
@@ -123,8 +122,8 @@ TEST_F(EmbeddedTest, NestedMoviesFollowTheOuterMovieNumberedOn) {
                                                  {"intro_005.wav", {5, 9}, false, 3, 0},
                                                  {"intro_006.wav", {5, 9}, true, 0, 7}}));
     EXPECT_EQ(EmbeddedIds(swf), std::vector<uint16_t>{5});
-    EXPECT_TRUE(swf.EmbeddedReports().empty());
-    EXPECT_TRUE(swf.Unwritten().empty());
+    EXPECT_TRUE(swf.Result().embeddedReports.empty());
+    EXPECT_TRUE(swf.Result().unwritten.empty());
     Bytes stream = Pattern(20, 40);
     Append(stream, Pattern(20, 41));
     EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(10, 10));
@@ -174,14 +173,11 @@ TEST_P(CarvedOut, GivesTheFilesOfTheMovieAlone) {
     outer.Raw(EventSound(1, Pattern(50, 1))).Raw(BinaryData(5, middleFile)).End();
     outer.WriteTo(moviePath);
 
-    swf.extractEmbedded = true;
-    swf.lenient = c.lenient;
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, c.convert));
+    const ExtractOptions asked{.toMp3 = c.convert, .embedded = true, .lenient = c.lenient};
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, asked));
     WriteFile(dir.File("alone.swf"), middleFile);
     CSwfFile alone;
-    alone.extractEmbedded = true;
-    alone.lenient = c.lenient;
-    ASSERT_TRUE(alone.ExtractSounds(dir.File("alone.swf"), c.convert));
+    ASSERT_TRUE(alone.ExtractSounds(dir.File("alone.swf"), asked));
 
     ASSERT_EQ(alone.Produced().size(), 4u);
     ASSERT_EQ(swf.Produced().size(), 1 + alone.Produced().size());
@@ -203,13 +199,13 @@ TEST_P(CarvedOut, GivesTheFilesOfTheMovieAlone) {
     }
     EXPECT_EQ(swf.Produced()[1].path, Out(2, c.convert ? ".mp3" : ".wav"));
     if (c.cutShort) {
-        ASSERT_EQ(swf.EmbeddedReports().size(), 1u);
-        EXPECT_EQ(swf.EmbeddedReports()[0].embeddedIn, std::vector<uint16_t>{5});
-        EXPECT_EQ(swf.EmbeddedReports()[0].reason, alone.LoadNote());
-        EXPECT_FALSE(swf.EmbeddedReports()[0].refused);
-        EXPECT_NE(alone.LoadNote(), "");
+        ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
+        EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>{5});
+        EXPECT_EQ(swf.Result().embeddedReports[0].reason, alone.Result().note);
+        EXPECT_FALSE(swf.Result().embeddedReports[0].refused);
+        EXPECT_TRUE(alone.Result().note);
     } else {
-        EXPECT_TRUE(swf.EmbeddedReports().empty());
+        EXPECT_TRUE(swf.Result().embeddedReports.empty());
     }
 }
 
@@ -247,12 +243,12 @@ TEST_F(EmbeddedTest, LookAlikesArePassedOver) {
     uint16_t id = 10;
     for (const Bytes& data : looksAlike) outer.Raw(BinaryData(id++, data));
     outer.Raw(EventSound(2, Pattern(12))).End();
-    swf.extractEmbedded = true;
+    options.embedded = true;
     ASSERT_TRUE(Extract(outer));
     EXPECT_EQ(ProducedPaths(), (std::vector<std::string>{Out(1, ".wav"), Out(2, ".wav")}));
-    EXPECT_TRUE(swf.EmbeddedMovies().empty());
-    EXPECT_TRUE(swf.EmbeddedReports().empty());
-    EXPECT_TRUE(swf.Unwritten().empty());
+    EXPECT_TRUE(swf.Result().embeddedMovies.empty());
+    EXPECT_TRUE(swf.Result().embeddedReports.empty());
+    EXPECT_TRUE(swf.Result().unwritten.empty());
 }
 
 // A movie by its header that cannot be read is reported, as its file would
@@ -283,8 +279,7 @@ TEST_F(EmbeddedTest, DamagedMoviesAreReportedAsTheirFilesWouldBeRefused) {
             TempDir folder;
             WriteFile(folder.File("alone.swf"), c.data);
             CSwfFile alone;
-            alone.lenient = lenient;
-            const bool aloneRead = alone.ExtractSounds(folder.File("alone.swf"), false);
+            const bool aloneRead = alone.ExtractSounds(folder.File("alone.swf"), {.lenient = lenient});
             EXPECT_EQ(aloneRead, lenient && c.lenientReads);
 
             SwfWriter outer;
@@ -295,15 +290,13 @@ TEST_F(EmbeddedTest, DamagedMoviesAreReportedAsTheirFilesWouldBeRefused) {
                 .End();
             outer.WriteTo(folder.File("game.swf"));
             CSwfFile swf;
-            swf.extractEmbedded = true;
-            swf.lenient = lenient;
-            ASSERT_TRUE(swf.ExtractSounds(folder.File("game.swf"), false));
+            ASSERT_TRUE(swf.ExtractSounds(folder.File("game.swf"), {.embedded = true, .lenient = lenient}));
             EXPECT_EQ(EmbeddedIds(swf), (std::vector<uint16_t>{5, 6}));
-            ASSERT_EQ(swf.EmbeddedReports().size(), 1u);
-            const EmbeddedMovieReport& report = swf.EmbeddedReports()[0];
+            ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
+            const EmbeddedMovieReport& report = swf.Result().embeddedReports[0];
             EXPECT_EQ(report.embeddedIn, std::vector<uint16_t>{5});
             EXPECT_EQ(report.refused, !aloneRead);
-            EXPECT_EQ(report.reason, aloneRead ? alone.LoadNote() : alone.LoadError());
+            EXPECT_EQ(report.reason, aloneRead ? alone.Result().note : alone.Refusal());
             std::vector<std::string> names;
             for (const SoundFileInfo& record : swf.Produced()) names.push_back(record.path.substr(folder.Path().size() + 1));
             std::vector<std::string> expected = {"game_001.wav", "game_002.wav"};
@@ -322,10 +315,10 @@ TEST_F(EmbeddedTest, BinaryDataInsideASpriteIsNotSearched) {
     Append(sprite, EncodeTag(kTagEnd, {}));
     SwfWriter outer;
     outer.Raw(EventSound(1, Pattern(12))).Tag(kTagDefineSprite, DefineSpriteBody(3, 1, sprite)).End();
-    swf.extractEmbedded = true;
+    options.embedded = true;
     ASSERT_TRUE(Extract(outer));
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
-    EXPECT_TRUE(swf.EmbeddedMovies().empty());
+    EXPECT_TRUE(swf.Result().embeddedMovies.empty());
 }
 
 // A movie holding a movie that holds a movie ... forty deep: the movies down
@@ -337,19 +330,18 @@ TEST_F(EmbeddedTest, SelfNestingEndsAtTheDepthBound) {
         Bytes movie = SoundMovie(1, Pattern(8, 0)).Build(compression);
         for (uint8_t level = 1; level <= 40; ++level) movie = SoundMovie(1, Pattern(8, level), movie).Build(compression);
         CSwfFile swf;
-        swf.extractEmbedded = true;
         testsupport::WriteFile(moviePath, movie);
-        ASSERT_TRUE(swf.ExtractSounds(moviePath, false));
+        ASSERT_TRUE(swf.ExtractSounds(moviePath, {.embedded = true}));
         ASSERT_EQ(swf.Produced().size(), static_cast<size_t>(kMaxEmbeddingDepth + 1));
         for (size_t depth = 0; depth < swf.Produced().size(); ++depth) {
             const SoundFileInfo& record = swf.Produced()[depth];
             EXPECT_EQ(record.origin.embeddedIn, std::vector<uint16_t>(depth, 1));
             EXPECT_EQ(WavSamples(ReadFile(record.path)), Pattern(8, static_cast<uint8_t>(40 - depth)));
         }
-        ASSERT_EQ(swf.EmbeddedReports().size(), 1u);
-        EXPECT_EQ(swf.EmbeddedReports()[0].embeddedIn, std::vector<uint16_t>(kMaxEmbeddingDepth + 1, 1));
-        EXPECT_EQ(swf.EmbeddedReports()[0].reason, "not read: it lies deeper than 16 movies inside movies");
-        EXPECT_TRUE(swf.EmbeddedReports()[0].refused);
+        ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
+        EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>(kMaxEmbeddingDepth + 1, 1));
+        EXPECT_EQ(swf.Result().embeddedReports[0].reason, Reason::Numbers(ReasonCode::EmbeddedTooDeep, 16));
+        EXPECT_TRUE(swf.Result().embeddedReports[0].refused);
         for (const SoundFileInfo& record : swf.Produced()) std::remove(record.path.c_str());
     }
 }
@@ -363,15 +355,14 @@ TEST_F(EmbeddedTest, CompressedMoviesShareTheBudget) {
     const Bytes third = SoundMovie(4, Pattern(1500, 3)).Build(Compression::None);
     SwfWriter outer;
     outer.Raw(BinaryData(5, first)).Raw(BinaryData(6, second)).Raw(BinaryData(7, third)).End();
-    swf.extractEmbedded = true;
-    swf.embeddedBytesBudget = 2000;
+    options.embedded = true;
+    limits.embeddedBytes = 2000;
     ASSERT_TRUE(Extract(outer));
     const uint32_t image = GetU32(first, 4);
     ASSERT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {5}, false, 2, 0}, {"intro_002.wav", {7}, false, 4, 0}}));
-    ASSERT_EQ(swf.EmbeddedReports().size(), 1u);
-    EXPECT_EQ(swf.EmbeddedReports()[0].embeddedIn, std::vector<uint16_t>{6});
-    EXPECT_EQ(swf.EmbeddedReports()[0].reason, "not read: its " + std::to_string(image) + " bytes uncompressed are more than the " +
-                                                   std::to_string(2000 - image) + " bytes left of the 2000 bytes the movies inside one movie may take");
+    ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
+    EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>{6});
+    EXPECT_EQ(swf.Result().embeddedReports[0].reason, Reason::Numbers(ReasonCode::OverEmbeddedBudget, image, 2000 - image, 2000));
 }
 
 // Runs the extraction in a child process whose address space may grow by no
@@ -391,11 +382,12 @@ std::vector<std::string> ExtractWithMemoryLimit(const std::string& movie, uint64
         std::string text;
         {
             CSwfFile swf;
-            swf.extractEmbedded = true;
-            const bool loaded = swf.ExtractSounds(movie, false);
-            if (!loaded) text += "E" + swf.LoadError() + "\n";
+            const bool loaded = swf.ExtractSounds(movie, {.embedded = true});
+            if (!loaded) text += "E" + testsupport::ReasonLine(swf.Refusal()) + "\n";
             for (const SoundFileInfo& record : swf.Produced()) text += "P" + record.path + "\n";
-            for (const EmbeddedMovieReport& report : swf.EmbeddedReports()) text += "R" + report.reason + "\n";
+            for (const EmbeddedMovieReport& report : swf.Result().embeddedReports) {
+                text += "R" + testsupport::ReasonLine(report.reason) + "\n";
+            }
         }
         const ssize_t written = write(fds[1], text.data(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
@@ -426,15 +418,13 @@ TEST_F(EmbeddedTest, ZlibBombsEndWithAReasonWithinTheMemory) {
     const struct {
         const char* name;
         Bytes bomb;
-        std::string reason;
+        Reason reason;
         bool needsTheMemoryLimit;
     } cases[] = {
         {"2 GiB", CwsWithZeros(bombMovie, 2048, 0x80000000u),
-         "not read: its 2147483648 bytes uncompressed are more than the 536870912 bytes left of the 536870912 bytes "
-         "the movies inside one movie may take",
-         false},
+         Reason::Numbers(ReasonCode::OverEmbeddedBudget, 2147483648ll, 536870912, 536870912), false},
         {"400 MiB, 128 MiB of memory", CwsWithZeros(bombMovie, 400, 400u << 20),
-         "not enough memory for its 419430400 bytes", true},
+         Reason::Numbers(ReasonCode::NoMemoryForImage, 419430400), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,7 +437,8 @@ TEST_F(EmbeddedTest, ZlibBombsEndWithAReasonWithinTheMemory) {
             .End();
         outer.WriteTo(moviePath);
         EXPECT_EQ(ExtractWithMemoryLimit(moviePath, 128 << 20),
-                  (std::vector<std::string>{"P" + Out(1, ".wav"), "P" + Out(2, ".wav"), "P" + Out(3, ".wav"), "R" + c.reason}));
+                  (std::vector<std::string>{"P" + Out(1, ".wav"), "P" + Out(2, ".wav"), "P" + Out(3, ".wav"),
+                                            "R" + testsupport::ReasonLine(c.reason)}));
         for (const std::string& name : Outputs()) std::remove(dir.File(name).c_str());
     }
 }

@@ -49,7 +49,7 @@ TEST_F(ExportTest, OutputNameTakenByFolderOrFifoIsSkipped) {
     struct stat info {};
     EXPECT_TRUE(stat(Out(1, ".wav").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
     EXPECT_TRUE(stat(Out(2, ".wav").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
-    EXPECT_TRUE(swf.Unwritten().empty());
+    EXPECT_TRUE(swf.Result().unwritten.empty());
 }
 
 struct HeaderCase {
@@ -241,18 +241,18 @@ TEST_F(ExportTest, OutputPathsAreLimitedByTheFileSystemOnly) {
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     movie.WriteTo(deep + "/m.swf");
-    ASSERT_TRUE(swf.ExtractSounds(deep + "/m.swf", false));
+    ASSERT_TRUE(swf.ExtractSounds(deep + "/m.swf", {}));
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{deep + "/m_001.wav"});
-    EXPECT_TRUE(swf.Unwritten().empty());
+    EXPECT_TRUE(swf.Result().unwritten.empty());
 
     // "<250 x n>.swf" fits in 255 bytes, "<250 x n>_001.wav" does not.
     const std::string stem = folder.File(std::string(250, 'n'));
     movie.WriteTo(stem + ".swf");
-    ASSERT_TRUE(swf.ExtractSounds(stem + ".swf", false));
+    ASSERT_TRUE(swf.ExtractSounds(stem + ".swf", {}));
     EXPECT_TRUE(swf.Produced().empty());
-    ASSERT_EQ(swf.Unwritten().size(), 1u);
-    EXPECT_EQ(swf.Unwritten()[0].path, stem + "_001.wav");
-    EXPECT_EQ(swf.Unwritten()[0].reason, "File name too long");
+    ASSERT_EQ(swf.Result().unwritten.size(), 1u);
+    EXPECT_EQ(swf.Result().unwritten[0].path, stem + "_001.wav");
+    EXPECT_EQ(swf.Result().unwritten[0].reason, testsupport::CannotWrite(ENAMETOOLONG));
 }
 
 // Sample rate of the first MPEG audio frame header.
@@ -297,10 +297,11 @@ TEST_F(ExportTest, FailedConversionKeepsWav) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100))).End();
     movie.WriteTo(moviePath);
     const Extraction result = ExtractWithFileSizeLimit(moviePath, true, 150);
-    ASSERT_TRUE(result.loaded) << result.loadError;
+    ASSERT_TRUE(result.loaded) << result.refusal;
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(1, ".wav")});
-    using Reports = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: File too large"}}));
+    using Reports = std::vector<std::pair<std::string, Reason>>;
+    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".wav"), testsupport::CannotWrite(EFBIG)}}));
+    EXPECT_EQ(result.notConverted, (std::vector<std::pair<std::string, std::string>>{{Out(1, ".wav"), "intro_001.mp3"}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_001.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100));
 }

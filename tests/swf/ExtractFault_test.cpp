@@ -13,13 +13,16 @@
 #include "support/ExtractFixture.h"
 #include "support/ModesBindRoot.h"
 #include "support/WavWriter.h"
+#include "swf/Mp3Conversion.h"
+#include "swf/SoundOutput.h"
 
 using namespace testsupport;
 
 namespace extracttest {
 namespace {
 
-using Reports = std::vector<std::pair<std::string, std::string>>;
+using Reports = std::vector<std::pair<std::string, Reason>>;
+using testsupport::CannotWrite;
 
 // What stands at a name: "file:<bytes>", "folder", "fifo", "link:<target>",
 // or "none".
@@ -80,10 +83,10 @@ TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
             nobody.emplace();
             ASSERT_TRUE(nobody->Ok());
         }
-        loaded = swf.ExtractSounds(moviePath, c.convert);
+        loaded = swf.ExtractSounds(moviePath, {.toMp3 = c.convert});
     }
     chmod(dir.Path().c_str(), 0755);
-    ASSERT_TRUE(loaded) << swf.LoadError();
+    ASSERT_TRUE(loaded) << swf.Refusal();
 
     EXPECT_EQ(Names(ProducedPaths()), c.listed);
     Reports reported;
@@ -111,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFault,
     testing::Values(
         FaultCase{"ReadOnlyFolder", [](const TempDir& d) { chmod(d.Path().c_str(), 0555); }, false, {},
-                  {{"intro_001.wav", "Permission denied"}, {"intro_002.wav", "Permission denied"}}, {}, true},
+                  {{"intro_001.wav", CannotWrite(EACCES)}, {"intro_002.wav", CannotWrite(EACCES)}}, {}, true},
         FaultCase{"FolderAtTheName",
                   [](const TempDir& d) { mkdir(d.File("intro_001.wav").c_str(), 0755); },
                   false, {"intro_002.wav", "intro_003.wav"}, {}, {{"intro_001.wav", "folder"}}},
@@ -153,12 +156,19 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
     movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 2000,
                                                 SinePcm16(2000, 1, 22050)))
         .End();
-    ASSERT_TRUE(Extract(movie));
+    movie.WriteTo(moviePath);
+    ASSERT_TRUE(ExtractFile());
+    MovieResult result = swf.TakeResult();
     WriteFile(Out(1, ".mp3"), Bytes{'m', 'i', 'n', 'e'});
-    swf.ConvertWavsToMp3();
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
-    EXPECT_EQ(swf.Produced()[0].isMp3, 0);
-    EXPECT_EQ(Unwritten(), (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
+    ConvertWavsToMp3(result);
+    ASSERT_EQ(result.produced.size(), 1u);
+    EXPECT_EQ(result.produced[0].path, Out(1, ".wav"));
+    EXPECT_EQ(result.produced[0].isMp3, 0);
+    ASSERT_EQ(result.unwritten.size(), 1u);
+    EXPECT_EQ(result.unwritten[0].path, Out(1, ".wav"));
+    EXPECT_EQ(result.unwritten[0].kind, UnwrittenSound::Kind::NotConverted);
+    EXPECT_EQ(result.unwritten[0].mp3Name, "intro_001.mp3");
+    EXPECT_EQ(result.unwritten[0].reason, Reason(ReasonCode::Mp3NameTaken));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
 }
@@ -167,18 +177,20 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
 // temporary name (another program) is never replaced: the finished file
 // takes the next free number instead.
 TEST_F(ExtractTest, NameTakenWhileWritingGivesWayToTheNextNumber) {
-    swf.stem = dir.File("intro");
+    COutputNames names(dir.File("intro"), false);
+    MovieResult result;
+    WriteBuffer buffer;
     SoundFileInfo info;
     info.channels = 1, info.bitsPerSample = 8, info.sampleRate = 5512, info.sampleCount = 4;
-    SoundOutput output;
-    ASSERT_TRUE(swf.NameOutput(output, info));
-    ASSERT_TRUE(swf.CreateOutputFile(output, info, swf.eventBuffer));
-    ASSERT_TRUE(swf.Append(output, Pattern(4).data(), 4));
+    CSoundOutput output(names, info, kMaxWavDataBytes);
+    ASSERT_TRUE(output.Create(buffer, false, result));
+    ASSERT_TRUE(output.Append(Pattern(4).data(), 4));
     const Bytes mine = {'m', 'i', 'n', 'e'};
     WriteFile(Out(1, ".wav"), mine);
 
-    EXPECT_TRUE(swf.FinishSound(output, info, false));
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(2, ".wav")});
+    EXPECT_TRUE(output.Finish(names, result, false));
+    ASSERT_EQ(result.produced.size(), 1u);
+    EXPECT_EQ(result.produced[0].path, Out(2, ".wav"));
     EXPECT_EQ(ReadFile(Out(1, ".wav")), mine);
     EXPECT_EQ(WavSamples(ReadFile(Out(2, ".wav"))), Pattern(4));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav"}));
@@ -191,9 +203,9 @@ TEST_F(ExtractTest, UncreatableOutputsAreReportedWithTheSystemsReason) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     movie.WriteTo(moviePath);
     WriteFile(dir.File("plain"), Bytes{1});
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), "Not a directory"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), CannotWrite(ENOTDIR)}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"plain"});
 }
 
@@ -210,9 +222,9 @@ TEST_F(ExtractTest, OnlyAStreamWithBlocksNeedsAFile) {
         .End()
         .WriteTo(moviePath);
     WriteFile(dir.File("plain"), Bytes{1});
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, false, dir.File("plain")));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), "Not a directory"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), CannotWrite(ENOTDIR)}}));
 }
 
 // A FIFO, a folder or a device given as the movie is refused at once, with
@@ -223,26 +235,32 @@ TEST_F(ExtractTest, OnlyRegularFilesAreMovies) {
     alarm(20);  // a blocking open would hang here for ever
     const struct {
         std::string path;
-        std::string reason;
+        ReasonCode code;
+        unsigned kind;  // S_IFMT of what stands there
     } cases[] = {
-        {dir.File("fifo.swf"), "not a regular file (a FIFO)"},
-        {dir.File("folder.swf"), "not a regular file (a folder)"},
-        {"/dev/zero", "not a regular file (a character device)"},
-        {dir.File("missing.swf"), "cannot open: No such file or directory"},
+        {dir.File("fifo.swf"), ReasonCode::NotRegularFile, S_IFIFO},
+        {dir.File("folder.swf"), ReasonCode::NotRegularFile, S_IFDIR},
+        {"/dev/zero", ReasonCode::NotRegularFile, S_IFCHR},
+        {dir.File("missing.swf"), ReasonCode::CannotOpen, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_FALSE(swf.ExtractSounds(c.path, false));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        EXPECT_FALSE(swf.ExtractSounds(c.path, {}));
+        const Reason extracting = swf.Refusal();
+        EXPECT_EQ(extracting.code, c.code);
+        EXPECT_EQ(extracting.numbers[0] & S_IFMT, c.kind);
+        if (c.code == ReasonCode::CannotOpen) {
+            EXPECT_EQ(extracting.error, ENOENT);
+        }
         SwfHeaderInfo info;
         EXPECT_FALSE(swf.GetHeaderInfo(c.path.c_str(), &info));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        EXPECT_EQ(swf.Refusal(), extracting);
     }
     alarm(0);
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_EQ(swf.Refusal(), Reason());
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
 }
 
@@ -263,12 +281,12 @@ TEST(ConcurrentExtraction, SameNamesInOneFolderAllArrive) {
 
     CSwfFile a, b;
     bool loadedA = false, loadedB = false;
-    std::thread worker([&] { loadedA = a.ExtractSounds(in1.File("same.swf"), false, out.Path()); });
-    loadedB = b.ExtractSounds(in2.File("same.swf"), false, out.Path());
+    std::thread worker([&] { loadedA = a.ExtractSounds(in1.File("same.swf"), {.outputFolder = out.Path()}); });
+    loadedB = b.ExtractSounds(in2.File("same.swf"), {.outputFolder = out.Path()});
     worker.join();
     ASSERT_TRUE(loadedA && loadedB);
-    EXPECT_TRUE(a.Unwritten().empty());
-    EXPECT_TRUE(b.Unwritten().empty());
+    EXPECT_TRUE(a.Result().unwritten.empty());
+    EXPECT_TRUE(b.Result().unwritten.empty());
     ASSERT_EQ(a.Produced().size() + b.Produced().size(), 2u * kSounds);
     EXPECT_EQ(out.List().size(), 2u * kSounds);
     for (const SoundFileInfo& record : a.Produced()) EXPECT_EQ(ReadFile(record.path).size(), 44u + 3u);

@@ -1,12 +1,13 @@
 // The size limit of a WAV file, and ADPCM event sounds decoded in pieces.
 // A WAV header cannot describe 4 GiB of samples; the tests lower the limit
-// (CSwfFile::wavDataLimit) to reach it with small movies.
+// (ExtractLimits::wavDataBytes) to reach it with small movies.
 
 #include <functional>
 
 #include "support/ExtractFixture.h"
 #include "support/AdpcmEncoder.h"
 #include "support/WavWriter.h"
+#include "swf/AdpcmDecoder.h"
 
 using namespace testsupport;
 
@@ -14,12 +15,12 @@ namespace extracttest {
 namespace {
 
 using LimitTest = ExtractTest;
-using Reports = std::vector<std::pair<std::string, std::string>>;
-const std::string kCut = "cut at the 4 GiB size limit of a WAV file";
+using Reports = std::vector<std::pair<std::string, Reason>>;
+const Reason kCut = ReasonCode::CutAtWavLimit;
 
 TEST(WavLimit, IsTheLargestSizeTheRiffHeaderCanHold) {
     EXPECT_EQ(kMaxWavDataBytes + 36, 0xFFFFFFFFull);
-    EXPECT_EQ(CSwfFile().wavDataLimit, kMaxWavDataBytes);
+    EXPECT_EQ(ExtractLimits().wavDataBytes, kMaxWavDataBytes);
 }
 
 std::vector<int16_t> Ramp(size_t count) {
@@ -48,7 +49,7 @@ TEST_P(WavCut, StopsAtTheLastWholeFrame) {
     SwfWriter movie;
     c.sound(movie);
     movie.End();
-    swf.wavDataLimit = c.limit;
+    limits.wavDataBytes = c.limit;
     ASSERT_TRUE(Extract(movie));
     ASSERT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
     const Bytes wav = ReadFile(Out(1, ".wav"));
@@ -96,7 +97,7 @@ TEST_F(LimitTest, Mp3OutputsAreNotCut) {
     SwfWriter movie;
     movie.Tag(kTagDefineSound, DefineMp3SoundBody(1, SoundFlags(kFormatMp3, kRate44k, true, true), 1152, 0, Pattern(300)))
         .End();
-    swf.wavDataLimit = 10;
+    limits.wavDataBytes = 10;
     ASSERT_TRUE(Extract(movie));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), Pattern(300));
     EXPECT_TRUE(Unwritten().empty());
@@ -108,7 +109,7 @@ TEST_F(LimitTest, CutSoundStaysReportedAfterConversion) {
     movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 4000,
                                                 SinePcm16(4000, 1, 22050)))
         .End();
-    swf.wavDataLimit = 2000;
+    limits.wavDataBytes = 2000;
     ASSERT_TRUE(Extract(movie, true));
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".mp3")});
     EXPECT_EQ(swf.Produced()[0].sampleCount, 1000u);
@@ -129,13 +130,9 @@ TEST_F(LimitTest, AdpcmEventSoundInPiecesEqualsOneWholeDecode) {
     ASSERT_EQ(samples.size(), 200000u * 4);
 
     // The same data decoded in one call.
-    CSwfFile whole;
-    whole.data.reset(new uint8_t[adpcm.size()]);
-    std::copy(adpcm.begin(), adpcm.end(), whole.data.get());
-    whole.dataSize = adpcm.size();
-    whole.readEnd = static_cast<uint32_t>(adpcm.size());
+    CSwfBitReader whole{ByteSpan(adpcm)};
     Bytes expected(samples.size());
-    whole.DecodeAdpcm(200000, true, true, expected.data());
+    DecodeAdpcm(whole, 200000, true, true, expected.data());
     EXPECT_TRUE(samples == expected);
     for (size_t frame = 0; frame < 200000; frame += 4096) {
         EXPECT_EQ(static_cast<int16_t>(GetU16(samples, frame * 4)), pcm[frame * 2]) << frame;

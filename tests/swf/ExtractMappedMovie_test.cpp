@@ -38,16 +38,18 @@ TEST_F(MappedMovie, CutShortAfterLoadingIsAReadError) {
     WriteMovie();
     for (const size_t kept : {size_t{0}, movieSize / 2, movieSize - 1}) {
         SCOPED_TRACE(kept);
-        swf.Reset();
-        ASSERT_TRUE(swf.Load(moviePath, false));
-        ASSERT_TRUE(swf.data.IsMapped());
-        ASSERT_EQ(truncate(moviePath.c_str(), static_cast<off_t>(kept)), 0);
+        {
+            const MovieLoad load = LoadMovieFile(moviePath);
+            ASSERT_TRUE(load.movie) << load.refusal;
+            ASSERT_TRUE(load.movie->IsMapped());
+            ASSERT_EQ(truncate(moviePath.c_str(), static_cast<off_t>(kept)), 0);
 
-        EXPECT_FALSE(swf.ExtractLoadedSounds());
-        EXPECT_EQ(swf.LoadError(), "the file shrank while it was read");
-        EXPECT_TRUE(swf.Produced().empty());
-        EXPECT_TRUE(swf.Unwritten().empty());
-        EXPECT_EQ(Outputs(), std::vector<std::string>{});
+            const MovieResult result = ExtractLoaded(*load.movie);
+            EXPECT_EQ(result.refusal, Reason(ReasonCode::FileShrank));
+            EXPECT_TRUE(result.produced.empty());
+            EXPECT_TRUE(result.unwritten.empty());
+            EXPECT_EQ(Outputs(), std::vector<std::string>{});
+        }
         WriteMovie();
     }
 }
@@ -58,18 +60,18 @@ TEST_F(MappedMovie, CutShortAfterLoadingIsAReadError) {
 // all the same, as a movie written while it is read is.
 TEST_F(MappedMovie, WholeMovieIsExtractedAndACutReadMovieIsRefused) {
     WriteMovie();
-    ASSERT_TRUE(swf.Load(moviePath, false));
-    ASSERT_TRUE(swf.ExtractLoadedSounds());
+    const MovieLoad whole = LoadMovieFile(moviePath);
+    ASSERT_TRUE(whole.movie) << whole.refusal;
+    EXPECT_EQ(ExtractLoaded(*whole.movie).refusal, Reason());
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav", "intro_003.wav"}));
 
-    CSwfFile small;
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(5000, 3))).End().WriteTo(dir.File("small.swf"));
-    ASSERT_TRUE(small.Load(dir.File("small.swf"), false));
-    EXPECT_FALSE(small.data.IsMapped());
+    const MovieLoad small = LoadMovieFile(dir.File("small.swf"));
+    ASSERT_TRUE(small.movie) << small.refusal;
+    EXPECT_FALSE(small.movie->IsMapped());
     ASSERT_EQ(truncate(dir.File("small.swf").c_str(), 0), 0);
-    EXPECT_FALSE(small.ExtractLoadedSounds());
-    EXPECT_EQ(small.LoadError(), "the file changed while it was read");
+    EXPECT_EQ(ExtractLoaded(*small.movie).refusal, Reason(ReasonCode::FileChanged));
     EXPECT_FALSE(PathExists(dir.File("small_001.wav")));
 }
 

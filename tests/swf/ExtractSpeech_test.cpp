@@ -85,7 +85,7 @@ void ExpectWavFormat(const Bytes& wav, int channels, uint32_t rate) {
 
 class SpeechTest : public ExtractTest {
 protected:
-    void SetUp() override { swf.extractSpeech = true; }
+    void SetUp() override { options.speech = true; }
 };
 
 // An event sound keeps its declared number of frames of what the decoder
@@ -109,11 +109,11 @@ TEST_F(SpeechTest, EventSoundsAreDecodedAsLibavcodecDecodesThem) {
         EXPECT_EQ(record.sampleCount, declared);
         EXPECT_FALSE(record.origin.isStream);
         EXPECT_EQ(record.origin.characterId, 9);
-        EXPECT_EQ(record.origin.format, c.format);
+        EXPECT_EQ(static_cast<int>(record.origin.format), c.format);
         const Bytes wav = ReadFile(Out(1, ".wav"));
         ExpectWavFormat(wav, c.channels, c.rate);
         ExpectSameSamples(Samples16(wav), expected);
-        EXPECT_TRUE(swf.Skipped().empty());
+        EXPECT_TRUE(swf.Result().skipped.empty());
         std::remove(Out(1, ".wav").c_str());
     }
 }
@@ -177,8 +177,8 @@ struct Skip {
 
 std::vector<Skip> SkipsOf(const CSwfFile& swf) {
     std::vector<Skip> skips;
-    for (const SkippedSound& s : swf.Skipped()) {
-        skips.push_back({s.origin.format, s.origin.isStream, s.origin.characterId, s.origin.timeline, s.decodable});
+    for (const SkippedSound& s : swf.Result().skipped) {
+        skips.push_back({static_cast<uint32_t>(s.origin.format), s.origin.isStream, s.origin.characterId, s.origin.timeline, s.decodable});
     }
     return skips;
 }
@@ -235,7 +235,7 @@ TEST_F(SpeechTest, DamagedSpeechDataGivesAConsistentFile) {
             EXPECT_EQ(wav.size() - 44, size_t{record.sampleCount} * 2);
             std::remove(record.path.c_str());
         }
-        EXPECT_TRUE(swf.Unwritten().empty());
+        EXPECT_TRUE(swf.Result().unwritten.empty());
     }
 }
 
@@ -290,40 +290,42 @@ TEST_F(ExtractTest, LenientLoadsReadAsFarAsTheMovieGoes) {
         const char* name;
         Compression compression;
         size_t keep;  // bytes of the file kept
-        std::string note;
+        ReasonCode note;
     };
-    const size_t full = movie.Image().size();
+    const int64_t full = static_cast<int64_t>(movie.Image().size());
     const Case cases[] = {
-        {"FWS cut short", Compression::None, 1200,
-         "shorter than its header says: read the 1200 bytes the file holds of the " + std::to_string(full) +
-             " bytes its header says"},
-        {"CWS cut short", Compression::Zlib, 0, "its compressed stream ends early: read the "},
-        {"ZWS cut short", Compression::Lzma, 0, "its compressed stream ends early: read the "},
+        {"FWS cut short", Compression::None, 1200, ReasonCode::ReadAsFarAsFileGoes},
+        {"CWS cut short", Compression::Zlib, 0, ReasonCode::ReadAsFarAsStreamGoes},
+        {"ZWS cut short", Compression::Lzma, 0, ReasonCode::ReadAsFarAsStreamGoes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes file = movie.Build(c.compression);
         file.resize(c.keep ? c.keep : file.size() * 3 / 4);
-        swf.lenient = false;
+        options.lenient = false;
         EXPECT_FALSE(ExtractImage(file));
-        EXPECT_NE(swf.LoadError(), "");
-        EXPECT_EQ(swf.LoadNote(), "");
+        EXPECT_TRUE(swf.Refusal());
+        EXPECT_FALSE(swf.Result().note);
         EXPECT_TRUE(Outputs().empty());
 
-        swf.lenient = true;
-        ASSERT_TRUE(ExtractImage(file)) << swf.LoadError();
-        EXPECT_EQ(swf.LoadError(), "");
-        EXPECT_EQ(swf.LoadNote().substr(0, c.note.size()), c.note) << swf.LoadNote();
+        options.lenient = true;
+        ASSERT_TRUE(ExtractImage(file)) << swf.Refusal();
+        EXPECT_FALSE(swf.Refusal());
+        EXPECT_EQ(swf.Result().note.code, c.note) << swf.Result().note;
+        EXPECT_EQ(swf.Result().note.numbers[1], full);
+        if (c.keep) {
+            EXPECT_EQ(swf.Result().note.numbers[0], static_cast<int64_t>(c.keep));
+        }
         // The first sound, whole, and what else fitted.
-        ASSERT_GE(swf.Produced().size(), 1u) << swf.LoadNote();
+        ASSERT_GE(swf.Produced().size(), 1u) << swf.Result().note;
         EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(500));
         EXPECT_LT(swf.Produced().size(), 21u);
         for (const SoundFileInfo& record : swf.Produced()) std::remove(record.path.c_str());
     }
     // A whole movie gives no note, lenient or not.
-    swf.lenient = true;
+    options.lenient = true;
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(swf.LoadNote(), "");
+    EXPECT_FALSE(swf.Result().note);
     EXPECT_EQ(swf.Produced().size(), 21u);
 }
 

@@ -27,9 +27,9 @@ TEST_F(WalkTest, MovieWithoutSoundsGivesEmptyListAndNoFile) {
 }
 
 TEST_F(WalkTest, UnreadableMovieFailsWithoutFiles) {
-    EXPECT_FALSE(swf.ExtractSounds(dir.File("missing.swf"), false));
+    EXPECT_FALSE(swf.ExtractSounds(dir.File("missing.swf"), {}));
     WriteFile(moviePath, Pattern(100));
-    EXPECT_FALSE(swf.ExtractSounds(moviePath, false));
+    EXPECT_FALSE(swf.ExtractSounds(moviePath, {}));
     EXPECT_TRUE(swf.Produced().empty());
     EXPECT_TRUE(Outputs().empty());
 }

@@ -5,23 +5,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
-#include "swf/SwfFile.h"
+#include "swf/SwfBitReader.h"
 
 namespace {
 
-// Puts bytes into the image of swf with only the first `readable` of them
-// readable; the rest are guard bytes the reader must never hand out.
-void SetImage(CSwfFile& swf, const std::vector<uint8_t>& bytes, uint32_t readable) {
-    swf.data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(swf.data.get(), bytes.data(), bytes.size());
-    swf.dataSize = bytes.size();
-    swf.readEnd = readable;
-    swf.pos = 0;
-    swf.overrun = false;
-    swf.ResetBits();
+// A reader of the first `readable` bytes; the rest are guard bytes it must
+// never hand out.
+CSwfBitReader ReaderOf(const std::vector<uint8_t>& bytes, uint32_t readable) {
+    return CSwfBitReader(ByteSpan(bytes.data(), readable));
 }
 
 // Bit i (most significant first) of bytes, zero past `readable` bytes.
@@ -45,17 +40,16 @@ TEST(SwfBitReader, FieldsOfAnyWidthMatchTheBitString) {
     for (uint32_t readable : {14u, 9u}) {
         for (const auto& widths : widthRuns) {
             SCOPED_TRACE(testing::Message() << "readable " << readable << ", run starting " << widths[0]);
-            CSwfFile swf;
-            SetImage(swf, kBytes, readable);
+            CSwfBitReader swf = ReaderOf(kBytes, readable);
             uint32_t bit = 0;
             for (int width : widths) {
                 uint32_t expected = 0;
                 for (int k = 0; k < width; ++k) expected = (expected << 1) | BitAt(kBytes, readable, bit + k);
                 ASSERT_EQ(swf.GetBits(width), expected) << "field of " << width << " bits at bit " << bit;
                 bit += width;
-                EXPECT_EQ(swf.overrun, bit > readable * 8);
-                EXPECT_LE(swf.pos, readable);
-                EXPECT_EQ(swf.pos, std::min((bit + 7) / 8, readable));
+                EXPECT_EQ(swf.Overrun(), bit > readable * 8);
+                EXPECT_LE(swf.Position(), readable);
+                EXPECT_EQ(swf.Position(), std::min((bit + 7) / 8, readable));
             }
         }
     }
@@ -80,35 +74,32 @@ TEST(SwfBitReader, SignedFieldsAreSignExtended) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        CSwfFile swf;
-        SetImage(swf, c.bytes, static_cast<uint32_t>(c.bytes.size()));
+        CSwfBitReader swf = ReaderOf(c.bytes, static_cast<uint32_t>(c.bytes.size()));
         EXPECT_EQ(swf.GetSBits(c.width), c.value);
-        EXPECT_FALSE(swf.overrun);
+        EXPECT_FALSE(swf.Overrun());
     }
 }
 
 TEST(SwfBitReader, ZeroWidthReadsConsumeNothing) {
-    CSwfFile swf;
-    SetImage(swf, kBytes, 14);
+    CSwfBitReader swf = ReaderOf(kBytes, 14);
     swf.GetBits(3);
     EXPECT_EQ(swf.GetBits(0), 0u);
     EXPECT_EQ(swf.GetSBits(0), 0);
     EXPECT_EQ(swf.GetBits(5), 0x05u);  // the rest of 0xA5
-    EXPECT_EQ(swf.pos, 1u);
+    EXPECT_EQ(swf.Position(), 1u);
 }
 
 TEST(SwfBitReader, ByteAlignedReadsDropPendingBits) {
-    CSwfFile swf;
-    SetImage(swf, kBytes, 14);
+    CSwfBitReader swf = ReaderOf(kBytes, 14);
     swf.GetBits(3);
     EXPECT_EQ(swf.ReadU16(), 0xF03Cu);  // starts at the byte after the one the bits came from
     swf.GetBits(1);
     EXPECT_EQ(swf.ReadU32(), 0x5AC37E81u);
     swf.GetBits(7);
     swf.Skip(1);
-    EXPECT_EQ(swf.pos, 10u);
+    EXPECT_EQ(swf.Position(), 10u);
     EXPECT_EQ(swf.GetBits(8), 0xFFu);
-    EXPECT_FALSE(swf.overrun);
+    EXPECT_FALSE(swf.Overrun());
 }
 
 TEST(SwfBitReader, ReadsStopAtTheEndOfTheReadableBytes) {
@@ -116,25 +107,24 @@ TEST(SwfBitReader, ReadsStopAtTheEndOfTheReadableBytes) {
     const struct {
         const char* name;
         uint32_t readable;
-        uint32_t (*read)(CSwfFile&);
+        uint32_t (*read)(CSwfBitReader&);
         uint32_t value;
     } cases[] = {
-        {"ReadU32 with 3 bytes left", 3, [](CSwfFile& s) { return s.ReadU32(); }, 0x00563412u},
-        {"ReadU16 with 1 byte left", 1, [](CSwfFile& s) { return s.ReadU16(); }, 0x0012u},
-        {"ReadU16 with nothing left", 0, [](CSwfFile& s) { return s.ReadU16(); }, 0u},
-        {"GetBits(32) with 2 bytes left", 2, [](CSwfFile& s) { return s.GetBits(32); }, 0x12340000u},
-        {"GetBits(4) with nothing left", 0, [](CSwfFile& s) { return s.GetBits(4); }, 0u},
-        {"Skip past the end", 3, [](CSwfFile& s) { s.Skip(4); return s.GetBits(8); }, 0u},
+        {"ReadU32 with 3 bytes left", 3, [](CSwfBitReader& s) { return s.ReadU32(); }, 0x00563412u},
+        {"ReadU16 with 1 byte left", 1, [](CSwfBitReader& s) { return s.ReadU16(); }, 0x0012u},
+        {"ReadU16 with nothing left", 0, [](CSwfBitReader& s) { return s.ReadU16(); }, 0u},
+        {"GetBits(32) with 2 bytes left", 2, [](CSwfBitReader& s) { return s.GetBits(32); }, 0x12340000u},
+        {"GetBits(4) with nothing left", 0, [](CSwfBitReader& s) { return s.GetBits(4); }, 0u},
+        {"Skip past the end", 3, [](CSwfBitReader& s) { s.Skip(4); return s.GetBits(8); }, 0u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CSwfFile swf;
-        SetImage(swf, guarded, c.readable);
+        CSwfBitReader swf = ReaderOf(guarded, c.readable);
         EXPECT_EQ(c.read(swf), c.value);
-        EXPECT_TRUE(swf.overrun);
-        EXPECT_EQ(swf.pos, c.readable);
+        EXPECT_TRUE(swf.Overrun());
+        EXPECT_EQ(swf.Position(), c.readable);
         EXPECT_EQ(swf.GetBits(16), 0u);  // and stays at the end
-        EXPECT_EQ(swf.pos, c.readable);
+        EXPECT_EQ(swf.Position(), c.readable);
     }
 }
 
@@ -143,50 +133,56 @@ TEST(SwfBitReader, ReadsStopAtTheEndOfTheReadableBytes) {
 TEST(SwfBitReader, SkipEndingAtTheEndIsNoOverrun) {
     for (uint32_t readable : {0u, 1u, 4u}) {
         SCOPED_TRACE(readable);
-        CSwfFile swf;
-        SetImage(swf, kBytes, readable);
+        CSwfBitReader swf = ReaderOf(kBytes, readable);
         swf.GetBits(readable ? 3 : 0);
         swf.Skip(readable ? readable - 1 : 0);
-        EXPECT_EQ(swf.pos, readable);
-        EXPECT_FALSE(swf.overrun);
+        EXPECT_EQ(swf.Position(), readable);
+        EXPECT_FALSE(swf.Overrun());
         EXPECT_EQ(swf.ReadU16(), 0u);
-        EXPECT_TRUE(swf.overrun);
-        EXPECT_EQ(swf.pos, readable);
+        EXPECT_TRUE(swf.Overrun());
+        EXPECT_EQ(swf.Position(), readable);
     }
 }
 
-TEST(SwfBitReader, PositionPastTheEndReadsNothing) {
-    CSwfFile swf;
-    SetImage(swf, kBytes, 4);
-    swf.pos = 9;  // as after stepping over a tag whose length runs past the image
+TEST(SwfBitReader, ASkipPastTheEndReadsNothingMore) {
+    CSwfBitReader swf = ReaderOf(kBytes, 4);
+    swf.Skip(9);  // as over a tag whose length runs past the image
     EXPECT_EQ(swf.ReadU32(), 0u);
     EXPECT_EQ(swf.GetBits(12), 0u);
-    EXPECT_TRUE(swf.overrun);
-    EXPECT_LE(swf.pos, 9u);
+    EXPECT_TRUE(swf.Overrun());
+    EXPECT_EQ(swf.Position(), 4u);
 
-    CSwfFile empty;  // nothing loaded at all
+    CSwfBitReader empty;  // no bytes at all
     EXPECT_EQ(empty.GetBits(32), 0u);
     EXPECT_EQ(empty.ReadU16(), 0u);
-    SwfRect rect;
-    empty.ReadRect(rect);
-    EXPECT_EQ(rect.xMax, 0);
-    EXPECT_TRUE(empty.overrun);
+    EXPECT_EQ(empty.ReadRect(), SwfRect{});
+    EXPECT_FALSE(empty.ReadString().has_value());
+    EXPECT_TRUE(empty.Overrun());
+}
+
+// A name ends at its zero byte; one without it is no name.
+TEST(SwfBitReader, NamesEndAtTheirZeroByte) {
+    const std::vector<uint8_t> bytes = {'a', 'b', 0, 'c', 0, 'd', 'e'};
+    CSwfBitReader swf = ReaderOf(bytes, 7);
+    EXPECT_EQ(swf.ReadString(), std::optional<std::string_view>("ab"));
+    EXPECT_EQ(swf.ReadString(), std::optional<std::string_view>("c"));
+    EXPECT_FALSE(swf.Overrun());
+    EXPECT_EQ(swf.ReadString(), std::nullopt);
+    EXPECT_TRUE(swf.Overrun());
 }
 
 TEST(SwfBitReader, RectFieldsInOrder) {
     // Nbits 6: Xmin -1, Xmax 31, Ymin -32, Ymax 5, then padding.
     // 00110 111111 011111 100000 000101 0
     const std::vector<uint8_t> bytes = {0x37, 0xEF, 0xC0, 0x28, 0xAB};
-    CSwfFile swf;
-    SetImage(swf, bytes, 5);
-    SwfRect rect;
-    swf.ReadRect(rect);
+    CSwfBitReader swf = ReaderOf(bytes, 5);
+    const SwfRect rect = swf.ReadRect();
     EXPECT_EQ(rect.xMin, -1);
     EXPECT_EQ(rect.xMax, 31);
     EXPECT_EQ(rect.yMin, -32);
     EXPECT_EQ(rect.yMax, 5);
     EXPECT_EQ(swf.ReadU16(), 0xABu);  // the next aligned read starts after the last byte touched
-    EXPECT_TRUE(swf.overrun);
+    EXPECT_TRUE(swf.Overrun());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Loading movies: signature, FileLength, compressed bodies, the header fields,
-// the probe, file handles and the output stem.
+// The movie loader: signature, FileLength, compressed bodies, the header
+// fields, the probe, file handles and the output stem.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,51 @@
 #include <random>
 
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
+#include "swf/MovieLoader.h"
 #include "swf/SwfFile.h"
 
 using namespace testsupport;
 
 namespace {
+
+// What a load (or, headerOnly, a probe) gave.
+struct Loaded {
+    bool ok = false;
+    Reason refusal;
+    Reason note;
+    SwfHeader header;
+    Bytes image;  // empty for a probe
+};
+
+Loaded Take(MovieLoad load) {
+    Loaded loaded;
+    loaded.ok = load.movie.has_value();
+    loaded.refusal = load.refusal;
+    if (load.movie) {
+        loaded.note = load.movie->Note();
+        loaded.header = load.movie->Header();
+        loaded.image.assign(load.movie->Image().begin(), load.movie->Image().end());
+    }
+    return loaded;
+}
+
+Loaded Take(HeaderProbe probe) {
+    Loaded loaded;
+    loaded.ok = probe.header.has_value();
+    loaded.refusal = probe.refusal;
+    if (probe.header) loaded.header = *probe.header;
+    return loaded;
+}
+
+Loaded LoadFile(const std::string& path, bool headerOnly, bool lenient = false) {
+    return headerOnly ? Take(ProbeMovieFile(path)) : Take(LoadMovieFile(path, {.lenient = lenient}));
+}
+
+Loaded LoadBytes(const Bytes& bytes, bool headerOnly, bool lenient = false) {
+    return headerOnly ? Take(ProbeMovieBytes(ByteSpan(bytes))) : Take(LoadMovieBytes(ByteSpan(bytes), {.lenient = lenient}));
+}
 
 // An uncompressed movie of exactly `size` bytes (at least 13) with a 1-byte
 // RECT; FileLength says `size` unless given.
@@ -101,66 +140,63 @@ std::vector<LoadCase> LoadCases() {
     };
 }
 
-TEST(SwfContainer, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
+TEST(MovieLoader, LoadAcceptsOnlyWholeImagesWithFittingHeaders) {
     TempDir dir;
     for (const LoadCase& c : LoadCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("movie.swf");
         WriteFile(path, c.file);
-        CSwfFile swf;
-        ASSERT_EQ(swf.Load(path, c.headerOnly), c.loads);
+        const Loaded swf = LoadFile(path, c.headerOnly);
+        ASSERT_EQ(swf.ok, c.loads);
         if (c.loads && !c.headerOnly) {
-            ASSERT_TRUE(swf.data);
-            EXPECT_EQ(swf.dataSize, swf.fileLength);
-            EXPECT_EQ(swf.readEnd, swf.fileLength);
+            EXPECT_EQ(swf.image.size(), swf.header.fileLength);
             if (c.file[0] == 'F') {
-                EXPECT_TRUE(std::equal(c.file.begin() + 8, c.file.begin() + swf.fileLength, swf.data.get() + 8));
+                EXPECT_TRUE(std::equal(c.file.begin() + 8, c.file.begin() + swf.header.fileLength, swf.image.begin() + 8));
             }
         } else {
-            EXPECT_FALSE(swf.data);
-            EXPECT_EQ(swf.dataSize, 0u);
-            EXPECT_EQ(swf.readEnd, 0u);
+            EXPECT_TRUE(swf.image.empty());
         }
     }
 }
 
 // Every refusal says why, with the lengths where lengths disagree.
-TEST(SwfContainer, RefusalsSayWhy) {
+TEST(MovieLoader, RefusalsSayWhy) {
     const Bytes compressed40 = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(40)).Build(true);
     const struct {
         const char* name;
         Bytes file;
         bool headerOnly;
-        std::string reason;
+        Reason reason;
     } cases[] = {
-        {"empty file", {}, false, "not a SWF movie"},
-        {"7 bytes", Truncated(MovieOfSize(21), 14), false, "not a SWF movie"},
-        {"foreign signature", WithSignature(MovieOfSize(40), "GIF"), false, "not a SWF movie"},
-        {"FileLength 20", MovieOfSize(20), false, "not a SWF movie: its header gives a length of 20 bytes"},
+        {"empty file", {}, false, ReasonCode::NotAMovie},
+        {"7 bytes", Truncated(MovieOfSize(21), 14), false, ReasonCode::NotAMovie},
+        {"foreign signature", WithSignature(MovieOfSize(40), "GIF"), false, ReasonCode::NotAMovie},
+        {"FileLength 20", MovieOfSize(20), false, Reason::Numbers(ReasonCode::LengthBelowMinimum, 20)},
         {"one body byte missing", Truncated(MovieOfSize(40), 1), false,
-         "shorter than its header says: the file holds 39 bytes, its header says 40 bytes"},
-        {"probe of a 21-byte file", MovieOfSize(21), true, "too short for a movie header: 21 bytes"},
-        {"FileLength ending inside the header", WideRectMovie().Build(false, 28), false,
-         "damaged header: it runs past the end of the movie"},
+         Reason::Numbers(ReasonCode::ShorterThanHeader, 39, 40)},
+        {"probe of a 21-byte file", MovieOfSize(21), true, Reason::Numbers(ReasonCode::TooShortForHeader, 21)},
+        {"FileLength ending inside the header", WideRectMovie().Build(false, 28), false, ReasonCode::HeaderPastEnd},
+        {"RECT longer than the probe's 20 bytes", WideRectMovie().Raw(Bytes(20, 0)).Image(), true,
+         ReasonCode::HeaderPastProbe},
         {"CWS FileLength beyond any inflation", SwfWriter().Build(true, 0x7FFFFFF0u), false,
-         "shorter than its header says: 21 bytes of compressed data cannot give the 2147483632 bytes its header says"},
+         Reason::Numbers(ReasonCode::CompressedDataTooShort, 21, 2147483632)},
         {"CWS with a garbage stream", WithSignature(MovieOfSize(40), "CWS"), false,
-         "damaged compressed stream: unknown compression method"},
+         Reason::Named(ReasonCode::DamagedZlibStream, "unknown compression method")},
         {"CWS missing its last bytes", Truncated(compressed40, 12), false,
-         "damaged compressed stream: it ends after 47 bytes of the 55 bytes its header says"},
+         Reason::Numbers(ReasonCode::StreamEndsEarly, 47, 55)},
     };
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir.File("movie.swf"), c.file);
-        CSwfFile swf;
-        EXPECT_FALSE(swf.Load(dir.File("movie.swf"), c.headerOnly));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        const Loaded swf = LoadFile(dir.File("movie.swf"), c.headerOnly);
+        EXPECT_FALSE(swf.ok);
+        EXPECT_EQ(swf.refusal, c.reason);
     }
-    CSwfFile swf;
     WriteFile(dir.File("good.swf"), MovieOfSize(40));
-    ASSERT_TRUE(swf.Load(dir.File("good.swf"), false));
-    EXPECT_EQ(swf.LoadError(), "");
+    const Loaded swf = LoadFile(dir.File("good.swf"), false);
+    ASSERT_TRUE(swf.ok);
+    EXPECT_EQ(swf.refusal, Reason());
 }
 
 struct HeaderCase {
@@ -173,7 +209,7 @@ struct HeaderCase {
     int32_t width, height, frameRate;
 };
 
-TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
+TEST(MovieLoader, HeaderFieldsFromEveryKindOfLoad) {
     const HeaderCase cases[] = {
         {"Nbits 0", {0, 0, 0, 0}, 0, 0, 12, 1, 6, 0, 0, 12},
         {"550 x 400", {0, 11000, 0, 8000}, {}, 0, 30, 100, 10, 550, 400, 30},
@@ -200,14 +236,16 @@ TEST(SwfContainer, HeaderFieldsFromEveryKindOfLoad) {
             SCOPED_TRACE(compression == Compression::None ? "FWS" : compression == Compression::Zlib ? "CWS" : "ZWS");
             const std::string path = dir.File("movie.swf");
             WriteFile(path, writer.Build(compression));
-            CSwfFile swf;
-            ASSERT_TRUE(swf.Load(path, false));
-            EXPECT_EQ(swf.width, c.width);
-            EXPECT_EQ(swf.height, c.height);
-            EXPECT_EQ(swf.frameRate, c.frameRate);
-            EXPECT_EQ(swf.frameCount, c.frameCount);
-            EXPECT_EQ(swf.version, c.version);
-            EXPECT_EQ(swf.firstTagPos, headerEnd);
+            const Loaded swf = LoadFile(path, false);
+            ASSERT_TRUE(swf.ok);
+            const SwfHeaderInfo shown = InfoOf(swf.header);
+            EXPECT_EQ(shown.width, c.width);
+            EXPECT_EQ(shown.height, c.height);
+            EXPECT_EQ(shown.frameRate, c.frameRate);
+            EXPECT_EQ(swf.header.frameRate, c.rateFraction | (c.rateInteger << 8));
+            EXPECT_EQ(swf.header.frameCount, c.frameCount);
+            EXPECT_EQ(swf.header.version, c.version);
+            EXPECT_EQ(swf.header.firstTagOffset, headerEnd);
 
             SwfHeaderInfo info;
             ASSERT_EQ(CSwfFile().GetHeaderInfo(path.c_str(), &info), fitsProbe);
@@ -230,7 +268,7 @@ Bytes WithLzmaProperties(Bytes zws, uint8_t first, uint32_t dictionary) {
 // A movie held in memory (inside another movie) loads exactly as its bytes
 // would as a file: the same refusals and reasons, the same notes of a
 // lenient load, the same header and image.
-TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
+TEST(MovieLoader, MovieInMemoryLoadsAsItsFileWould) {
     std::vector<LoadCase> cases = LoadCases();
     const SwfWriter lzmaMovie = SwfWriter().Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
     const Bytes zws = lzmaMovie.Build(Compression::Lzma);
@@ -243,25 +281,16 @@ TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
         for (const bool lenient : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (lenient ? ", lenient" : ""));
             WriteFile(dir.File("movie.swf"), c.file);
-            CSwfFile file, memory;
-            file.lenient = memory.lenient = lenient;
-            const bool fromFile = file.Load(dir.File("movie.swf"), c.headerOnly);
-            ASSERT_EQ(memory.LoadBytes(c.file.data(), c.file.size(), c.headerOnly), fromFile);
-            EXPECT_EQ(memory.LoadError(), file.LoadError());
-            EXPECT_EQ(memory.LoadNote(), file.LoadNote());
-            EXPECT_EQ(memory.fileLength, file.fileLength);
-            EXPECT_EQ(memory.version, file.version);
-            EXPECT_EQ(memory.width, file.width);
-            EXPECT_EQ(memory.height, file.height);
-            EXPECT_EQ(memory.frameRate, file.frameRate);
-            EXPECT_EQ(memory.frameCount, file.frameCount);
-            EXPECT_EQ(memory.firstTagPos, file.firstTagPos);
-            ASSERT_EQ(memory.dataSize, file.dataSize);
-            ASSERT_EQ(static_cast<bool>(memory.data), static_cast<bool>(file.data));
-            if (file.data) {
-                EXPECT_TRUE(std::equal(file.data.get() + 8, file.data.get() + file.dataSize, memory.data.get() + 8));
+            const Loaded file = LoadFile(dir.File("movie.swf"), c.headerOnly, lenient);
+            const Loaded memory = LoadBytes(c.file, c.headerOnly, lenient);
+            ASSERT_EQ(memory.ok, file.ok);
+            EXPECT_EQ(memory.refusal, file.refusal);
+            EXPECT_EQ(memory.note, file.note);
+            EXPECT_EQ(memory.header, file.header);
+            ASSERT_EQ(memory.image.size(), file.image.size());
+            if (!file.image.empty()) {
+                EXPECT_TRUE(std::equal(file.image.begin() + 8, file.image.end(), memory.image.begin() + 8));
             }
-            EXPECT_EQ(memory.stem, "");
         }
     }
 }
@@ -269,7 +298,7 @@ TEST(SwfContainer, MovieInMemoryLoadsAsItsFileWould) {
 // LZMA-compressed movies load like zlib-compressed ones, under the same
 // bounds: a length the data cannot give is refused before any allocation, a
 // damaged stream with its reason.
-TEST(SwfContainer, ZwsMoviesLoadUnderTheSameBounds) {
+TEST(MovieLoader, ZwsMoviesLoadUnderTheSameBounds) {
     const SwfWriter movie = SwfWriter().Rect(0, 0, 0, 0).Raw(NoiseTag(300)).Raw(EncodeTag(kTagProtect, Bytes(5000, 7)));
     const Bytes image = movie.Image();
     const uint32_t imageSize = static_cast<uint32_t>(image.size());
@@ -278,49 +307,50 @@ TEST(SwfContainer, ZwsMoviesLoadUnderTheSameBounds) {
     const struct {
         const char* name;
         Bytes file;
-        std::string reason;  // empty: loads
+        Reason reason;  // none: loads
+        bool exact = true;  // else the code alone
     } cases[] = {
-        {"good", zws, ""},
-        {"decoding past FileLength", movie.Build(Compression::Lzma, imageSize - 100), ""},
-        {"a dictionary size of 4 GiB", WithLzmaProperties(zws, zws[12], 0xFFFFFFFFu), ""},
-        // How far the data goes depends on the encoder: only the start is compared.
-        {"truncated", Truncated(zws, 40), "damaged compressed stream: it ends after "},
+        {"good", zws, {}},
+        {"decoding past FileLength", movie.Build(Compression::Lzma, imageSize - 100), {}},
+        {"a dictionary size of 4 GiB", WithLzmaProperties(zws, zws[12], 0xFFFFFFFFu), {}},
+        // How far the data goes depends on the encoder: only the code is compared.
+        {"truncated", Truncated(zws, 40), ReasonCode::StreamEndsEarly, false},
         {"a lying length", movie.Build(Compression::Lzma, imageSize + 1000),
-         "damaged compressed stream: it ends after " + std::to_string(imageSize) + " bytes of the " +
-             std::to_string(imageSize + 1000) + " bytes its header says"},
+         Reason::Numbers(ReasonCode::StreamEndsEarly, imageSize, imageSize + 1000)},
         {"a length beyond any LZMA data", movie.Build(Compression::Lzma, 0xFFFFFFF0u),
-         "shorter than its header says: " + std::to_string(zws.size() - 12) +
-             " bytes of compressed data cannot give the 4294967280 bytes its header says"},
-        {"properties LZMA cannot take", WithLzmaProperties(zws, 0xFF, 1 << 20),
-         "damaged compressed stream: its LZMA properties are not valid"},
-        {"ends inside the LZMA header", Bytes(zws.begin(), zws.begin() + 15),
-         "damaged compressed stream: the file ends inside its LZMA header"},
+         Reason::Numbers(ReasonCode::CompressedDataTooShort, static_cast<int64_t>(zws.size() - 12), 4294967280ll)},
+        {"properties LZMA cannot take", WithLzmaProperties(zws, 0xFF, 1 << 20), ReasonCode::BadLzmaProperties},
+        {"ends inside the LZMA header", Bytes(zws.begin(), zws.begin() + 15), ReasonCode::LzmaHeaderCut},
         {"garbage data", [&] {
              Bytes bad = zws;
              for (size_t i = 17; i < bad.size(); ++i) bad[i] = static_cast<uint8_t>(i * 131);
              return bad;
          }(),
-         "damaged compressed stream: the LZMA data is corrupt"},
+         ReasonCode::DamagedLzmaStream},
     };
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir.File("movie.swf"), c.file);
-        CSwfFile swf;
-        EXPECT_EQ(swf.Load(dir.File("movie.swf"), false), c.reason.empty());
-        EXPECT_EQ(swf.LoadError().substr(0, c.reason.empty() ? std::string::npos : c.reason.size()), c.reason);
-        if (c.reason.empty()) {
-            ASSERT_TRUE(swf.data);
-            EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.fileLength, swf.data.get() + 8));
+        const Loaded swf = LoadFile(dir.File("movie.swf"), false);
+        EXPECT_EQ(swf.ok, !c.reason);
+        if (c.exact) {
+            EXPECT_EQ(swf.refusal, c.reason);
         } else {
-            EXPECT_FALSE(swf.data);
+            EXPECT_EQ(swf.refusal.code, c.reason.code);
+        }
+        if (!c.reason) {
+            ASSERT_FALSE(swf.image.empty());
+            EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.header.fileLength, swf.image.begin() + 8));
+        } else {
+            EXPECT_TRUE(swf.image.empty());
         }
     }
 }
 
 // The add batch's probe of a ZWS movie decodes its header alone: it reads
 // the start of the data only, so damage further on does not matter to it.
-TEST(SwfContainer, ZwsProbeReadsTheHeaderAlone) {
+TEST(MovieLoader, ZwsProbeReadsTheHeaderAlone) {
     SwfWriter movie = SwfWriter().Version(11).FrameRate(0, 30).FrameCount(9);
     movie.Raw(NoiseTag(300000)).End();
     Bytes zws = movie.Build(Compression::Lzma);
@@ -330,15 +360,15 @@ TEST(SwfContainer, ZwsProbeReadsTheHeaderAlone) {
     WriteFile(dir.File("movie.swf"), zws);
     CSwfFile swf;
     SwfHeaderInfo info;
-    ASSERT_TRUE(swf.GetHeaderInfo(dir.File("movie.swf").c_str(), &info)) << swf.LoadError();
+    ASSERT_TRUE(swf.GetHeaderInfo(dir.File("movie.swf").c_str(), &info)) << swf.Refusal();
     EXPECT_EQ(info.version, 11);
     EXPECT_EQ(info.width, 550);
     EXPECT_EQ(info.frameRate, 30);
     EXPECT_EQ(info.frameCount, 9);
-    EXPECT_FALSE(swf.Load(dir.File("movie.swf"), false));
+    EXPECT_FALSE(LoadFile(dir.File("movie.swf"), false).ok);
 }
 
-TEST(SwfContainer, GetHeaderInfoNeedsPathAndRecord) {
+TEST(MovieLoader, GetHeaderInfoNeedsPathAndRecord) {
     TempDir dir;
     const std::string path = dir.File("movie.swf");
     SwfWriter().End().Raw(Bytes(8, 0)).WriteTo(path);  // 28 bytes and more: probed whole
@@ -353,7 +383,7 @@ TEST(SwfContainer, GetHeaderInfoNeedsPathAndRecord) {
     EXPECT_EQ(info.width, 550);
 }
 
-TEST(SwfContainer, FileIsClosedAfterEveryLoad) {
+TEST(MovieLoader, FileIsClosedAfterEveryLoad) {
     TempDir dir;
     const Bytes good = SwfWriter().End().Build();
     const Bytes goodCompressed = SwfWriter().End().Build(true);
@@ -364,15 +394,14 @@ TEST(SwfContainer, FileIsClosedAfterEveryLoad) {
         for (bool headerOnly : {false, true}) {
             const std::string path = dir.File("movie.swf");
             WriteFile(path, file);
-            CSwfFile swf;
-            swf.Load(path, headerOnly);
+            LoadFile(path, headerOnly);
             EXPECT_EQ(OpenFileCount(), before);
             EXPECT_TRUE(std::filesystem::remove(path));
         }
     }
 }
 
-TEST(SwfContainer, StemIsThePathWithoutTheNameExtension) {
+TEST(MovieLoader, StemIsThePathWithoutTheNameExtension) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("takes.v2"));
     const struct {
@@ -387,46 +416,30 @@ TEST(SwfContainer, StemIsThePathWithoutTheNameExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(dir.File(c.name), SwfWriter().End().Build());
-        CSwfFile swf;
-        ASSERT_TRUE(swf.Load(dir.File(c.name), false));
-        EXPECT_EQ(swf.stem, dir.File(c.stem));
+        EXPECT_EQ(SoundStemOf(dir.File(c.name)), dir.File(c.stem));
     }
 }
 
-TEST(SwfContainer, ResetAndReloadLeaveNoStaleImage) {
+// A refused movie gives no image; after Reset the facade holds nothing of
+// the movie it extracted last.
+TEST(MovieLoader, ARefusedMovieGivesNothingAndResetForgetsTheLast) {
     TempDir dir;
     const std::string good = dir.File("good.swf");
     const std::string bad = dir.File("bad.swf");
-    SwfWriter().FrameCount(9).End().Raw(Bytes(8, 0)).WriteTo(good);
+    SwfWriter().FrameCount(9).Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, 0, false, false), 4, Bytes(4, 1))).End().WriteTo(good);
     WriteFile(bad, Truncated(SwfWriter().End().Build(), 1));
+    EXPECT_FALSE(LoadFile(bad, false).ok);
+    EXPECT_TRUE(LoadFile(bad, false).image.empty());
 
     CSwfFile swf;
-    ASSERT_TRUE(swf.Load(good, false));
-    EXPECT_FALSE(swf.Load(bad, false));
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.readEnd, 0u);
-
-    ASSERT_TRUE(swf.Load(good, false));
-    ASSERT_TRUE(swf.Load(good, true));  // a probe drops the image, keeps the stem
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.stem, dir.File("good"));
-    EXPECT_EQ(swf.frameCount, 9);
-
-    ASSERT_TRUE(swf.Load(good, false));
+    ASSERT_TRUE(swf.ExtractSounds(good, {}));
+    EXPECT_EQ(swf.Produced().size(), 1u);
+    EXPECT_FALSE(swf.ExtractSounds(bad, {}));
+    EXPECT_TRUE(swf.Produced().empty());
+    EXPECT_TRUE(swf.Refusal());
     swf.Reset();
-    EXPECT_FALSE(swf.data);
-    EXPECT_EQ(swf.dataSize, 0u);
-    EXPECT_EQ(swf.readEnd, 0u);
-    EXPECT_EQ(swf.fileLength, 0u);
-    EXPECT_EQ(swf.pos, 0u);
-    EXPECT_EQ(swf.firstTagPos, 0u);
-    EXPECT_EQ(swf.frameCount, 0);
-    EXPECT_EQ(swf.width, 0);
-    EXPECT_EQ(swf.version, 0);
-    EXPECT_TRUE(swf.stem.empty());
-    EXPECT_EQ(swf.nextOutputNumber, 1u);
-    EXPECT_TRUE(swf.produced.empty());
+    EXPECT_FALSE(swf.Refusal());
+    EXPECT_TRUE(swf.Result().embeddedMovies.empty());
 }
 
 }  // namespace

@@ -1,0 +1,432 @@
+#include "swf/SoundExtractor.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "files/PosixFiles.h"
+#include "swf/AdpcmDecoder.h"
+#include "swf/DecodeIntoOutput.h"
+#include "swf/EmbeddedMovies.h"
+#include "swf/Mp3Conversion.h"
+
+namespace {
+
+// Names one character may keep (a movie names a sound once or twice).
+constexpr size_t kMaxNamesKept = 64;
+
+// Sprites nested deeper than this are stepped over like any other tag, so a
+// damaged or hostile movie cannot exhaust the stack.
+constexpr int kMaxSpriteDepth = 64;
+
+uint32_t AddFrames(uint32_t total, uint64_t frames) {
+    return static_cast<uint32_t>(std::min<uint64_t>(total + frames, std::numeric_limits<uint32_t>::max()));
+}
+
+SoundFileInfo DescribeSound(const SoundEncoding& flags, uint32_t sampleCount, bool isMp3) {
+    SoundFileInfo info;
+    info.channels = flags.isStereo ? 2 : 1;
+    info.bitsPerSample = flags.is16Bit ? 16 : 8;
+    info.sampleRate = flags.SampleRate();
+    info.sampleCount = sampleCount;
+    info.isMp3 = isMp3 ? 1 : 0;
+    return info;
+}
+
+// Whole sample frames of PCM data in `bytes` bytes.
+uint64_t PcmFramesHeld(size_t bytes, uint32_t channels, uint32_t bitsPerSample) {
+    return bytes / (channels * (bitsPerSample / 8));
+}
+
+// What a speech format decodes to.
+struct SpeechFormat {
+    SoundCodec codec;
+    uint32_t sampleRate;
+    uint16_t channels;
+};
+
+// Nellymoser and Speex are mono; Speex is always 16 kHz wideband, whatever
+// the rate field says; G.711 takes the rate field and the type bit.
+std::optional<SpeechFormat> SpeechFormatOf(const SoundEncoding& flags) {
+    const uint32_t rate = flags.SampleRate();
+    const uint16_t channels = flags.isStereo ? 2 : 1;
+    switch (flags.format) {
+    case SoundFormat::Nellymoser16k: return SpeechFormat{SoundCodec::Nellymoser, 16000, 1};
+    case SoundFormat::Nellymoser8k: return SpeechFormat{SoundCodec::Nellymoser, 8000, 1};
+    case SoundFormat::Nellymoser: return SpeechFormat{SoundCodec::Nellymoser, rate, 1};
+    case SoundFormat::G711ALaw: return SpeechFormat{SoundCodec::G711ALaw, rate, channels};
+    case SoundFormat::G711MuLaw: return SpeechFormat{SoundCodec::G711MuLaw, rate, channels};
+    case SoundFormat::Speex: return SpeechFormat{SoundCodec::Speex, 16000, 1};
+    default: return std::nullopt;
+    }
+}
+
+// The 16-bit WAV a speech sound becomes.
+SoundFileInfo DescribeSpeech(const SpeechFormat& speech, uint32_t sampleCount) {
+    SoundFileInfo info;
+    info.channels = speech.channels;
+    info.bitsPerSample = 16;
+    info.sampleRate = speech.sampleRate;
+    info.sampleCount = sampleCount;
+    return info;
+}
+
+// Whether bytes are a movie by its header: the probe of a movie file would
+// accept them. The letters first: most binary data is no movie.
+bool IsMovie(ByteSpan bytes) {
+    if (bytes.size < 3 || (bytes[0] != 'F' && bytes[0] != 'C' && bytes[0] != 'Z') || bytes[1] != 'W' || bytes[2] != 'S')
+        return false;
+    return ProbeMovieBytes(bytes).header.has_value();
+}
+
+// DefineBinaryData is a definition tag: it stands on the main timeline only,
+// so one inside a sprite is none. Data that only starts with a signature but
+// is no movie is passed over.
+std::optional<BinaryMovie> BinaryMovieOf(const CSwfMovie& movie, const DefineBinaryDataTag& binary) {
+    if (!IsMovie(binary.data)) return std::nullopt;
+    return BinaryMovie{binary.id, static_cast<uint32_t>(binary.data.data - movie.Image().data),
+                       static_cast<uint32_t>(binary.data.size)};
+}
+
+}  // namespace
+
+void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
+                        const ExtractLimits& limits, MovieResult& result) {
+    result.note = movie.Note();
+    COutputNames names(stem, options.toMp3);
+    {
+        CSoundExtractor extractor(movie, names, options, limits, result);
+        extractor.Walk();
+        result.embeddedMovies = extractor.BinaryMovies();
+    }
+    if (options.embedded) {
+        uint64_t budgetLeft = limits.embeddedBytes;
+        ExtractEmbeddedMovies(movie, result.embeddedMovies, names, options, limits, result, {}, 1, budgetLeft);
+    }
+    // What was read of a movie that shrank while it was mapped, or that
+    // another program wrote meanwhile (a mapped movie sees the new bytes, a
+    // read one may hold a mix), cannot be trusted: its sounds are taken back.
+    const ReasonCode untrusted = movie.Lost()                 ? ReasonCode::FileShrank
+                                 : movie.ChangedSinceOpened() ? ReasonCode::FileChanged
+                                                              : ReasonCode::None;
+    if (untrusted != ReasonCode::None) {
+        for (const SoundFileInfo& record : result.produced) RemoveIfUnchanged(record.path, record.stamp);
+        result.produced.clear();
+        result.unwritten.clear();
+        result.skipped.clear();
+        result.damaged.clear();
+        result.embeddedReports.clear();
+        result.refusal = untrusted;
+        return;
+    }
+    if (options.toMp3) ConvertWavsToMp3(result);
+}
+
+std::vector<BinaryMovie> FindBinaryMovies(const CSwfMovie& movie) {
+    std::vector<BinaryMovie> found;
+    CTagReader reader(movie.Tags());
+    while (const std::optional<SwfTag> tag = reader.Next()) {
+        if (tag->code != TagCode::DefineBinaryData) continue;
+        const TagRecord record = DecodeTag(*tag);
+        if (const auto* binary = std::get_if<DefineBinaryDataTag>(&record)) {
+            if (std::optional<BinaryMovie> inside = BinaryMovieOf(movie, *binary)) found.push_back(*inside);
+        }
+    }
+    return found;
+}
+
+CSoundExtractor::CSoundExtractor(const CSwfMovie& movie, COutputNames& names, const ExtractOptions& options,
+                                 const ExtractLimits& limits, MovieResult& result, std::vector<uint16_t> embeddedIn)
+    : movie_(movie),
+      names_(names),
+      options_(options),
+      limits_(limits),
+      result_(result),
+      embeddedIn_(std::move(embeddedIn)),
+      firstProduced_(result.produced.size()),
+      firstSkipped_(result.skipped.size()) {}
+
+void CSoundExtractor::Walk() {
+    WalkTimeline(movie_.Tags(), 0, 0);
+    if (stream_.IsOpen()) CloseStream();
+    NameExportedSounds();
+    std::vector<uint8_t>().swap(decodeBuffer_);
+    streamBuffer_.Release();
+    eventBuffer_.Release();
+}
+
+// The walk of one timeline stops at its End tag, or where a tag no longer
+// fits in it; the next tag is always where the tag's own header says.
+void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) {
+    const uint16_t enclosingTimeline = std::exchange(timeline_, timeline);
+    const int enclosingDepth = std::exchange(depth_, depth);
+    CTagReader reader(tags);
+    while (const std::optional<SwfTag> tag = reader.Next()) {
+        // The commonest tag by far, whose record is its body, as DecodeTag
+        // makes it: taken straight.
+        if (tag->code == TagCode::SoundStreamBlock) {
+            On(SoundStreamBlockTag{tag->body});
+            continue;
+        }
+        const TagRecord record = DecodeTag(*tag);
+        std::visit([this](const auto& decoded) { On(decoded); }, record);
+    }
+    timeline_ = enclosingTimeline;
+    depth_ = enclosingDepth;
+}
+
+SoundOrigin CSoundExtractor::OriginOf(const SoundEncoding& flags, bool isStream) const {
+    SoundOrigin origin;
+    origin.codec = CodecOfFormat(flags.format);
+    origin.format = flags.format;
+    origin.isStream = isStream;
+    origin.timeline = timeline_;
+    origin.embeddedIn = embeddedIn_;
+    return origin;
+}
+
+// Speech sounds are written only when asked for; otherwise they, and sounds
+// of a format no decoder knows, are passed over without using a number, and
+// listed as skipped.
+void CSoundExtractor::On(const DefineSoundTag& sound) {
+    defined_.set(sound.id);
+    SoundOrigin origin = OriginOf(sound.flags, false);
+    origin.characterId = sound.id;
+    switch (origin.codec) {
+    case SoundCodec::Pcm: ExportPcmSound(sound, origin); break;
+    case SoundCodec::Adpcm: ExportAdpcmSound(sound, origin); break;
+    case SoundCodec::Mp3: ExportMp3Sound(sound, origin); break;
+    default:
+        if (options_.speech && IsSpeechCodec(origin.codec)) {
+            ExportSpeechSound(sound, origin);
+        } else {
+            result_.skipped.push_back({origin, IsSpeechCodec(origin.codec)});
+        }
+        break;
+    }
+}
+
+void CSoundExtractor::ExportPcmSound(const DefineSoundTag& sound, const SoundOrigin& origin) {
+    SoundFileInfo info = DescribeSound(sound.flags, sound.sampleCount, false);
+    info.origin = origin;
+    info.sampleCount = static_cast<uint32_t>(
+        std::min<uint64_t>(sound.sampleCount, PcmFramesHeld(sound.data.size, info.channels, info.bitsPerSample)));
+    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    if (!output.Create(eventBuffer_, false, result_)) return;
+    output.Append(sound.data.data, sound.data.size);
+    output.Finish(names_, result_, false);
+}
+
+void CSoundExtractor::ExportAdpcmSound(const DefineSoundTag& sound, const SoundOrigin& origin) {
+    SoundFileInfo info = DescribeSound(sound.flags, sound.sampleCount, false);
+    info.origin = origin;
+    const uint64_t held = AdpcmFramesHeld(sound.data, info.channels, sound.flags.is16Bit);
+    const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sound.sampleCount, held));
+    info.sampleCount = frames;
+    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    // A decoded sound's bytes are written behind the decoding, so the two
+    // take the time of the longer; copied bytes cost less to write on the
+    // thread that copied them.
+    if (!output.Create(eventBuffer_, true, result_)) return;
+    CSwfBitReader bits(sound.data);
+    AppendAdpcm(output, bits, frames, sound.flags.isStereo, sound.flags.is16Bit, decodeBuffer_);
+    output.Finish(names_, result_, false);
+}
+
+void CSoundExtractor::ExportMp3Sound(const DefineSoundTag& sound, const SoundOrigin& origin) {
+    SoundFileInfo info = DescribeSound(sound.flags, sound.sampleCount, true);
+    info.origin = origin;
+    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    if (!output.Create(eventBuffer_, false, result_)) return;
+    output.Append(sound.data.data, sound.data.size);
+    output.Finish(names_, result_, false);
+}
+
+// Decodes the sound data in pieces and keeps no more frames than its
+// SoundSampleCount (the decoder gives whole blocks of samples).
+void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const SoundOrigin& origin) {
+    const std::optional<SpeechFormat> speech = SpeechFormatOf(sound.flags);
+    if (!speech) return;
+    SoundFileInfo info = DescribeSpeech(*speech, sound.sampleCount);
+    info.origin = origin;
+    CSoundOutput output(names_, info, limits_.wavDataBytes);
+    CSpeechDecoder decoder;
+    Reason why;
+    if (!output.Failed() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
+    if (!output.Create(eventBuffer_, true, result_)) return;
+    uint64_t frames = AppendDecoded(output, decoder, sound.data, sound.sampleCount);
+    frames += FinishDecoding(output, decoder, sound.sampleCount - frames);
+    output.Info().sampleCount = static_cast<uint32_t>(frames);
+    if (decoder.OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
+    if (!output.Finish(names_, result_, false)) return;
+    // Damage past the frames the sound declares costs it nothing.
+    if (decoder.DamagedPackets() > 0 && frames < sound.sampleCount) {
+        result_.damaged.push_back({output.Info().path, Reason::Named(ReasonCode::DamagedSpeechFrames, CodecName(speech->codec),
+                                                                     static_cast<int64_t>(frames), sound.sampleCount)});
+    }
+}
+
+void CSoundExtractor::On(const SoundStreamHeadTag& head) {
+    if (stream_.IsOpen()) CloseStream();
+    stream_.flags = head.stream;
+    stream_.codec = CodecOfFormat(head.stream.format);
+    stream_.blockSampleCount = head.blockSampleCount;
+    // A stream whose format is not extracted is reported once its first
+    // block shows that it holds sound.
+    stream_.skipPending = false;
+    const SoundCodec codec = stream_.codec;
+    if (!OpenStreamOutput() && !IsPlainCodec(codec)) stream_.skipPending = !(options_.speech && IsSpeechCodec(codec));
+}
+
+// A head cut short still ends the stream before it, but opens nothing; the
+// other tags cut short are passed over.
+void CSoundExtractor::On(const TagError& error) {
+    if (error.code != TagCode::SoundStreamHead && error.code != TagCode::SoundStreamHead2) return;
+    if (stream_.IsOpen()) CloseStream();
+    stream_.flags = SoundEncoding{};
+    stream_.codec = SoundCodec::Pcm;
+    stream_.blockSampleCount = 0;
+    stream_.skipPending = false;
+}
+
+// Names the output of the stream whose head was just read: PCM, ADPCM and
+// MP3 streams, and speech streams when they are asked for. The file itself
+// is made when the first block comes: a stream without blocks uses its
+// number but costs no file.
+bool CSoundExtractor::OpenStreamOutput() {
+    const SoundCodec codec = stream_.codec;
+    const bool speech = options_.speech && IsSpeechCodec(codec);
+    if (stream_.blockSampleCount == 0 || (!IsPlainCodec(codec) && !speech)) return false;
+    SoundFileInfo info = speech ? DescribeSpeech(*SpeechFormatOf(stream_.flags), 0)
+                                : DescribeSound(stream_.flags, 0, codec == SoundCodec::Mp3);
+    info.origin = OriginOf(stream_.flags, true);
+    stream_.output.emplace(names_, info, limits_.wavDataBytes);
+    return stream_.IsOpen();
+}
+
+void CSoundExtractor::On(const SoundStreamBlockTag& block) {
+    if (stream_.IsOpen()) {
+        WriteStreamBlock(block.data);
+    } else if (stream_.skipPending) {
+        stream_.skipPending = false;
+        const SoundOrigin origin = OriginOf(stream_.flags, true);
+        result_.skipped.push_back({origin, IsSpeechCodec(origin.codec)});
+    }
+}
+
+// Appends one SoundStreamBlock. A PCM block counts the head's count whatever
+// its length (movies cut the last block short, or alternate lengths around
+// the count); an ADPCM block the head's count cut to the frames its bits
+// hold, since only those are decoded; an MP3 block states its own count.
+// Once the output has failed or is cut, blocks are passed over.
+void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
+    CSoundOutput& output = *stream_.output;
+    SoundFileInfo& info = output.Info();
+    const bool speech = IsSpeechCodec(stream_.codec);
+    if (!output.IsCreated()) {
+        if (speech && !output.Failed()) {
+            // One decoder for the whole stream: it carries its state from block to block.
+            const SpeechFormat format = *SpeechFormatOf(stream_.flags);
+            stream_.decoder = std::make_unique<CSpeechDecoder>();
+            Reason why;
+            if (!stream_.decoder->Open(format.codec, format.sampleRate, format.channels, &why)) output.Fail(why);
+        }
+        const bool decoded = speech || stream_.codec == SoundCodec::Adpcm;
+        if (!output.Create(streamBuffer_, decoded, result_)) return;
+    }
+    if (!output.TakesMore()) return;
+    if (speech) {
+        const size_t damagedBefore = stream_.decoder->DamagedPackets();
+        const uint64_t frames = AppendDecoded(output, *stream_.decoder, data, std::numeric_limits<uint32_t>::max());
+        info.sampleCount = AddFrames(info.sampleCount, frames);
+        ++stream_.speechBlocks;
+        if (stream_.decoder->DamagedPackets() > damagedBefore) ++stream_.damagedBlocks;
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
+        return;
+    }
+    switch (stream_.codec) {
+    case SoundCodec::Mp3: {
+        const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(data);
+        if (!mp3) return;  // too short for SampleCount and SeekSamples
+        if (output.Append(mp3->frames.data, mp3->frames.size)) info.sampleCount = AddFrames(info.sampleCount, mp3->sampleCount);
+        break;
+    }
+    case SoundCodec::Pcm:
+        if (output.Append(data.data, data.size)) info.sampleCount = AddFrames(info.sampleCount, stream_.blockSampleCount);
+        break;
+    case SoundCodec::Adpcm: {
+        const bool is16Bit = info.bitsPerSample == 16;
+        const uint64_t held = AdpcmFramesHeld(data, info.channels, is16Bit);
+        const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(stream_.blockSampleCount, held));
+        CSwfBitReader bits(data);
+        if (AppendAdpcm(output, bits, frames, info.channels == 2, is16Bit, decodeBuffer_))
+            info.sampleCount = AddFrames(info.sampleCount, frames);
+        break;
+    }
+    default: break;
+    }
+}
+
+// Finishes the stream's file: listed when it got sample frames and every
+// write succeeded, removed otherwise.
+void CSoundExtractor::CloseStream() {
+    CSoundOutput& output = *stream_.output;
+    if (stream_.decoder) {
+        const uint64_t frames = FinishDecoding(output, *stream_.decoder,
+                                               std::numeric_limits<uint32_t>::max() - output.Info().sampleCount);
+        output.Info().sampleCount = AddFrames(output.Info().sampleCount, frames);
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
+        stream_.decoder.reset();
+    }
+    if (output.Finish(names_, result_, true) && stream_.damagedBlocks > 0) {
+        result_.damaged.push_back({output.Info().path,
+                                   Reason::Named(ReasonCode::DamagedSpeechBlocks, CodecName(output.Info().origin.codec),
+                                                 stream_.damagedBlocks, stream_.speechBlocks)});
+    }
+    stream_.output.reset();
+    stream_.speechBlocks = 0;
+    stream_.damagedBlocks = 0;
+}
+
+// The enclosing timeline's stream is set aside while the sprite is walked and
+// resumed, with its file still open, afterwards.
+void CSoundExtractor::On(const DefineSpriteTag& sprite) {
+    if (depth_ >= kMaxSpriteDepth) return;
+    StreamState enclosing = std::move(stream_);
+    stream_ = StreamState{};
+    defined_.set(sprite.id);
+    WalkTimeline(sprite.tags, sprite.id, depth_ + 1);
+    if (stream_.IsOpen()) CloseStream();
+    stream_ = std::move(enclosing);
+}
+
+// The names of sounds and sprites defined before (and of the main timeline,
+// id 0) are kept for the manifest of scripts, at most kMaxNamesKept for one
+// character.
+void CSoundExtractor::On(const ExportNamesTag& names) {
+    for (const NamedCharacter& named : names.names) {
+        if (named.id != 0 && !defined_.test(named.id)) continue;
+        std::shared_ptr<std::vector<std::string>>& kept = exportNames_[named.id];
+        if (!kept) kept = std::make_shared<std::vector<std::string>>();
+        if (kept->size() < kMaxNamesKept) kept->emplace_back(named.name);
+    }
+}
+
+void CSoundExtractor::On(const DefineBinaryDataTag& binary) {
+    if (depth_ != 0) return;
+    if (std::optional<BinaryMovie> inside = BinaryMovieOf(movie_, binary)) binaryMovies_.push_back(*inside);
+}
+
+// Gives every produced and skipped sound of this movie the names of its
+// character: the event sound itself, or the timeline a stream plays on. The
+// names come after the definitions in the movie, so this runs after the walk.
+void CSoundExtractor::NameExportedSounds() {
+    if (exportNames_.empty()) return;
+    auto name = [this](SoundOrigin& origin) {
+        const auto found = exportNames_.find(origin.isStream ? origin.timeline : origin.characterId);
+        if (found != exportNames_.end()) origin.exportNames = found->second;
+    };
+    for (size_t i = firstProduced_; i < result_.produced.size(); ++i) name(result_.produced[i].origin);
+    for (size_t i = firstSkipped_; i < result_.skipped.size(); ++i) name(result_.skipped[i].origin);
+}

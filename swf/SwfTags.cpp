@@ -1,0 +1,202 @@
+#include "swf/SwfTags.h"
+
+#include <algorithm>
+
+#include "swf/SwfBitReader.h"
+
+namespace {
+
+constexpr uint32_t kLongLength = 63;  // the short length field's mark of a 32-bit length
+constexpr size_t kEnvelopePointBytes = 8;
+
+TagError ErrorOf(TagError::Kind kind, TagCode code) { return {kind, code}; }
+
+SoundEncoding ReadSoundFlags(CSwfBitReader& bits) {
+    SoundEncoding flags;
+    flags.format = static_cast<SoundFormat>(bits.GetBits(4));
+    flags.rateIndex = static_cast<uint8_t>(bits.GetBits(2));
+    flags.is16Bit = bits.GetBits(1) != 0;
+    flags.isStereo = bits.GetBits(1) != 0;
+    return flags;
+}
+
+// SOUNDINFO: a flags byte (2 reserved bits, SyncStop, SyncNoMultiple,
+// HasEnvelope, HasLoops, HasOutPoint, HasInPoint), then the fields it says
+// are there. False when the body ends inside them.
+bool ReadSoundInfo(CSwfBitReader& bits, SoundInfo& info) {
+    bits.ResetBits();
+    bits.GetBits(2);
+    info.syncStop = bits.GetBits(1) != 0;
+    info.syncNoMultiple = bits.GetBits(1) != 0;
+    const bool hasEnvelope = bits.GetBits(1) != 0;
+    const bool hasLoops = bits.GetBits(1) != 0;
+    const bool hasOutPoint = bits.GetBits(1) != 0;
+    const bool hasInPoint = bits.GetBits(1) != 0;
+    if (hasInPoint) info.inPoint = bits.ReadU32();
+    if (hasOutPoint) info.outPoint = bits.ReadU32();
+    if (hasLoops) info.loopCount = static_cast<uint16_t>(bits.ReadU16());
+    if (hasEnvelope) {
+        const uint32_t points = bits.ReadU8();
+        if (bits.Overrun() || points * kEnvelopePointBytes > bits.Remaining()) return false;
+        info.envelope.resize(points);
+        for (EnvelopePoint& point : info.envelope) {
+            point.position44 = bits.ReadU32();
+            point.leftLevel = static_cast<uint16_t>(bits.ReadU16());
+            point.rightLevel = static_cast<uint16_t>(bits.ReadU16());
+        }
+    }
+    return !bits.Overrun();
+}
+
+TagRecord ReadDefineSound(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    DefineSoundTag sound;
+    sound.id = static_cast<uint16_t>(bits.ReadU16());
+    sound.flags = ReadSoundFlags(bits);
+    sound.sampleCount = bits.ReadU32();
+    if (sound.flags.format == SoundFormat::Mp3) sound.seekSamples = static_cast<int16_t>(bits.ReadS16());
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    sound.data = bits.Rest();
+    return sound;
+}
+
+TagRecord ReadSoundStreamHead(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    SoundStreamHeadTag head;
+    head.head2 = tag.code == TagCode::SoundStreamHead2;
+    head.playback = ReadSoundFlags(bits);
+    head.stream = ReadSoundFlags(bits);
+    head.blockSampleCount = static_cast<uint16_t>(bits.ReadU16());
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    if (head.stream.format == SoundFormat::Mp3 && bits.Remaining() >= 2) head.latencySeek = static_cast<int16_t>(bits.ReadS16());
+    return head;
+}
+
+TagRecord ReadDefineSprite(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    DefineSpriteTag sprite;
+    sprite.id = static_cast<uint16_t>(bits.ReadU16());
+    sprite.frameCount = static_cast<uint16_t>(bits.ReadU16());
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    sprite.tags = bits.Rest();
+    return sprite;
+}
+
+// A count, then for each an id and a name ending in a zero byte.
+TagRecord ReadExportNames(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    ExportNamesTag names;
+    names.symbolClass = tag.code == TagCode::SymbolClass;
+    const uint32_t count = bits.ReadU16();
+    names.names.reserve(std::min<size_t>(count, bits.Remaining() / 3));
+    for (uint32_t i = 0; i < count && !bits.Overrun(); ++i) {
+        const uint16_t id = static_cast<uint16_t>(bits.ReadU16());
+        if (bits.Overrun()) break;
+        const std::optional<std::string_view> name = bits.ReadString();
+        if (!name) break;
+        names.names.push_back({id, *name});
+    }
+    return names;
+}
+
+TagRecord ReadDefineBinaryData(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    DefineBinaryDataTag binary;
+    binary.id = static_cast<uint16_t>(bits.ReadU16());
+    bits.Skip(4);  // reserved
+    if (bits.Overrun()) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    binary.data = bits.Rest();
+    return binary;
+}
+
+TagRecord ReadStartSound(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    StartSoundTag start;
+    start.soundId = static_cast<uint16_t>(bits.ReadU16());
+    if (!ReadSoundInfo(bits, start.info)) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    return start;
+}
+
+TagRecord ReadStartSound2(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    StartSound2Tag start;
+    const std::optional<std::string_view> name = bits.ReadString();
+    if (!name) return ErrorOf(TagError::Kind::NameWithoutEnd, tag.code);
+    start.className = *name;
+    if (!ReadSoundInfo(bits, start.info)) return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    return start;
+}
+
+TagRecord ReadDefineButtonSound(const SwfTag& tag) {
+    CSwfBitReader bits(tag.body);
+    DefineButtonSoundTag button;
+    button.buttonId = static_cast<uint16_t>(bits.ReadU16());
+    for (ButtonStateSound& state : button.states) {
+        state.soundId = static_cast<uint16_t>(bits.ReadU16());
+        if (bits.Overrun() || (state.soundId != 0 && !ReadSoundInfo(bits, state.info)))
+            return ErrorOf(TagError::Kind::BodyTooShort, tag.code);
+    }
+    return button;
+}
+
+}  // namespace
+
+std::optional<Mp3StreamBlock> ReadMp3StreamBlock(ByteSpan data) {
+    CSwfBitReader bits(data);
+    Mp3StreamBlock block;
+    block.sampleCount = static_cast<uint16_t>(bits.ReadU16());
+    block.seekSamples = static_cast<int16_t>(bits.ReadS16());
+    if (bits.Overrun()) return std::nullopt;
+    block.frames = bits.Rest();
+    return block;
+}
+
+std::optional<SwfTag> CTagReader::Next() {
+    if (ended_) return std::nullopt;
+    CSwfBitReader bits(tags_.Sub(pos_));
+    if (bits.Remaining() == 0) {
+        ended_ = true;
+        error_ = ErrorOf(TagError::Kind::NoEndTag, TagCode::End);
+        return std::nullopt;
+    }
+    if (bits.Remaining() < 2) {  // not even its code is there
+        ended_ = true;
+        error_ = ErrorOf(TagError::Kind::CutShort, TagCode::End);
+        return std::nullopt;
+    }
+    const uint32_t codeAndLength = bits.ReadU16();
+    const TagCode code = static_cast<TagCode>(codeAndLength >> 6);
+    uint64_t length = codeAndLength & kLongLength;
+    if (length == kLongLength) length = bits.ReadU32();
+    if (bits.Overrun() || length > bits.Remaining()) {
+        ended_ = true;
+        error_ = ErrorOf(TagError::Kind::CutShort, code);
+        return std::nullopt;
+    }
+    if (code == TagCode::End) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    SwfTag tag{code, frame_, bits.Rest().Sub(0, static_cast<size_t>(length))};
+    pos_ += bits.Position() + static_cast<size_t>(length);
+    if (code == TagCode::ShowFrame) ++frame_;
+    return tag;
+}
+
+TagRecord DecodeTag(const SwfTag& tag) {
+    switch (tag.code) {
+    case TagCode::ShowFrame: return ShowFrameTag{};
+    case TagCode::DefineSound: return ReadDefineSound(tag);
+    case TagCode::SoundStreamHead:
+    case TagCode::SoundStreamHead2: return ReadSoundStreamHead(tag);
+    case TagCode::SoundStreamBlock: return SoundStreamBlockTag{tag.body};
+    case TagCode::DefineSprite: return ReadDefineSprite(tag);
+    case TagCode::ExportAssets:
+    case TagCode::SymbolClass: return ReadExportNames(tag);
+    case TagCode::DefineBinaryData: return ReadDefineBinaryData(tag);
+    case TagCode::StartSound: return ReadStartSound(tag);
+    case TagCode::StartSound2: return ReadStartSound2(tag);
+    case TagCode::DefineButtonSound: return ReadDefineButtonSound(tag);
+    default: return OtherTag{};
+    }
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+// The tags of a movie's timelines and the records of those the extraction
+// reads. CTagReader goes through one timeline's tag list and gives each
+// tag's code, its body as a span that ends where the tag ends, and the frame
+// it is in; DecodeTag makes a typed record of a tag from its own body alone,
+// so nothing read for a tag can reach past it.
+//
+// Tag header (little-endian): 16 bits, the code in bits 15..6 and the body
+// length in bits 5..0; a length of 63 means a 32-bit length follows.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "swf/ByteSpan.h"
+#include "swf/SoundFileInfo.h"
+
+enum class TagCode : uint16_t {
+    End = 0,
+    ShowFrame = 1,
+    DefineSound = 14,
+    StartSound = 15,
+    DefineButtonSound = 17,
+    SoundStreamHead = 18,
+    SoundStreamBlock = 19,
+    DefineSprite = 39,
+    SoundStreamHead2 = 45,
+    ExportAssets = 56,
+    SymbolClass = 76,
+    DefineBinaryData = 87,
+    StartSound2 = 89,
+};
+
+// Sample rates indexed by the 2-bit rate field of a sound flags byte.
+inline constexpr uint32_t kSoundRates[4] = {5512, 11025, 22050, 44100};
+
+// How a sound is stored, by its sound flags byte: SoundFormat 4 bits, rate
+// 2, size 1, type 1.
+struct SoundEncoding {
+    SoundFormat format = SoundFormat::PcmNative;
+    uint8_t rateIndex = 0;  // into kSoundRates
+    bool is16Bit = false;
+    bool isStereo = false;
+
+    uint32_t SampleRate() const { return kSoundRates[rateIndex & 3]; }
+    bool operator==(const SoundEncoding&) const = default;
+};
+
+// DefineSound: an event sound. For MP3 its data begins with SeekSamples,
+// which is read into seekSamples; data is then the MP3 frames.
+struct DefineSoundTag {
+    uint16_t id = 0;
+    SoundEncoding flags;
+    uint32_t sampleCount = 0;  // sample frames
+    int16_t seekSamples = 0;   // MP3 only
+    ByteSpan data;
+
+    bool operator==(const DefineSoundTag&) const = default;
+};
+
+// SoundStreamHead and SoundStreamHead2: the sound stream of the timeline
+// from here on.
+struct SoundStreamHeadTag {
+    bool head2 = false;
+    SoundEncoding playback;       // how the movie asks for it to be played
+    SoundEncoding stream;         // how its blocks store it
+    uint16_t blockSampleCount = 0;
+    std::optional<int16_t> latencySeek;  // MP3 streams, when the head holds it
+
+    bool operator==(const SoundStreamHeadTag&) const = default;
+};
+
+// SoundStreamBlock: one block of the timeline's stream; what its bytes are
+// depends on the stream's head (ReadMp3StreamBlock for an MP3 stream).
+struct SoundStreamBlockTag {
+    ByteSpan data;
+
+    bool operator==(const SoundStreamBlockTag&) const = default;
+};
+
+// The block of an MP3 stream: its SampleCount and SeekSamples, then frames.
+struct Mp3StreamBlock {
+    uint16_t sampleCount = 0;
+    int16_t seekSamples = 0;
+    ByteSpan frames;
+
+    bool operator==(const Mp3StreamBlock&) const = default;
+};
+// None when the block is too short for its two fields.
+std::optional<Mp3StreamBlock> ReadMp3StreamBlock(ByteSpan data);
+
+// DefineSprite: a timeline of its own, with its own tag list.
+struct DefineSpriteTag {
+    uint16_t id = 0;
+    uint16_t frameCount = 0;
+    ByteSpan tags;
+
+    bool operator==(const DefineSpriteTag&) const = default;
+};
+
+struct NamedCharacter {
+    uint16_t id = 0;
+    std::string_view name;
+
+    bool operator==(const NamedCharacter&) const = default;
+};
+
+// ExportAssets and SymbolClass: names given to characters (id 0: the movie
+// itself), in tag order. A name cut short, and every pair after it, is no
+// name.
+struct ExportNamesTag {
+    bool symbolClass = false;
+    std::vector<NamedCharacter> names;
+
+    bool operator==(const ExportNamesTag&) const = default;
+};
+
+// DefineBinaryData: data of the movie's scripts (a whole movie, for a movie
+// inside a movie), after the character id and 4 reserved bytes.
+struct DefineBinaryDataTag {
+    uint16_t id = 0;
+    ByteSpan data;
+
+    bool operator==(const DefineBinaryDataTag&) const = default;
+};
+
+struct EnvelopePoint {
+    uint32_t position44 = 0;  // in samples at 44.1 kHz
+    uint16_t leftLevel = 0;
+    uint16_t rightLevel = 0;
+
+    bool operator==(const EnvelopePoint&) const = default;
+};
+
+// SOUNDINFO: how a sound is started.
+struct SoundInfo {
+    bool syncStop = false;
+    bool syncNoMultiple = false;
+    std::optional<uint32_t> inPoint;
+    std::optional<uint32_t> outPoint;
+    std::optional<uint16_t> loopCount;
+    std::vector<EnvelopePoint> envelope;
+
+    bool operator==(const SoundInfo&) const = default;
+};
+
+// StartSound: the event sound soundId starts (or stops) in this frame.
+struct StartSoundTag {
+    uint16_t soundId = 0;
+    SoundInfo info;
+
+    bool operator==(const StartSoundTag&) const = default;
+};
+
+// StartSound2: the same for a sound known by its class name.
+struct StartSound2Tag {
+    std::string_view className;
+    SoundInfo info;
+
+    bool operator==(const StartSound2Tag&) const = default;
+};
+
+// DefineButtonSound: the sounds of a button's four state changes (over-up
+// to idle, idle to over-up, over-up to over-down, over-down to over-up);
+// soundId 0 plays nothing.
+struct ButtonStateSound {
+    uint16_t soundId = 0;
+    SoundInfo info;
+
+    bool operator==(const ButtonStateSound&) const = default;
+};
+
+struct DefineButtonSoundTag {
+    uint16_t buttonId = 0;
+    std::array<ButtonStateSound, 4> states;
+
+    bool operator==(const DefineButtonSoundTag&) const = default;
+};
+
+struct ShowFrameTag {
+    bool operator==(const ShowFrameTag&) const = default;
+};
+
+// Any tag the extraction does not read.
+struct OtherTag {
+    bool operator==(const OtherTag&) const = default;
+};
+
+// What went wrong reading a tag, and which tag it was.
+struct TagError {
+    enum class Kind : uint8_t {
+        CutShort,        // its header or body runs past the end of its timeline
+        NoEndTag,        // the timeline ends, between two tags, without an End tag
+        BodyTooShort,    // its body is shorter than its own fields
+        NameWithoutEnd,  // a name runs to the end of the body without its zero byte
+    };
+    Kind kind = Kind::CutShort;
+    TagCode code = TagCode::End;  // End too for a header too short to hold a code
+
+    bool operator==(const TagError&) const = default;
+};
+
+using TagRecord = std::variant<OtherTag, ShowFrameTag, DefineSoundTag, SoundStreamHeadTag, SoundStreamBlockTag,
+                               DefineSpriteTag, ExportNamesTag, DefineBinaryDataTag, StartSoundTag, StartSound2Tag,
+                               DefineButtonSoundTag, TagError>;
+
+// One tag as it stands in its timeline.
+struct SwfTag {
+    TagCode code = TagCode::End;
+    uint32_t frame = 0;  // the ShowFrame tags before it on its timeline: 0 in the first frame
+    ByteSpan body;
+};
+
+// The tags of one timeline: the main one (from the first tag to the end of
+// the image) or a sprite's (its DefineSprite body after the id and count).
+class CTagReader {
+public:
+    explicit CTagReader(ByteSpan tags) : tags_(tags) {}
+
+    // The next tag; none at the End tag, at the end of the list, and where a
+    // tag does not fit in it (Error() then says which).
+    std::optional<SwfTag> Next();
+    // Why the list ended other than at its End tag; none after the End tag.
+    const std::optional<TagError>& Error() const { return error_; }
+
+private:
+    ByteSpan tags_;
+    size_t pos_ = 0;
+    uint32_t frame_ = 0;
+    bool ended_ = false;
+    std::optional<TagError> error_;
+};
+
+// The record of a tag, from its body alone.
+TagRecord DecodeTag(const SwfTag& tag);
