@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QShortcut>
 #include <QWindow>
 
@@ -15,6 +16,7 @@
 #include "platform/AppTitle.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
+#include "platform/PaintImages.h"
 
 namespace {
 
@@ -230,11 +232,13 @@ void CSonfexDlg::CentreOnScreen() {
 }
 
 // The background image is the whole look of the window; the lists and the
-// buttons paint themselves over it.
-void CSonfexDlg::paintEvent(QPaintEvent*) {
+// buttons paint themselves over it. It is copied pixel for pixel, one
+// rectangle of the region to paint at a time: under a clip of one rectangle
+// Qt copies an image itself, where a clip of several would have it slice the
+// copy over its thread pool.
+void CSonfexDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(QRect(0, 0, m_windowWidth, m_windowHeight), m_background,
-                      QRect(0, 0, m_windowWidth, m_windowHeight));
+    DrawImageUnscaled(painter, event->region(), QPoint(0, 0), m_background);
 }
 
 void CSonfexDlg::OnAbout() {
