@@ -66,12 +66,17 @@ CSonfexDlg::CSonfexDlg(QWidget* parent)
       m_aboutButton(this),
       m_helpButton(this),
       m_closeButton(this),
-      m_minimizeButton(this) {
+      m_minimizeButton(this),
+      m_preview(this) {
     CreateControls();
     OnInitDialog();
 }
 
 CSonfexDlg::~CSonfexDlg() {
+    // The audio output lets events through while it closes: the window must
+    // still be whole then.
+    StopPreview();
+    m_preview.Player().ReleaseOutputs();
     FreeAllItems();
     // The lists outlive this part of the window: nothing may call back into it.
     m_swfList.blockSignals(true);
@@ -111,6 +116,8 @@ void CSonfexDlg::CreateControls() {
     connect(&m_swfList, &CSortListCtrl::currentItemChanged, this, &CSonfexDlg::OnSwfItemChanged);
     connect(&m_swfList, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_MOVIE); });
     connect(&m_mp3List, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_SOUND); });
+    m_mp3ListPlace = m_mp3List.geometry();
+    connect(&m_preview, &CPreviewStrip::Stopped, this, &CSonfexDlg::LayoutLists);
 
     CreateCommands();
 }
@@ -137,6 +144,7 @@ void CSonfexDlg::CreateCommands() {
     m_commands[ID_SAVE_SOUND_AS] = {[this] { OnSaveAs(); }, mp3OneSelected};
     m_commands[ID_OPEN_SOUND_FOLDER] = {[this] { OnOpenFolder(ID_OPEN_SOUND_FOLDER); }, mp3OneSelected};
     m_commands[ID_DELETE_SOUNDS] = {[this] { OnDeleteSounds(); }, mp3Selected};
+    m_commands[ID_PREVIEW_SOUND] = {[this] { OnPreviewSound(); }, mp3OneSelected};
     m_commands[ID_WAVES_TO_MP3] = {[this] { OnConvertToMp3(); }, [this] {
                                        for (int row : m_mp3List.GetSelectedRows())
                                            if (IsWaveRow(row)) return true;
@@ -219,6 +227,8 @@ void CSonfexDlg::FixLayout() {
     setFixedSize(kWindowWidth, kWindowHeight);
     for (const ControlPlace& place : kFixedLayout)
         GetDlgItem(place.id)->setGeometry(place.left, place.top, place.width, place.height);
+    m_mp3ListPlace = m_mp3List.geometry();
+    LayoutLists();
     CentreOnScreen();
     m_windowWidth = kWindowWidth;
     m_windowHeight = kWindowHeight;

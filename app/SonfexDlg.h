@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "app/ConvertOptions.h"
+#include "app/PreviewStrip.h"
 #include "app/SortListCtrl.h"
 #include "app/SwfItem.h"
 #include "controls/SkinButton.h"
@@ -53,9 +54,10 @@ public:
     // then centres the window on the screen.
     void FixLayout();
 
-    // Enter and Esc never close the main window.
+    // Enter and Esc never close the main window; Esc stops a sound being
+    // listened to.
     void OnOK() {}
-    void OnCancel() {}
+    void OnCancel();
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
@@ -90,6 +92,14 @@ public:
     // else "Help.htm". When neither folder has a page: "Help.htm" beside the
     // program.
     static std::string HelpPagePath(const std::string& programFolder);
+
+    // Listening to the selected sound in the window (Space, or "试听" in the
+    // MP3 list's menu): again, or Esc, stops it. When the desktop has no
+    // audio output a message says so.
+    void OnPreviewSound();
+    void StopPreview();
+    // Places the MP3 list and, while a sound plays, the strip under it.
+    void LayoutLists();
 
     // Converting WAV rows of the MP3 list to MP3; false when any failed.
     void OnConvertToMp3();
@@ -136,6 +146,7 @@ public:
     CSkinButton m_helpButton;
     CSkinButton m_closeButton;
     CSkinButton m_minimizeButton;
+    CPreviewStrip m_preview;  // under the MP3 list while a sound plays
     std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
     std::unordered_map<std::string_view, SwfItem*> m_itemsByPath;  // the same items, by their own path
     std::string m_folder;                            // last folder added, ending in '/'
@@ -185,6 +196,7 @@ private:
     void OnClose();
 
     std::map<int, Command> m_commands;
+    QRect m_mp3ListPlace;  // the MP3 list's rectangle when no sound plays
     bool m_busy = false;  // a batch is running: a close request waits for its end
     QPointer<QWidget> m_focusBeforeBusy;  // the control that had the focus when the batch began
 };

@@ -280,6 +280,7 @@ void CSonfexDlg::OnDeleteSounds() {
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;
+    StopPreview();  // the sound listened to may be one of them
     int lowest = std::numeric_limits<int>::max();
     for (int row = m_mp3List.GetFirstSelectedRow(); row >= 0; row = m_mp3List.GetFirstSelectedRow()) {
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

@@ -67,6 +67,7 @@ QString SkippedSoundsText(const PassedOver& movies) {
 
 void CSonfexDlg::BeginBusy() {
     if (m_busy) return;
+    StopPreview();  // a batch may delete or rewrite the file listened to
     // Disabling the window takes the keyboard focus from its control: it goes back at the end.
     m_focusBeforeBusy = focusWidget();
     setEnabled(false);

@@ -142,6 +142,7 @@ void CSonfexDlg::RenumberMp3List(int start) {
 
 // The rows go before the records they point to.
 void CSonfexDlg::FreeAllItems() {
+    StopPreview();
     m_swfList.DeleteAllRows();
     m_mp3List.DeleteAllRows();
     m_waveCount = 0;
@@ -149,8 +150,10 @@ void CSonfexDlg::FreeAllItems() {
     m_items.clear();
 }
 
-// The MP3 list always shows the sound files of the selected movie.
+// The MP3 list always shows the sound files of the selected movie; a sound
+// being listened to stops with the rows.
 void CSonfexDlg::OnSwfItemChanged() {
+    StopPreview();
     m_waveCount = 0;
     m_mp3List.DeleteAllRows();
     const int selected = m_swfList.GetFirstSelectedRow();

@@ -2,6 +2,7 @@
 // pass that runs just before a pop-up opens, and where a pop-up opens.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "app/Resource.h"
@@ -35,6 +36,7 @@ constexpr MenuEntry kSwfPopup[] = {
 // Pop-up 1, "_POPUP_MP3_".
 constexpr MenuEntry kMp3Popup[] = {
     {ID_OPEN_SOUND, QT_TRANSLATE_NOOP("CSonfexDlg", "打开(&O)")},
+    {ID_PREVIEW_SOUND, QT_TRANSLATE_NOOP("CSonfexDlg", "试听(&L)\tSpace")},
     {ID_DELETE_SOUNDS, QT_TRANSLATE_NOOP("CSonfexDlg", "删除(&D)\tShift+Del")},
     {ID_SAVE_SOUND_AS, QT_TRANSLATE_NOOP("CSonfexDlg", "保存为(&A)...\tCtrl+S")},
     {ID_OPEN_SOUND_FOLDER, QT_TRANSLATE_NOOP("CSonfexDlg", "打开 Mp3 文件夹(&F)...")},
@@ -107,8 +109,16 @@ void CSonfexDlg::TrackPopup(int index, const QPoint& globalPos) {
 }
 
 // A context-menu request on a list opens its pop-up: at the mouse, or, from
-// the keyboard, at the centre of the list.
+// the keyboard, at the centre of the list. Space in the MP3 list listens to
+// the selected sound (or stops it).
 bool CSonfexDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == &m_mp3List) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) OnCommand(ID_PREVIEW_SOUND);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ContextMenu) {
         CSortListCtrl* list = nullptr;
         for (CSortListCtrl* candidate : {&m_swfList, &m_mp3List}) {

@@ -231,6 +231,29 @@ Error reading &apos;%1&apos;: %2</translation>
     </message>
 </context>
 <context>
+    <name>CPreviewStrip</name>
+    <message>
+        <source>空格或 Esc 停止，点击波形跳到该处</source>
+        <translation>Space or Esc stops; click the waveform to go there</translation>
+    </message>
+    <message>
+        <source>正在读取波形...</source>
+        <translation>Reading the waveform...</translation>
+    </message>
+    <message>
+        <source>无法读取波形：%1</source>
+        <translation>Cannot read the waveform: %1</translation>
+    </message>
+    <message>
+        <source>正在读取波形... %1%</source>
+        <translation>Reading the waveform... %1%</translation>
+    </message>
+    <message>
+        <source>试听：%1    %2 / %3</source>
+        <translation>Listening: %1    %2 / %3</translation>
+    </message>
+</context>
+<context>
     <name>CProgressDlg</name>
     <message>
         <source>取消</source>
@@ -556,6 +579,46 @@ under Options and convert again.
         <translation>These movies hold embedded movies that could not be read; their sounds were not extracted.
 
 </translation>
+    </message>
+    <message>
+        <source>试听(&amp;L)	Space</source>
+        <translation>&amp;Listen	Space</translation>
+    </message>
+    <message>
+        <source>没有找到音频输出设备，无法在窗口中试听。
+双击这个声音，可以用桌面的播放器打开它。</source>
+        <translation>No audio output was found: the sound cannot be played in the window.
+Double-click it to open it in the desktop&apos;s player.</translation>
+    </message>
+    <message>
+        <source>无法试听这个声音：
+
+%1
+
+%2</source>
+        <translation>Cannot play this sound:
+
+%1
+
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>CSoundPlayer</name>
+    <message>
+        <source>没有音频输出设备</source>
+        <translation>there is no audio output</translation>
+    </message>
+    <message>
+        <source>音频输出拒绝播放这个声音</source>
+        <translation>the audio output refused to play this sound</translation>
+    </message>
+</context>
+<context>
+    <name>CWaveformCache</name>
+    <message>
+        <source>找不到这个文件</source>
+        <translation>the file is not there</translation>
     </message>
 </context>
 <context>

@@ -229,7 +229,7 @@ TEST_F(EnglishWindowTest, TheMainWindowSpeaksEnglish) {
               QStringList({"&Open", "&Remove\tDel", "Remove A&ll", "-", "&Convert", "Con&vert All", "-",
                            "&Add Files...\tCtrl+O", "Add &Folder...", "-", "Open &SWF Folder..."}));
     EXPECT_EQ(Entries(dlg->GetPopup(1)),
-              QStringList({"&Open", "&Delete\tShift+Del", "Save &As...\tCtrl+S", "Open Sound &Folder...", "-",
+              QStringList({"&Open", "&Listen\tSpace", "&Delete\tShift+Del", "Save &As...\tCtrl+S", "Open Sound &Folder...", "-",
                            "Merge MP3 Files...", "-", "&Convert to MP3", "Convert All &WAV Files to MP3"}));
     EXPECT_EQ(dlg->m_closeButton.toolTip(), QStringLiteral("Close"));
     EXPECT_EQ(dlg->m_minimizeButton.toolTip(), QStringLiteral("Minimize"));
