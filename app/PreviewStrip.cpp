@@ -96,18 +96,35 @@ void CPreviewStrip::OnScanning(const std::string& path, double progress) {
     m_waveform.SetMessage(tr("正在读取波形... %1%").arg(static_cast<int>(progress * 100)));
 }
 
+// "试听：name    00:12 / 01:30", the name cut in the middle when the room is short.
 void CPreviewStrip::ShowTimes() {
     const uint32_t rate = m_player.SampleRate();
-    m_title.setText(tr("试听：%1    %2 / %3")
-                        .arg(m_name, TimeText(m_waveform.Position(), rate), TimeText(m_player.FrameCount(), rate)));
+    const QString times = TimeText(m_waveform.Position(), rate) + " / " + TimeText(m_player.FrameCount(), rate);
+    const QString full = tr("试听：%1    %2").arg(m_name, times);
+    const int room = m_title.width() - (m_title.fontMetrics().horizontalAdvance(full) -
+                                        m_title.fontMetrics().horizontalAdvance(m_name));
+    const QString name = m_title.fontMetrics().elidedText(m_name, Qt::ElideMiddle, std::max(room, 0));
+    m_title.setText(tr("试听：%1    %2").arg(name, times));
+    m_title.setToolTip(name == m_name ? QString() : m_name);
 }
 
+// The hint takes the room its words need at the right (no more than half the
+// strip, or none when it has less), the title the rest.
 void CPreviewStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void CPreviewStrip::LayOut() {
     const int inner = width() - 2 * kMargin;
-    m_title.setGeometry(kMargin, kMargin - 1, inner * 3 / 5, kTitleHeight);
-    m_hint.setGeometry(kMargin + inner * 3 / 5, kMargin - 1, inner - inner * 3 / 5, kTitleHeight);
+    const int hint = m_hint.fontMetrics().horizontalAdvance(m_hint.text()) + kMargin;
+    const bool hintFits = hint <= inner / 2;
+    m_hint.setVisible(hintFits);
+    const int title = hintFits ? inner - hint - kMargin : inner;
+    m_title.setGeometry(kMargin, kMargin - 1, title, kTitleHeight);
+    m_hint.setGeometry(kMargin + inner - hint, kMargin - 1, hint, kTitleHeight);
     m_waveform.setGeometry(kMargin, kMargin + kTitleHeight, inner, height() - 2 * kMargin - kTitleHeight);
+    ShowTimes();
 }
 
 void CPreviewStrip::paintEvent(QPaintEvent*) {

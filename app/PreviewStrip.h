@@ -47,6 +47,7 @@ protected:
 
 private:
     void ShowTimes();
+    void LayOut();
     void OnWaveformReady(const std::string& path);
     void OnWaveformFailed(const std::string& path, const QString& reason);
     void OnScanning(const std::string& path, double progress);

@@ -297,7 +297,8 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         if (!window || window->m_cancelled == 1 || inHand.empty()) return;  // "cancelling" stays
         std::vector<int> numbers;
         for (const int unit : inHand) numbers.push_back(unit + 1);
-        window->m_text.setText(UnitsText(job.textFormat, numbers, job.count));
+        const bool several = numbers.size() > 1 && !job.textFormatSeveral.isEmpty();
+        window->m_text.setText(UnitsText(several ? job.textFormatSeveral : job.textFormat, numbers, job.count));
         window->m_progress.SetPos(std::min(done + 1, job.count));
     };
 

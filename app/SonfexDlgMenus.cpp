@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "res/Resources.h"
@@ -112,6 +113,16 @@ void CSonfexDlg::TrackPopup(int index, const QPoint& globalPos) {
 // the keyboard, at the centre of the list. Space in the MP3 list listens to
 // the selected sound (or stops it).
 bool CSonfexDlg::eventFilter(QObject* watched, QEvent* event) {
+    // During a batch (the filter is the application's then), Esc cancels it
+    // in the main window as in its progress window.
+    if (m_busy && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window == this || (qobject_cast<CProgressDlg*>(window) != nullptr && window->parentWidget() == this)) {
+            CancelBatch();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched == &m_mp3List) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -26,6 +26,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
+    QApplication::setWindowIcon(TMain::Icon());  // the form's and every dialog's
     // Chinese, the buttons of its dialogs too, unless the desktop speaks
     // another language: then English.
     InstallUiLanguage(SystemUiLanguage(), QStringLiteral("scoopa"));

@@ -210,14 +210,6 @@ Error reading &apos;%1&apos;: %2</translation>
         <translation>&amp;Automatically convert WAV files to MP3</translation>
     </message>
     <message>
-        <source>转换为 mp3 后删除 wave 文件。</source>
-        <translation>Delete WAV files after converting to MP3</translation>
-    </message>
-    <message>
-        <source>提取语音声音（Nellymoser、Speex、G.711）</source>
-        <translation>Extract speech (Nellymoser, Speex, G.711)</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -226,8 +218,16 @@ Error reading &apos;%1&apos;: %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>提取内嵌影片中的声音</source>
-        <translation>Extract the sounds of embedded movies</translation>
+        <source>转换为 mp3 后删除 wave 文件(&amp;D)。</source>
+        <translation>&amp;Delete WAV files after converting to MP3</translation>
+    </message>
+    <message>
+        <source>提取语音声音（Nellymoser、Speex、G.711）(&amp;S)</source>
+        <translation>Extract &amp;speech (Nellymoser, Speex, G.711)</translation>
+    </message>
+    <message>
+        <source>提取内嵌影片中的声音(&amp;E)</source>
+        <translation>Extract the sounds of &amp;embedded movies</translation>
     </message>
 </context>
 <context>
@@ -249,8 +249,8 @@ Error reading &apos;%1&apos;: %2</translation>
         <translation>Reading the waveform... %1%</translation>
     </message>
     <message>
-        <source>试听：%1    %2 / %3</source>
-        <translation>Listening: %1    %2 / %3</translation>
+        <source>试听：%1    %2</source>
+        <translation>Listening: %1    %2</translation>
     </message>
 </context>
 <context>
@@ -601,6 +601,54 @@ Double-click it to open it in the desktop&apos;s player.</translation>
 %1
 
 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>……以及另外 %n 个文件</source>
+        <translation>
+            <numerusform>…and %n more file</numerusform>
+            <numerusform>…and %n more files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sonfex 正在处理文件。要取消并关闭窗口吗？
+
+正在处理的文件会先处理完。</source>
+        <translation>Sonfex is still at work on its files. Cancel, and close the window?
+
+The files in hand are finished first.</translation>
+    </message>
+    <message>
+        <source>转换 Swf 文件中 %d 共 %d...</source>
+        <comment>several movies in hand</comment>
+        <translation>Converting movies %d of %d...</translation>
+    </message>
+    <message>
+        <source>请先在上面的列表中选择一个已转换的影片。</source>
+        <translation>Select a converted movie in the upper list first.</translation>
+    </message>
+    <message>
+        <source>这个影片转换失败，没有可合并的 Mp3 文件：
+
+%1
+
+%2</source>
+        <translation>This movie could not be converted: it has no MP3 files to merge.
+
+%1
+
+%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>没有可合并的：这个影片有 %n 个 Mp3 文件，合并至少要两个。</source>
+        <translation>
+            <numerusform>Nothing to merge: this movie has %n MP3 file, and merging takes at least two.</numerusform>
+            <numerusform>Nothing to merge: this movie has %n MP3 files, and merging takes at least two.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>转换 wave 为 mp3 中 %d 共 %d...</source>
+        <comment>several files in hand</comment>
+        <translation>Converting WAV files %d of %d to MP3...</translation>
     </message>
 </context>
 <context>

@@ -331,6 +331,20 @@ TEST_F(CommandsTest, RemoveKeepsTheFilesAndTheOtherMovies) {
     EXPECT_TRUE(PathExists(File("a_001.wav")) && PathExists(File("c_001.wav")));
 }
 
+// Of many files the question names the first ten, then says how many more.
+TEST_F(CommandsTest, TheDeleteQuestionNamesTheFirstTenOfManyFiles) {
+    ConvertedMovie("a.swf", 12);
+    dlg->m_mp3List.selectAll();
+    dialogs.AnswerMessage(IDNO);
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    QString expected = QStringLiteral("你确定删除选定的文件？\n");
+    for (int i = 1; i <= 10; ++i) expected += '\n' + Path(QString::asprintf("a_%03d.wav", i).toStdString());
+    expected += QStringLiteral("\n……以及另外 2 个文件");
+    EXPECT_EQ(dialogs.History()[0].text, expected);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 12);
+}
+
 TEST_F(CommandsTest, DeleteRemovesTheChosenFilesFromDiskAndRecords) {
     ConvertedMovie("a.swf", 4);
     ASSERT_EQ(dlg->m_waveCount, 4);
@@ -340,7 +354,8 @@ TEST_F(CommandsTest, DeleteRemovesTheChosenFilesFromDiskAndRecords) {
     dlg->OnCommand(ID_DELETE_SOUNDS);
     EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 4);
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("你确定删除选定的文件？"));
+    // The question names the files.
+    EXPECT_EQ(dialogs.History()[0].text, "你确定删除选定的文件？\n\n" + Path("a_002.wav") + '\n' + Path("a_004.wav"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Question);
     EXPECT_EQ(dialogs.History()[0].buttons, MessageButtons::YesNo);
 
