@@ -16,7 +16,7 @@ constexpr long kPieceFrames = 16384;
 typedef int16_t Samples16 __attribute__((vector_size(32)));
 
 // The lowest and highest of count samples taken every `lanes` samples (1 or
-// 2: the channels, interleaved) from each of the first `lanes` positions,
+// 2, a power of two: the channels, interleaved) from each of the first `lanes` positions,
 // joined to low[lane] and high[lane]. Sixteen samples a step, in vector
 // registers: AVX2 where the processor has it.
 __attribute__((target_clones("avx2", "default"))) void LaneExtremes(const int16_t* samples, long count, int lanes,
@@ -33,13 +33,15 @@ __attribute__((target_clones("avx2", "default"))) void LaneExtremes(const int16_
             hi = step > hi ? step : hi;
         }
         for (int k = 0; k < kStep; ++k) {
-            low[k % lanes] = std::min(low[k % lanes], static_cast<int16_t>(lo[k]));
-            high[k % lanes] = std::max(high[k % lanes], static_cast<int16_t>(hi[k]));
+            const int lane = k & (lanes - 1);
+            low[lane] = std::min(low[lane], static_cast<int16_t>(lo[k]));
+            high[lane] = std::max(high[lane], static_cast<int16_t>(hi[k]));
         }
     }
     for (; i < count; ++i) {
-        low[i % lanes] = std::min(low[i % lanes], samples[i]);
-        high[i % lanes] = std::max(high[i % lanes], samples[i]);
+        const long lane = i & (lanes - 1);
+        low[lane] = std::min(low[lane], samples[i]);
+        high[lane] = std::max(high[lane], samples[i]);
     }
 }
 
