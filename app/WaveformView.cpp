@@ -142,11 +142,14 @@ void CWaveformView::paintEvent(QPaintEvent* event) {
 void CWaveformView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_frames <= 0) return QWidget::mousePressEvent(event);
     event->accept();
-    emit SeekRequested(FrameAt(event->position().toPoint().x()));
+    m_pressedFrame = FrameAt(event->position().toPoint().x());
+    emit SeekRequested(m_pressedFrame);
 }
 
-void CWaveformView::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || m_frames <= 0) return QWidget::mouseMoveEvent(event);
+// A drag along the waveform plays on from where the button is let go.
+void CWaveformView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_frames <= 0) return QWidget::mouseReleaseEvent(event);
     event->accept();
-    emit SeekRequested(FrameAt(event->position().toPoint().x()));
+    const int64_t frame = FrameAt(event->position().toPoint().x());
+    if (XOf(frame) != XOf(m_pressedFrame)) emit SeekRequested(frame);
 }

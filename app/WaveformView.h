@@ -11,8 +11,8 @@ struct WaveformPeaks;
 
 // The waveform of a whole sound, one column of peaks a pixel (both channels
 // of a stereo sound, the first above the second), the part already played
-// in a darker colour and the play position as a line. A click, or a drag,
-// asks to play on from the frame under the mouse. While the peaks are not
+// in a darker colour and the play position as a line. A click asks to play
+// on from the frame under the mouse; a drag, from where it ends. While the peaks are not
 // known yet it says how far their reading has come.
 class CWaveformView : public QWidget {
     Q_OBJECT
@@ -46,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void Render();
@@ -55,6 +55,7 @@ private:
     std::shared_ptr<const WaveformPeaks> m_peaks;
     int64_t m_frames = 0;
     int64_t m_position = 0;
+    int64_t m_pressedFrame = 0;  // where the left button went down
     QString m_message;
     QImage m_played;  // the columns in the played colour, the size of the wave's rectangle
     QImage m_rest;    // the same in the colour of what is still to come
