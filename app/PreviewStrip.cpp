@@ -64,7 +64,7 @@ bool CPreviewStrip::Start(const std::string& path, const QString& name, QString*
     m_waveform.SetPosition(0);
     m_waveform.SetMessage(tr("正在读取波形..."));
     if (auto peaks = m_cache.Request(path)) m_waveform.SetPeaks(std::move(peaks), m_player.FrameCount());
-    ShowTimes();
+    LayOut();
     m_positionTimer.start();
     show();
     return true;
@@ -115,14 +115,19 @@ void CPreviewStrip::resizeEvent(QResizeEvent* event) {
     LayOut();
 }
 
+void CPreviewStrip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) LayOut();  // the words take other room
+}
+
 void CPreviewStrip::LayOut() {
     const int inner = width() - 2 * kMargin;
     const int hint = m_hint.fontMetrics().horizontalAdvance(m_hint.text()) + kMargin;
     const bool hintFits = hint <= inner / 2;
     m_hint.setVisible(hintFits);
-    const int title = hintFits ? inner - hint - kMargin : inner;
+    const int title = hintFits ? inner - hint - 2 * kMargin : inner;
     m_title.setGeometry(kMargin, kMargin - 1, title, kTitleHeight);
-    m_hint.setGeometry(kMargin + inner - hint, kMargin - 1, hint, kTitleHeight);
+    m_hint.setGeometry(inner - hint, kMargin - 1, hint, kTitleHeight);  // a margin more from the edge
     m_waveform.setGeometry(kMargin, kMargin + kTitleHeight, inner, height() - 2 * kMargin - kTitleHeight);
     ShowTimes();
 }
