@@ -7,11 +7,13 @@
 struct mpg123_handle_struct;
 
 // An MPEG audio file (MP3, and layers I and II) decoded by libmpg123 to
-// 16-bit frames at its own rate and channels. The encoder's delay and
-// padding are taken off where the stream says them (LAME or Info tag), and
-// FrameCount() is exact: the stream's frames are counted when it is opened.
-// A stream whose frames change their rate midway is read as far as its
-// first rate goes.
+// 16-bit frames at its own rate and channels (those of its first frame).
+// The encoder's delay and padding are taken off where the stream says them
+// (LAME or Info tag), and FrameCount() is exact: the stream's frames are
+// counted when it is opened. Files joined carelessly, whose frames change
+// their rate midway, are resampled by libmpg123 to the first rate; for them
+// FrameCount() counts the later frames at their own rate, and Read gives
+// more than it says.
 class CMp3Decoder : public CSoundDecoder {
 public:
     CMp3Decoder() = default;
