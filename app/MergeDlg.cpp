@@ -77,6 +77,10 @@ CMergeDlg::~CMergeDlg() {
     m_list.DeleteAllRows();
 }
 
+// Pixels between a button's words and its edges, and between the list and the buttons.
+constexpr int kButtonTextRoom = 6;
+constexpr int kListButtonsGap = 7;
+
 // Gives every control of the template its id, text, rectangle and tab place.
 void CMergeDlg::CreateControls() {
     setWindowTitle(tr("合并 Mp3"));
@@ -92,6 +96,7 @@ void CMergeDlg::CreateControls() {
                             {&m_moveDownButton, IDC_MOVE_DOWN, tr("下移(&D)"), 328, 113, 47, 14},
                             {&m_closeButton, IDC_CLOSE, tr("关闭(&C)"), 328, 143, 47, 14},
                         });
+    FitButtonColumn();
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         // Enter presses no button of this dialog, whichever has the focus.
         button->setAutoDefault(false);
@@ -108,6 +113,24 @@ void CMergeDlg::CreateControls() {
     m_list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(&m_list, &CSortListCtrl::itemSelectionChanged, this, &CMergeDlg::OnListSelectionChanged);
     connect(&m_list, &CSortListCtrl::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
+}
+
+// The template's buttons are narrower than their words in this font
+// ("重新载入(L)" would touch its edges): the column widens to the left to the
+// widest label with room on both sides, one width for all, and the list gives
+// up what it takes.
+void CMergeDlg::FitButtonColumn() {
+    QPushButton* const buttons[] = {&m_mergeButton,  &m_reloadButton,   &m_removeButton,
+                                    &m_moveUpButton, &m_moveDownButton, &m_closeButton};
+    int widest = 0;
+    for (const QPushButton* button : buttons)
+        widest = std::max(widest, button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')));
+    const int needed = widest + 2 * kButtonTextRoom;
+    const int extra = needed - m_mergeButton.width();
+    if (extra <= 0) return;
+    for (QPushButton* button : buttons) button->setGeometry(button->geometry().adjusted(-extra, 0, 0, 0));
+    const int gap = m_mergeButton.geometry().left() - (m_list.geometry().right() + 1);
+    if (gap < kListButtonsGap) m_list.setGeometry(m_list.geometry().adjusted(0, 0, gap - kListButtonsGap, 0));
 }
 
 void CMergeDlg::OnInitDialog() {

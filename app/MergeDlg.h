@@ -78,6 +78,7 @@ protected:
 
 private:
     void CreateControls();
+    void FitButtonColumn();
     // The path of a row's file, as its record holds it.
     std::string RowPath(int row) const;
 };

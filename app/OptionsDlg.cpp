@@ -23,9 +23,9 @@ void COptionsDlg::CreateControls() {
                         {
                             {&m_group, kNoControlId, tr("转换选项"), 7, 7, 207, 86},
                             {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, tr("自动转换 wave 为 mp3(&A)。"), 15, 25, 192, 10},
-                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, tr("转换为 mp3 后删除 wave 文件。"), 15, 42, 192, 10},
-                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, tr("提取语音声音（Nellymoser、Speex、G.711）"), 15, 59, 192, 10},
-                            {&m_extractEmbeddedCheck, IDC_EXTRACT_EMBEDDED, tr("提取内嵌影片中的声音"), 15, 76, 192, 10},
+                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, tr("转换为 mp3 后删除 wave 文件(&D)。"), 15, 42, 192, 10},
+                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, tr("提取语音声音（Nellymoser、Speex、G.711）(&S)"), 15, 59, 192, 10},
+                            {&m_extractEmbeddedCheck, IDC_EXTRACT_EMBEDDED, tr("提取内嵌影片中的声音(&E)"), 15, 76, 192, 10},
                             {&m_okButton, IDOK, tr("确定"), 104, 104, 47, 14},
                             {&m_cancelButton, IDCANCEL, tr("取消"), 160, 104, 47, 14},
                         });

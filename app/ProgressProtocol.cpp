@@ -129,7 +129,8 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
         if (window && window->m_cancelled == 0 && !now.inHand.empty()) {  // "cancelling" stays
             std::vector<int> numbers;
             for (const size_t unit : now.inHand) numbers.push_back(static_cast<int>(unit) + 1);
-            window->m_text.setText(UnitsText(job.textFormat, numbers, job.count));
+            const bool several = numbers.size() > 1 && !job.textFormatSeveral.isEmpty();
+            window->m_text.setText(UnitsText(several ? job.textFormatSeveral : job.textFormat, numbers, job.count));
             window->m_progress.SetPos(std::min(static_cast<int>(now.done) + 1, job.count));
         }
         PumpMessages();

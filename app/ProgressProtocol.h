@@ -29,6 +29,9 @@ class QWidget;
 // in hand: every unit whose work ran is taken in, and no other starts.
 struct ProgressJob {
     QString textFormat;  // printf format of the text, given the unit's number and the count
+    // The same when several units in hand are named ("Converting movies 3, 4
+    // of 24"); empty: textFormat.
+    QString textFormatSeveral;
     int count = 0;       // number of units
     // Unit i (from 0) on a worker thread; worker (from 0, below workers)
     // tells which worker runs it, for what a worker keeps from one unit to

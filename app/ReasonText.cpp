@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "files/PosixFiles.h"
 
@@ -60,6 +61,12 @@ QString SystemErrorText(int error) {
         if (known.error == error) return Tr(known.words);
     }
     return QString::fromLocal8Bit(SystemText(error));
+}
+
+QString ReasonsText(const std::vector<Reason>& reasons) {
+    QStringList lines;
+    for (const Reason& reason : reasons) lines << ReasonText(reason);
+    return lines.join('\n');
 }
 
 QString ReasonText(const Reason& reason) {
@@ -161,6 +168,17 @@ QString ReasonText(const Reason& reason) {
     case ReasonCode::NoMpegFrames: return Tr(QT_TRANSLATE_NOOP("Reason", "不是 MP3 文件：其中没有 MPEG 音频帧"));
     case ReasonCode::NoMpegFramesAfterTag:
         return Tr(QT_TRANSLATE_NOOP("Reason", "不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧"));
+    // The decoders' own words are English: the window leaves them out.
+    case ReasonCode::NotASoundFile: return Tr(QT_TRANSLATE_NOOP("Reason", "不是 WAV、MP3 或 FLAC 文件"));
+    case ReasonCode::DamagedMpegAudio: return Tr(QT_TRANSLATE_NOOP("Reason", "MPEG 音频已损坏，无法解码"));
+    case ReasonCode::NotAFlacStream: return Tr(QT_TRANSLATE_NOOP("Reason", "不是 FLAC 流"));
+    case ReasonCode::UnplayableFlacStream:
+        return Tr(QT_TRANSLATE_NOOP("Reason", "这个 FLAC 流有 %1 个声道，采样率 %2 Hz，无法播放")).arg(n[0]).arg(n[1]);
+    case ReasonCode::DamagedFlacData: return Tr(QT_TRANSLATE_NOOP("Reason", "FLAC 数据已损坏"));
+    case ReasonCode::CannotSeekInSound: return Tr(QT_TRANSLATE_NOOP("Reason", "无法在声音中定位"));
+    case ReasonCode::NoSuchPosition: return Tr(QT_TRANSLATE_NOOP("Reason", "声音中没有这个位置"));
+    case ReasonCode::NoSoundOpen: return Tr(QT_TRANSLATE_NOOP("Reason", "没有打开的声音"));
+    case ReasonCode::DecodingStopped: return Tr(QT_TRANSLATE_NOOP("Reason", "已停止"));
     }
     return {};
 }

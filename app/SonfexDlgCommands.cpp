@@ -45,6 +45,9 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The delete question names this many files, then says how many more.
+constexpr size_t kMostFilesNamed = 10;
+
 bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
 
 // The warning about folders the search could not list, each with why, or nothing.
@@ -149,6 +152,7 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     // Told once the batch is over, as its own failures are.
     if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())
         ShowMessage(this, warning, AppTitle(), MessageIcon::Warning);
+    CloseIfAsked();
 }
 
 void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {
@@ -280,11 +284,19 @@ void CSonfexDlg::OnSaveAs() {
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    const int selected = static_cast<int>(m_mp3List.GetSelectedRows().size());
-    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected), AppTitle(), MessageIcon::Question,
+    // The question names the files, the first few of many.
+    const std::vector<int> rows = m_mp3List.GetSelectedRows();
+    const int selected = static_cast<int>(rows.size());
+    QString names;
+    for (size_t i = 0; i < rows.size() && i < kMostFilesNamed; ++i)
+        names += '\n' + PathToText(m_mp3List.GetItemPath(rows[i], 7));
+    if (rows.size() > kMostFilesNamed)
+        names += '\n' + tr("……以及另外 %n 个文件", nullptr, static_cast<int>(rows.size() - kMostFilesNamed));
+    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected) + '\n' + names, AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;
+    StopPreview();  // the sound listened to may be one of them
     int lowest = std::numeric_limits<int>::max();
     for (int row = m_mp3List.GetFirstSelectedRow(); row >= 0; row = m_mp3List.GetFirstSelectedRow()) {
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

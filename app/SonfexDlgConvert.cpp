@@ -4,7 +4,11 @@
 #include <memory>
 #include <utility>
 
+#include <QApplication>
+#include <QCoreApplication>
+
 #include "app/BatchNotes.h"
+#include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
@@ -41,15 +45,45 @@ MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie,
 
 void CSonfexDlg::BeginBusy() {
     if (m_busy) return;
+    StopPreview();  // a batch may delete or rewrite the file listened to
     // Disabling the window takes the keyboard focus from its control: it goes back at the end.
     m_focusBeforeBusy = focusWidget();
     setEnabled(false);
     m_busy = true;
+    // Esc cancels, whichever window of the batch has the keyboard.
+    qApp->installEventFilter(this);
+}
+
+// Every progress window of the batch under way is told to cancel.
+void CSonfexDlg::CancelBatch() {
+    for (CProgressDlg* progress : findChildren<CProgressDlg*>())
+        if (progress->isVisible() && progress->m_cancelled == 0) progress->Cancel();
+}
+
+// A close request (the desktop's ×, Alt+F4) while a batch runs asks first;
+// yes cancels the batch and closes the window once it has ended.
+void CSonfexDlg::AskToCancelAndClose() {
+    if (m_askingToClose || m_closeWhenIdle) return;
+    m_askingToClose = true;
+    const int answer = ShowMessage(this,
+                                   tr("Sonfex 正在处理文件。要取消并关闭窗口吗？\n\n正在处理的文件会先处理完。"),
+                                   AppTitle(), MessageIcon::Question, MessageButtons::YesNo);
+    m_askingToClose = false;
+    if (answer != IDYES) return;
+    m_closeWhenIdle = true;
+    CancelBatch();
+}
+
+void CSonfexDlg::CloseIfAsked() {
+    if (!m_closeWhenIdle || m_busy) return;
+    m_closeWhenIdle = false;
+    PostCloseRequest(this);
 }
 
 int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
     BeginBusy();
     const int ran = RunProgressJob(this, progress, job);
+    qApp->removeEventFilter(this);
     m_busy = false;
     if (m_focusBeforeBusy != nullptr && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
@@ -108,6 +142,7 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
 
     ProgressJob job;
     job.textFormat = tr("转换 Swf 文件中 %d 共 %d...");
+    job.textFormatSeveral = tr("转换 Swf 文件中 %d 共 %d...", "several movies in hand");
     job.count = static_cast<int>(items.size());
     job.workers = workers;
     if (workers > 1 && items.size() > 1) {
@@ -141,6 +176,12 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
+    // The selected movie's sounds are listed whether the batch got to it or
+    // not (a Cancel before it): its rows went at the start.
+    if (selected >= 0 && m_mp3List.GetItemCount() == 0) {
+        m_waveCount = 0;
+        ShowSounds(static_cast<SwfItem*>(m_swfList.GetRowData(selected)));
+    }
 
     CBatchNotes notes;  // in list order
     for (size_t i = 0; i < items.size(); ++i) {

@@ -75,6 +75,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
 
     ProgressJob job;
     job.textFormat = tr("转换 wave 为 mp3 中 %d 共 %d...");
+    job.textFormatSeveral = tr("转换 wave 为 mp3 中 %d 共 %d...", "several files in hand");
     job.count = static_cast<int>(rows.size());
     job.workers = std::max(1, m_workers);
     // Two WAV files of one name but for the extension would become one MP3

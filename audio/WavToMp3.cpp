@@ -18,13 +18,7 @@ namespace {
 
 // What lame_encode_buffer_int returns when it cannot allocate its buffers.
 constexpr int kEncoderOutOfMemory = -2;
-constexpr size_t kRawBufferBytes = kMaxFramesPerBlock * 2 * 4;  // stereo, 32-bit
 constexpr int kMp3BufferBytes = 16384;
-constexpr uint32_t kPcmFormatBytes = 16;  // format tag to bits per sample
-// Sample rates of real recordings: telephone and voice recorders go down to
-// a few kHz, studio converters up to 768 kHz.
-constexpr uint32_t kLowestSampleRate = 1000;
-constexpr uint32_t kHighestSampleRate = 768000;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -35,50 +29,6 @@ struct LameCloser {
     void operator()(lame_global_flags* gfp) const { lame_close(gfp); }
 };
 using LamePtr = std::unique_ptr<lame_global_flags, LameCloser>;
-
-bool ReadExact(FILE* file, uint8_t* out, size_t size) { return std::fread(out, 1, size, file) == size; }
-
-bool Skip(FILE* file, uint64_t size) { return std::fseek(file, static_cast<long>(size), SEEK_CUR) == 0; }
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t U32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
-
-// One stored sample widened to full scale. 8-bit samples are unsigned
-// (128 = silence); the XOR flips the sign bit and fills bits 16 to 22.
-template <int Width>
-int32_t Widen(const uint8_t* p) {
-    uint32_t v;
-    if constexpr (Width == 1) {
-        v = (static_cast<uint32_t>(p[0]) << 24) ^ 0x807F0000u;
-    } else if constexpr (Width == 2) {
-        v = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 24);
-    } else if constexpr (Width == 3) {
-        v = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-            (static_cast<uint32_t>(p[2]) << 24);
-    } else {
-        v = U32(p);
-    }
-    return static_cast<int32_t>(v);
-}
-
-template <int Width>
-void Deinterleave(const uint8_t* raw, int frames, int channels, int* left, int* right) {
-    if (channels == 2) {
-        for (int i = 0; i < frames; ++i, raw += 2 * Width) {
-            left[i] = Widen<Width>(raw);
-            right[i] = Widen<Width>(raw + Width);
-        }
-    } else {
-        for (int i = 0; i < frames; ++i, raw += Width) left[i] = Widen<Width>(raw);
-        std::fill(right, right + frames, 0);
-    }
-}
 
 bool WriteAll(FILE* file, const unsigned char* bytes, int size) {
     return size <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
@@ -111,20 +61,20 @@ constexpr size_t kEncoderSetupRoom = 4 << 20;
 // lines on stderr; every failure comes back to us as a result.
 void Quiet(const char*, va_list) {}
 
-// A chunk identifier as text, with bytes that are not printable escaped.
-std::string ChunkName(const uint8_t* id) {
-    std::string name = "\"";
-    for (int i = 0; i < 4; ++i) {
-        if (id[i] >= 0x20 && id[i] < 0x7F && id[i] != '"' && id[i] != '\\') {
-            name += static_cast<char>(id[i]);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", id[i]);
-            name += escaped;
-        }
+// Tells the encoder the input's channels, rate and sample count.
+bool DescribeInput(lame_global_flags* gfp, const WavFormat& format, Reason& why) {
+    if (lame_set_num_channels(gfp, format.channels) < 0) {
+        why = Reason::Numbers(ReasonCode::UnusableChannels, format.channels);
+        return false;
     }
-    return name + "\"";
+    if (lame_set_in_samplerate(gfp, static_cast<int>(format.sampleRate)) < 0 ||
+        lame_set_num_samples(gfp, WavFrameCount(format)) < 0) {
+        why = Reason::Numbers(ReasonCode::EncoderRefusesFormat, format.sampleRate);
+        return false;
+    }
+    return true;
 }
+
 
 struct TemporaryFile {
     std::string path;
@@ -154,7 +104,7 @@ bool Encode(FILE* wav, const std::string& mp3Path, Mp3Target mode, uint32_t* fra
         lame_set_errorf(gfp.get(), Quiet);
         lame_set_debugf(gfp.get(), Quiet);
         lame_set_msgf(gfp.get(), Quiet);
-        if (!ReadWavHeader(gfp.get(), wav, format, &why)) return false;
+        if (!ReadWavHeader(wav, format, &why) || !DescribeInput(gfp.get(), format, why)) return false;
         const int setUp = lame_init_params(gfp.get());
         if (setUp == LAME_NOMEM) {
             why = ReasonCode::OutOfMemory;
@@ -283,99 +233,4 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
     }
     if (!ok && reason) *reason = why;
     return ok;
-}
-
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, Reason* reason) {
-    auto refuse = [reason](const Reason& why) {
-        if (reason) *reason = why;
-        return false;
-    };
-    if (!gfp || !file || std::fseek(file, 0, SEEK_SET) != 0) return refuse(ReasonCode::CannotReadWav);
-
-    uint8_t head[12];
-    if (!ReadExact(file, head, sizeof head)) return refuse(ReasonCode::WavTooShort);
-    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse(ReasonCode::NotAWavFile);
-
-    uint8_t chunk[8];
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
-    if (!IsId(chunk, "fmt ")) return refuse(Reason::Named(ReasonCode::FirstChunkNotFormat, ChunkName(chunk)));
-    const uint32_t formatSize = U32(chunk + 4);
-    if (formatSize < kPcmFormatBytes) {
-        return refuse(Reason::Numbers(ReasonCode::FormatChunkTooShort, formatSize));
-    }
-    uint8_t body[kPcmFormatBytes];
-    if (!ReadExact(file, body, sizeof body)) return refuse(ReasonCode::WavHeaderCut);
-    if (U16(body) != 1) {
-        return refuse(Reason::Numbers(ReasonCode::NotIntegerPcm, U16(body)));
-    }
-    // The rest of a longer format chunk (an 18-byte one's cbSize) is skipped,
-    // and so is the pad byte that follows a chunk of odd size.
-    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse(ReasonCode::WavHeaderCut);
-
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
-    if (IsId(chunk, "fact")) {
-        const uint32_t factSize = U32(chunk + 4);
-        if (!Skip(file, uint64_t{factSize} + (factSize & 1)) || !ReadExact(file, chunk, sizeof chunk)) {
-            return refuse(ReasonCode::WavHeaderCut);
-        }
-    }
-    if (!IsId(chunk, "data")) {
-        return refuse(Reason::Named(ReasonCode::ChunkBeforeData, ChunkName(chunk)));
-    }
-
-    WavFormat read;
-    read.channels = U16(body + 2);
-    read.sampleRate = U32(body + 4);
-    read.bitsPerSample = U16(body + 14);
-    read.dataSize = U32(chunk + 4);
-    read.dataLeft = read.dataSize;
-    if (read.bitsPerSample == 0 || read.bitsPerSample > 32) {
-        return refuse(Reason::Numbers(ReasonCode::UnusableBitsPerSample, read.bitsPerSample));
-    }
-    // The encoder takes any rate, and would make 44.1 kHz of a rate of 0 or a
-    // fraction of a second of a rate in the billions.
-    if (read.sampleRate < kLowestSampleRate || read.sampleRate > kHighestSampleRate) {
-        return refuse(Reason::Numbers(ReasonCode::UnusableSampleRate, read.sampleRate, kLowestSampleRate,
-                                      kHighestSampleRate));
-    }
-    // Samples narrower than a whole number of bytes are stored left-justified
-    // in the next whole byte count, so that is what one sample occupies.
-    read.readWidth = (read.bitsPerSample + 7u) / 8u;
-    read.countWidth = read.readWidth;
-
-    if (lame_set_num_channels(gfp, read.channels) < 0) {
-        return refuse(Reason::Numbers(ReasonCode::UnusableChannels, read.channels));
-    }
-    if (lame_set_in_samplerate(gfp, static_cast<int>(read.sampleRate)) < 0 ||
-        lame_set_num_samples(gfp, static_cast<unsigned long>(read.dataSize / (read.channels * read.countWidth))) < 0) {
-        return refuse(Reason::Numbers(ReasonCode::EncoderRefusesFormat, read.sampleRate));
-    }
-    format = read;
-    return true;
-}
-
-int ReadWavBlock(FILE* file, int* left, int* right, int framesPerBlock, WavFormat& format) {
-    const int channels = format.channels;
-    const uint32_t width = format.readWidth;
-    if (!file || !left || !right || framesPerBlock <= 0 || channels < 1 || channels > 2 || width < 1 || width > 4) {
-        return -1;
-    }
-    const size_t frameBytes = static_cast<size_t>(channels) * width;
-    const size_t want = std::min<size_t>(std::min(framesPerBlock, kMaxFramesPerBlock) * frameBytes, format.dataLeft);
-    if (want == 0) return 0;
-
-    uint8_t raw[kRawBufferBytes];
-    const size_t got = std::fread(raw, 1, want, file);
-    if (got < want && std::ferror(file)) return -1;
-    // Data declared beyond the end of the file ends where the file ends.
-    format.dataLeft = got < want ? 0 : format.dataLeft - static_cast<uint32_t>(got);
-
-    const int frames = static_cast<int>(got / frameBytes);  // a trailing partial frame is dropped
-    switch (width) {
-        case 1: Deinterleave<1>(raw, frames, channels, left, right); break;
-        case 2: Deinterleave<2>(raw, frames, channels, left, right); break;
-        case 3: Deinterleave<3>(raw, frames, channels, left, right); break;
-        default: Deinterleave<4>(raw, frames, channels, left, right); break;
-    }
-    return frames;
 }

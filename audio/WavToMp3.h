@@ -1,8 +1,7 @@
 #pragma once
 
 // Encoding of PCM WAV files to MP3 through LAME with the library's default
-// settings. The reader is a small RIFF walker of its own that accepts the
-// plain PCM layout this program writes and a few close variants.
+// settings. The WAV files are read by the program's WAV reader (WavReader.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include <lame/lame.h>
 
+#include "audio/WavReader.h"
 #include "files/PosixFiles.h"
 #include "files/Reason.h"
 
@@ -40,29 +40,3 @@ constexpr uint32_t FramesAtRate(uint32_t frames, uint32_t fromRate, uint32_t toR
     const uint64_t scaled = static_cast<uint64_t>(frames) * toRate / fromRate;
     return scaled > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(scaled);
 }
-
-// What the reader knows of an open WAV file.
-struct WavFormat {
-    uint16_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint16_t bitsPerSample = 0;
-    uint32_t dataSize = 0;    // size field of the "data" chunk
-    uint32_t readWidth = 0;   // bytes one sample occupies in the file
-    uint32_t countWidth = 0;  // bytes per sample in the sample count given to the encoder
-    uint32_t dataLeft = 0;    // sample bytes of the "data" chunk not read yet
-};
-
-// Walks the header from the start of the file up to the "data" chunk, fills
-// format and describes the input (channels, rate, sample count) to the
-// encoder. On success the file stands at the first sample byte; on failure
-// reason (optional) receives why the file was refused.
-bool ReadWavHeader(lame_global_flags* gfp, FILE* file, WavFormat& format, Reason* reason = nullptr);
-
-// Largest block ReadWavBlock handles; left and right must hold this many.
-constexpr int kMaxFramesPerBlock = 1152;
-
-// Reads up to framesPerBlock sample frames of the "data" chunk, widens each
-// sample to a full-scale signed 32-bit value and de-interleaves them (mono:
-// right is zeroed). Returns the number of whole frames read, 0 at the end of
-// the data and -1 when the file cannot be read.
-int ReadWavBlock(FILE* file, int* left, int* right, int framesPerBlock, WavFormat& format);

@@ -128,6 +128,23 @@ const BenchFile& MovieFile(Movie movie) {
     return cache.emplace(movie, file).first->second;
 }
 
+const BenchFile& SoundFile(Sound sound) {
+    static std::map<Sound, BenchFile> cache;
+    auto it = cache.find(sound);
+    if (it != cache.end()) return it->second;
+    const uint64_t frames = uint64_t(kMovieSeconds) * kSampleRate;
+    BenchFile file;
+    if (sound == Sound::Mp3) {
+        const Bytes song = Mp3OfSong();
+        Bytes tenTimes;
+        for (uint32_t i = 0; i < kMovieSeconds / kWavSeconds; ++i) tenTimes.insert(tenTimes.end(), song.begin(), song.end());
+        file = Store(ScratchPath("ten-minutes.mp3"), tenTimes, 0);
+    } else {
+        file = Store(ScratchPath("ten-minutes.wav"), Wav16(Music(kMovieSeconds), 2, kSampleRate), frames);
+    }
+    return cache.emplace(sound, file).first->second;
+}
+
 void WriteComparisonFiles(const std::string& dir) {
     const testsupport::SwfWriter movie = AdpcmStreamMovie(Music(kMovieSeconds), 4);
     testsupport::WriteFile(dir + "/adpcm.swf", movie.Build(false));

@@ -19,6 +19,11 @@ struct BenchFile {
 };
 
 const BenchFile& MovieFile(Movie movie);
+
+// Ten-minute sound files (44.1 kHz stereo) for the waveform: an MP3 file (the
+// one-minute song's LAME encoding ten times over) and a 16-bit WAV file.
+enum class Sound { Mp3, Wav };
+const BenchFile& SoundFile(Sound sound);
 const BenchFile& SongWav();  // 60 s, 44.1 kHz, 16-bit stereo
 std::string ScratchPath(const std::string& name);
 

@@ -94,6 +94,16 @@ std::string Words(const Reason& reason) {
     case ReasonCode::EmptyNotMp3: return "empty, not an MP3 file";
     case ReasonCode::NoMpegFrames: return "not an MP3 file: it holds no MPEG audio frames";
     case ReasonCode::NoMpegFramesAfterTag: return "not an MP3 file: no MPEG audio frames follow its ID3v2 tag";
+    case ReasonCode::NotASoundFile: return "not a WAV, MP3 or FLAC file";
+    case ReasonCode::DamagedMpegAudio: return "damaged MPEG audio: " + (reason.name.empty() ? "cannot be decoded" : reason.name);
+    case ReasonCode::NotAFlacStream: return reason.name.empty() ? "not a FLAC stream" : "not a FLAC stream (" + reason.name + ")";
+    case ReasonCode::UnplayableFlacStream:
+        return "a FLAC stream of " + Number(n[0]) + " channels at " + Number(n[1]) + " Hz, which cannot be played";
+    case ReasonCode::DamagedFlacData: return "damaged FLAC data: " + reason.name;
+    case ReasonCode::CannotSeekInSound: return "cannot seek in the sound";
+    case ReasonCode::NoSuchPosition: return "no such position in the sound";
+    case ReasonCode::NoSoundOpen: return "no sound is open";
+    case ReasonCode::DecodingStopped: return "stopped";
     }
     return {};
 }

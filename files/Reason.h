@@ -86,10 +86,21 @@ enum class ReasonCode : uint8_t {
     EmptyNotMp3,              // the file holds no byte
     NoMpegFrames,             // it does not begin with MPEG audio frames (text, WAV, a movie, zeros...)
     NoMpegFramesAfterTag,     // an ID3v2 tag, and no MPEG audio frames after it
+
+    // Sound files decoded for listening to them and drawing them.
+    NotASoundFile,            // not a WAV, MP3 or FLAC file
+    DamagedMpegAudio,         // name: libmpg123's words, or none
+    NotAFlacStream,           // name: what the decoder met, or none
+    UnplayableFlacStream,     // numbers: its channels, its sample rate
+    DamagedFlacData,          // name: the decoder's state
+    CannotSeekInSound,
+    NoSuchPosition,           // a frame outside the sound
+    NoSoundOpen,
+    DecodingStopped,          // the caller asked it to stop
 };
 
 // The last code, for those who go through them all.
-inline constexpr ReasonCode kLastReasonCode = ReasonCode::NoMpegFramesAfterTag;
+inline constexpr ReasonCode kLastReasonCode = ReasonCode::DecodingStopped;
 
 struct Reason {
     ReasonCode code = ReasonCode::None;

@@ -34,8 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # version it was built against, which brings its libavutil; "extra" is
 # Debian's build with more codecs),
 # xdg-utils, through which the windows open files, folders and addresses, a
-# font for the Chinese texts, and Qt's own translations for its dialogs.
+# font for the Chinese texts, Qt's own translations for its dialogs, and a
+# sound server for listening to sounds in the window (Qt Multimedia, which
+# the window links, plays through PulseAudio or PipeWire's stand-in for it).
 string(REGEX MATCH "^[0-9]+" avcodec_major "${LIBAV_libavcodec_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libavcodec${avcodec_major} | libavcodec-extra${avcodec_major}, xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+    "libavcodec${avcodec_major} | libavcodec-extra${avcodec_major}, xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n, pulseaudio | pipewire-pulse")
 include(CPack)

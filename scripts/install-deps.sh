@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  zlib1g-dev liblzma-dev libmp3lame-dev nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
+  zlib1g-dev liblzma-dev libmp3lame-dev libmpg123-dev libflac-dev nlohmann-json3-dev
   libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils
+  pulseaudio pulseaudio-utils  # the preview's tests play through a sound server of their own
   fonts-wqy-microhei xdg-utils qt6-translations-l10n
   qt6-l10n-tools
   man-db appstream
@@ -19,7 +20,7 @@ packages=(
 # --package (what scripts/make-deb.sh builds and checks the package with).
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(ffmpeg lame time hyperfine) ;;
+    --bench) packages+=(ffmpeg lame mpg123 time hyperfine) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --screenshot) packages+=(xvfb xauth imagemagick) ;;
     --package) packages+=(dpkg-dev file lintian) ;;

@@ -222,14 +222,6 @@ Error reading &apos;%1&apos;: %2</translation>
         <translation>&amp;Automatically convert WAV files to MP3</translation>
     </message>
     <message>
-        <source>转换为 mp3 后删除 wave 文件。</source>
-        <translation>Delete WAV files after converting to MP3</translation>
-    </message>
-    <message>
-        <source>提取语音声音（Nellymoser、Speex、G.711）</source>
-        <translation>Extract speech (Nellymoser, Speex, G.711)</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -238,8 +230,39 @@ Error reading &apos;%1&apos;: %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>提取内嵌影片中的声音</source>
-        <translation>Extract the sounds of embedded movies</translation>
+        <source>转换为 mp3 后删除 wave 文件(&amp;D)。</source>
+        <translation>&amp;Delete WAV files after converting to MP3</translation>
+    </message>
+    <message>
+        <source>提取语音声音（Nellymoser、Speex、G.711）(&amp;S)</source>
+        <translation>Extract &amp;speech (Nellymoser, Speex, G.711)</translation>
+    </message>
+    <message>
+        <source>提取内嵌影片中的声音(&amp;E)</source>
+        <translation>Extract the sounds of &amp;embedded movies</translation>
+    </message>
+</context>
+<context>
+    <name>CPreviewStrip</name>
+    <message>
+        <source>空格或 Esc 停止，点击波形跳到该处</source>
+        <translation>Space or Esc stops; click the waveform to go there</translation>
+    </message>
+    <message>
+        <source>正在读取波形...</source>
+        <translation>Reading the waveform...</translation>
+    </message>
+    <message>
+        <source>无法读取波形：%1</source>
+        <translation>Cannot read the waveform: %1</translation>
+    </message>
+    <message>
+        <source>正在读取波形... %1%</source>
+        <translation>Reading the waveform... %1%</translation>
+    </message>
+    <message>
+        <source>试听：%1    %2</source>
+        <translation>Listening: %1    %2</translation>
     </message>
 </context>
 <context>
@@ -588,6 +611,94 @@ under Options and convert again.
     <message>
         <source>二进制数据 %1 中的内嵌影片：%2</source>
         <translation>embedded movie in binary data %1: %2</translation>
+    </message>
+    <message>
+        <source>试听(&amp;L)	Space</source>
+        <translation>&amp;Listen	Space</translation>
+    </message>
+    <message>
+        <source>没有找到音频输出设备，无法在窗口中试听。
+双击这个声音，可以用桌面的播放器打开它。</source>
+        <translation>No audio output was found: the sound cannot be played in the window.
+Double-click it to open it in the desktop&apos;s player.</translation>
+    </message>
+    <message>
+        <source>无法试听这个声音：
+
+%1
+
+%2</source>
+        <translation>Cannot play this sound:
+
+%1
+
+%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>……以及另外 %n 个文件</source>
+        <translation>
+            <numerusform>…and %n more file</numerusform>
+            <numerusform>…and %n more files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sonfex 正在处理文件。要取消并关闭窗口吗？
+
+正在处理的文件会先处理完。</source>
+        <translation>Sonfex is still at work on its files. Cancel, and close the window?
+
+The files in hand are finished first.</translation>
+    </message>
+    <message>
+        <source>转换 Swf 文件中 %d 共 %d...</source>
+        <comment>several movies in hand</comment>
+        <translation>Converting movies %d of %d...</translation>
+    </message>
+    <message>
+        <source>请先在上面的列表中选择一个已转换的影片。</source>
+        <translation>Select a converted movie in the upper list first.</translation>
+    </message>
+    <message>
+        <source>这个影片转换失败，没有可合并的 Mp3 文件：
+
+%1
+
+%2</source>
+        <translation>This movie could not be converted: it has no MP3 files to merge.
+
+%1
+
+%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>没有可合并的：这个影片有 %n 个 Mp3 文件，合并至少要两个。</source>
+        <translation>
+            <numerusform>Nothing to merge: this movie has %n MP3 file, and merging takes at least two.</numerusform>
+            <numerusform>Nothing to merge: this movie has %n MP3 files, and merging takes at least two.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>转换 wave 为 mp3 中 %d 共 %d...</source>
+        <comment>several files in hand</comment>
+        <translation>Converting WAV files %d of %d to MP3...</translation>
+    </message>
+</context>
+<context>
+    <name>CSoundPlayer</name>
+    <message>
+        <source>没有音频输出设备</source>
+        <translation>there is no audio output</translation>
+    </message>
+    <message>
+        <source>音频输出拒绝播放这个声音</source>
+        <translation>the audio output refused to play this sound</translation>
+    </message>
+</context>
+<context>
+    <name>CWaveformCache</name>
+    <message>
+        <source>找不到这个文件</source>
+        <translation>the file is not there</translation>
     </message>
 </context>
 <context>
@@ -972,6 +1083,42 @@ under Options and convert again.
     <message>
         <source>不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧</source>
         <translation>not an MP3 file: no MPEG audio frames follow its ID3v2 tag</translation>
+    </message>
+    <message>
+        <source>不是 WAV、MP3 或 FLAC 文件</source>
+        <translation>not a WAV, MP3 or FLAC file</translation>
+    </message>
+    <message>
+        <source>MPEG 音频已损坏，无法解码</source>
+        <translation>damaged MPEG audio, which cannot be decoded</translation>
+    </message>
+    <message>
+        <source>不是 FLAC 流</source>
+        <translation>not a FLAC stream</translation>
+    </message>
+    <message>
+        <source>这个 FLAC 流有 %1 个声道，采样率 %2 Hz，无法播放</source>
+        <translation>a FLAC stream of %1 channels at %2 Hz, which cannot be played</translation>
+    </message>
+    <message>
+        <source>FLAC 数据已损坏</source>
+        <translation>damaged FLAC data</translation>
+    </message>
+    <message>
+        <source>无法在声音中定位</source>
+        <translation>cannot seek in the sound</translation>
+    </message>
+    <message>
+        <source>声音中没有这个位置</source>
+        <translation>no such position in the sound</translation>
+    </message>
+    <message>
+        <source>没有打开的声音</source>
+        <translation>no sound is open</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
     </message>
 </context>
 <context>

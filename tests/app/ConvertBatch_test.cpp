@@ -99,6 +99,79 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
     }
 }
 
+// Esc cancels the batch also where the main window, not the progress window,
+// has the keyboard (a click on it, the desktop's focus rules): the movie in
+// hand completes, the rest keep what they had.
+TEST_F(ConvertBatchTest, EscInTheMainWindowCancelsTheBatch) {
+    AddMovies({1, 1, 1, 1});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    for (int movie = 1; movie <= 4; ++movie) Rewrite(movie, 2);
+    bool cancelled = false;
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
+        if (unit != 2) return;
+        dlg->activateWindow();
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        cancelled = progress.m_cancelled == 1;
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音"}));
+    // Afterwards Esc is nothing to the window again.
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// A close request on the main window during a batch (the desktop's ×,
+// Alt+F4) asks whether to cancel. No: the batch goes on to its end and the
+// window stays. Yes: the batch is cancelled, and the window closes once the
+// movie in hand is done.
+TEST_F(ConvertBatchTest, ClosingTheWindowDuringABatchAsksWhetherToCancel) {
+    const QString question = QStringLiteral("Sonfex 正在处理文件。要取消并关闭窗口吗？\n\n正在处理的文件会先处理完。");
+    AddMovies({1, 1, 1, 1});
+    dialogs.AnswerMessage(IDNO);
+    StepThroughUnits([&](CProgressDlg&, int unit) {
+        if (unit == 2) dlg->close();
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    Settle();
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, question);
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(dialogs.History()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(4, "1 声音"));
+    EXPECT_TRUE(dlg->isVisible());
+
+    for (int movie = 1; movie <= 4; ++movie) Rewrite(movie, 2);
+    dialogs.AnswerMessage(IDYES);
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    ASSERT_EQ(dialogs.History().size(), 2u);
+    EXPECT_EQ(dialogs.History()[1].text, question);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音"}));
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+// After a cancelled batch the selected movie's sounds are listed, also
+// when the batch never got to it.
+TEST_F(ConvertBatchTest, AfterACancelTheSelectedMoviesSoundsAreListed) {
+    AddMovies({1, 1, 3});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    apptest::SelectRows(dlg->m_swfList, {2});
+    ASSERT_EQ(dlg->m_mp3List.GetItemCount(), 3);
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
+        if (unit == 1) progress.Cancel();
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    EXPECT_EQ(dlg->m_swfList.GetItemText(2, 2), QStringLiteral("3 声音"));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"movie3_001.wav", "movie3_002.wav", "movie3_003.wav"}));
+    EXPECT_EQ(dlg->m_waveCount, 3);
+}
+
 // The window is disabled during a batch, yet every image button and caption
 // button looks exactly as it does at rest.
 TEST_F(ConvertBatchTest, TheButtonsLookDuringABatchAsAtRest) {

@@ -157,6 +157,10 @@ TEST_F(MergeDlgTest, TemplateColumnsAndTitle) {
         QRect rect;
         QString text;
     };
+    // The buttons keep the template's right edge, tops and heights; their
+    // column is as wide as the widest label needs with room on both sides
+    // (the template's 71 pixels are too few for "重新载入(L)"), and the list
+    // keeps a gap to them.
     const Place places[] = {
         {CMergeDlg::IDC_LIST, {11, 11, 467, 381}, ""},
         {CMergeDlg::IDC_MERGE, {492, 23, 71, 21}, "合并(&M)"},
@@ -166,17 +170,27 @@ TEST_F(MergeDlgTest, TemplateColumnsAndTitle) {
         {CMergeDlg::IDC_MOVE_DOWN, {492, 170, 71, 21}, "下移(&D)"},
         {CMergeDlg::IDC_CLOSE, {492, 215, 71, 21}, "关闭(&C)"},
     };
+    const int column = dlg.m_mergeButton.width();
     QList<int> tabOrder;
     for (const Place& place : places) {
         SCOPED_TRACE(place.id);
         QWidget* control = dlg.GetDlgItem(place.id);
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->isVisible());
-        EXPECT_EQ(control->geometry(), place.rect);
         if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->geometry().right(), place.rect.right());
+            EXPECT_EQ(button->geometry().top(), place.rect.top());
+            EXPECT_EQ(button->height(), place.rect.height());
+            EXPECT_EQ(button->width(), column);
+            EXPECT_GE(button->width(), place.rect.width());
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(QString(place.text).remove('&')) + 12);
             EXPECT_EQ(button->text(), place.text);
             EXPECT_FALSE(button->autoDefault());
             EXPECT_FALSE(button->isDefault());
+        } else {
+            EXPECT_EQ(control->geometry().topLeft(), place.rect.topLeft());
+            EXPECT_EQ(control->height(), place.rect.height());
+            EXPECT_LE(control->geometry().right() + 7, dlg.m_mergeButton.geometry().left());
         }
         tabOrder << place.id;
     }

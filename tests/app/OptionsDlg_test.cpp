@@ -2,6 +2,7 @@
 // values, and which ways of ending it hand the changes back.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QTest>
 #include <QTimer>
 
@@ -37,9 +38,9 @@ TEST(OptionsDlgTest, Template) {
     };
     const Place places[] = {
         {COptionsDlg::IDC_AUTO_WAVE2MP3, {23, 38, 288, 15}, "自动转换 wave 为 mp3(&A)。"},
-        {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件。"},
-        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 89, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
-        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 114, 288, 15}, "提取内嵌影片中的声音"},
+        {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件(&D)。"},
+        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 89, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）(&S)"},
+        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 114, 288, 15}, "提取内嵌影片中的声音(&E)"},
         {IDOK, {156, 156, 71, 21}, "确定"},
         {IDCANCEL, {240, 156, 71, 21}, "取消"},
     };
@@ -151,6 +152,30 @@ TEST(OptionsDlgTest, AltATogglesTheFirstBox) {
     }
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.m_autoWave2Mp3, 1);  // the member changes only on OK
+}
+
+// Each box has its key: Alt and the letter of its text toggles it alone.
+TEST(OptionsDlgTest, EveryBoxHasItsAltKey) {
+    COptionsDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.m_cancelButton.setFocus();
+    QCheckBox* const boxes[] = {&dlg.m_autoWave2Mp3Check, &dlg.m_delWavAfterCnvCheck, &dlg.m_extractSpeechCheck,
+                                &dlg.m_extractEmbeddedCheck};
+    const Qt::Key keys[] = {Qt::Key_A, Qt::Key_D, Qt::Key_S, Qt::Key_E};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<bool> before;
+        for (QCheckBox* box : boxes) before.push_back(box->isChecked());
+        QTest::keyClick(&dlg.m_cancelButton, keys[i], Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[i]->isChecked() != before[static_cast<size_t>(i)]; }, 5000));
+        for (int j = 0; j < 4; ++j) {
+            if (j != i) {
+                EXPECT_EQ(boxes[j]->isChecked(), before[static_cast<size_t>(j)]);
+            }
+        }
+    }
 }
 
 // The main window's Options command: the third and fourth boxes show the

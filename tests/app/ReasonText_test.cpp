@@ -102,6 +102,16 @@ const Row kRows[] = {
     {C::NoMpegFrames, "不是 MP3 文件：其中没有 MPEG 音频帧", "not an MP3 file: it holds no MPEG audio frames"},
     {C::NoMpegFramesAfterTag, "不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧",
      "not an MP3 file: no MPEG audio frames follow its ID3v2 tag"},
+    {C::NotASoundFile, "不是 WAV、MP3 或 FLAC 文件", "not a WAV, MP3 or FLAC file"},
+    {Named(C::DamagedMpegAudio, "Invalid RVA mode."), "MPEG 音频已损坏，无法解码", "damaged MPEG audio, which cannot be decoded"},
+    {Named(C::NotAFlacStream, "lost sync"), "不是 FLAC 流", "not a FLAC stream"},
+    {Num(C::UnplayableFlacStream, 9, 44100), "这个 FLAC 流有 9 个声道，采样率 44100 Hz，无法播放",
+     "a FLAC stream of 9 channels at 44100 Hz, which cannot be played"},
+    {Named(C::DamagedFlacData, "FLAC__STREAM_DECODER_ABORTED"), "FLAC 数据已损坏", "damaged FLAC data"},
+    {C::CannotSeekInSound, "无法在声音中定位", "cannot seek in the sound"},
+    {C::NoSuchPosition, "声音中没有这个位置", "no such position in the sound"},
+    {C::NoSoundOpen, "没有打开的声音", "no sound is open"},
+    {C::DecodingStopped, "已停止", "stopped"},
 };
 
 class ReasonTextTest : public testing::Test {

@@ -109,7 +109,9 @@ TEST(ScoopaIgnoringHangUp, GoesOnWhenItComes) {
     ASSERT_EQ(out.List().size(), whole.size());
     for (const auto& [name, bytes] : whole) EXPECT_TRUE(ReadFile(out.File(name)) == bytes) << name;
     const Bytes shown = ReadFile(home.File("out"));
-    EXPECT_EQ(std::string(shown.begin(), shown.end()), "呵呵，真的很方便，这么快就完成了！\n");
+    EXPECT_EQ(std::string(shown.begin(), shown.end()), "呵呵，真的很方便，这么快就完成了！\n\n写入了 " +
+                                                           std::to_string(whole.size()) + " 个声音文件，在：\n" +
+                                                           out.Path() + "/\n");
 }
 
 }  // namespace

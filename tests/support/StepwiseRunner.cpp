@@ -32,7 +32,12 @@ size_t StepwiseRunner::Run(const BatchJob& job) {
             }
         }
         if (unit == kNone || cancelled_) break;
-        if (job.between) job.between(BatchProgress{done, {unit}});
+        if (job.between) {
+            BatchProgress now{done, {unit}};
+            for (size_t u = unit + 1; u < job.units && now.inHand.size() < inHand_; ++u)
+                if (startable(u)) now.inHand.push_back(u);
+            job.between(now);
+        }
         if (cancelled_) break;
         started[unit] = 1;
         if (act_) act_(unit);

@@ -27,6 +27,10 @@ public:
     void SetOrder(Order order) { order_ = order; }
     // act(unit) runs as each unit starts (unit from 0); empty: nothing.
     void AtUnit(std::function<void(size_t unit)> act) { act_ = std::move(act); }
+    // The batch's duties see up to count units in hand as each unit starts:
+    // it and the next ones that may start, as several workers would hold
+    // them (the units still go one at a time).
+    void ShowInHand(size_t count) { inHand_ = count; }
 
     size_t Run(const BatchJob& job) override;
     void Cancel() override { cancelled_ = true; }
@@ -34,6 +38,7 @@ public:
 private:
     Order order_ = Order::kLowestFirst;
     std::function<void(size_t)> act_;
+    size_t inHand_ = 1;
     std::atomic<bool> cancelled_{false};
 };
 

@@ -180,6 +180,20 @@ std::string StartWithoutDisplayProblem(const std::string& program, const std::st
     return {};
 }
 
+std::string StartWithoutThreadsProblem(const std::string& program, const std::string& name,
+                                       const std::string& preload, const std::string& home) {
+    const ProgramEnd end = WaitForProgram(StartProgram(program,
+                                                       {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + home,
+                                                        "QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + preload},
+                                                       home + "/err"));
+    if (!end.exited) return "ended by signal " + std::to_string(end.status) + ": " + end.err;
+    if (end.status != 1) return "exit status " + std::to_string(end.status) + ": " + end.err;
+    const std::string expected =
+        name + ": cannot start the threads that paint the window: Resource temporarily unavailable\n";
+    if (end.err != expected) return "not the line expected: " + end.err;
+    return {};
+}
+
 bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal) {
     if (started.pid <= 0) return false;
     const unsigned long long bit = 1ull << (signal - 1);

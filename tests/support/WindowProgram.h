@@ -81,6 +81,15 @@ const std::vector<UnusableDisplay>& UnusableDisplays();
 std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
                                        const UnusableDisplay& display, const std::string& home);
 
+// Starts the program (named name in its messages) on the offscreen platform
+// where no thread can start (preload, a library such as
+// support/NoThreads.c), in a session whose home is home. It must exit with
+// status 1, never hang or end by a signal, after the one line "<name>:
+// cannot start the threads that paint the window: Resource temporarily
+// unavailable". Returns what went wrong, empty when nothing did.
+std::string StartWithoutThreadsProblem(const std::string& program, const std::string& name,
+                                       const std::string& preload, const std::string& home);
+
 // True once the running program ignores signal, looked at in /proc until it does
 // or 60 s have passed. The program is then killed and reaped.
 bool IgnoresSignalOnceStarted(const StartedProgram& started, int signal);

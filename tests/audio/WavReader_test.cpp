@@ -1,12 +1,12 @@
-// The WAV reader behind EncodeWavToMp3: header walk, sample widening,
-// blocks and the end of the sample data.
+// The WAV reader behind EncodeWavToMp3 and the sound decoder: header walk,
+// sample widening, blocks, 16-bit frames and the end of the sample data.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "audio/WavToMp3.h"
+#include "audio/WavReader.h"
 #include "support/Bytes.h"
 #include "support/WavWriter.h"
 
@@ -18,7 +18,6 @@ class WavReader : public testing::Test {
 protected:
     ~WavReader() override {
         if (file_) std::fclose(file_);
-        lame_close(gfp_);
     }
 
     // Writes the WAV, opens it and reads its header from wherever the file stands.
@@ -27,7 +26,7 @@ protected:
         file_ = std::fopen(dir_.File("in.wav").c_str(), "rb");
         if (!file_) throw std::runtime_error("cannot open the test WAV");
         std::fseek(file_, 0, SEEK_END);  // the header is read from the start regardless
-        return ReadWavHeader(gfp_, file_, format_);
+        return ReadWavHeader(file_, format_);
     }
 
     // Frames of every block until the reader reports the end.
@@ -42,7 +41,6 @@ protected:
     }
 
     TempDir dir_;
-    lame_global_flags* gfp_ = lame_init();
     FILE* file_ = nullptr;
     WavFormat format_;
     std::vector<int> left_ = std::vector<int>(kMaxFramesPerBlock, 0x55555555);
@@ -62,7 +60,7 @@ struct HeaderCase {
     std::function<WavSpec()> spec;
     long firstSampleAt;
     uint32_t width;
-    unsigned long sampleCount;  // handed to the encoder
+    unsigned long sampleCount;  // sample frames declared
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
@@ -78,9 +76,7 @@ TEST_P(WavHeader, StopsAtTheFirstSampleAndDescribesTheInput) {
     EXPECT_EQ(format_.bitsPerSample, spec.bitsPerSample);
     EXPECT_EQ(format_.readWidth, GetParam().width);
     EXPECT_EQ(format_.countWidth, GetParam().width);
-    EXPECT_EQ(lame_get_num_channels(gfp_), spec.channels);
-    EXPECT_EQ(lame_get_in_samplerate(gfp_), static_cast<int>(spec.sampleRate));
-    EXPECT_EQ(lame_get_num_samples(gfp_), GetParam().sampleCount);
+    EXPECT_EQ(WavFrameCount(format_), GetParam().sampleCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,12 +218,41 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"EmptyData", [] { return Spec(2, 16, Bytes{}); }, {0}}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// 16-bit frames, channels interleaved: 16-bit data as it stands (the last
+// partial frame dropped), 8-bit samples about silence at 128, wider ones
+// with their top 16 bits.
+TEST_F(WavReader, Frames16KeepTheTopSixteenBitsInterleaved) {
+    const struct {
+        const char* name;
+        uint16_t channels, bits;
+        Bytes samples;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        {"Stereo16", 2, 16, Bytes{0x01, 0x00, 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x12}, {1, -32768, 32767, -1}},
+        {"Mono8", 1, 8, Bytes{0x00, 0x80, 0xFF}, {-32768, 0, 32512}},
+        {"Stereo24", 2, 24, Bytes{0x01, 0x02, 0x03, 0xFF, 0xFF, 0x80}, {0x0302, -32513}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(BuildWav(Spec(c.channels, c.bits, c.samples))));
+        std::vector<int16_t> out(16, 0x5555);
+        const long frames = static_cast<long>(c.expected.size() / c.channels);
+        ASSERT_EQ(ReadWavFrames16(file_, out.data(), 8, format_), frames);
+        EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + static_cast<long>(c.expected.size())), c.expected);
+        EXPECT_EQ(ReadWavFrames16(file_, out.data(), 8, format_), 0);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
 // A read that fails is not the end of the data: it must not pass for one.
 TEST_F(WavReader, ReadErrorIsNotTheEnd) {
     file_ = std::fopen(dir_.Path().c_str(), "rb");  // a folder opens but cannot be read
     ASSERT_NE(file_, nullptr);
     format_.channels = 2, format_.readWidth = 2, format_.dataLeft = 4000;
     EXPECT_EQ(ReadWavBlock(file_, left_.data(), right_.data(), 1152, format_), -1);
+    int16_t frames[8];
+    EXPECT_EQ(ReadWavFrames16(file_, frames, 4, format_), -1);
 }
 
 }  // namespace
