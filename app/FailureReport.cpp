@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/ReasonText.h"
 #include "platform/FileHelpers.h"
 
 namespace {
@@ -30,13 +31,13 @@ QString CFailureReport::Text() const {
 void CLostSounds::Add(const UnwrittenSound& sound) {
     const QString path = PathToText(sound.path);
     switch (sound.kind) {
-    case UnwrittenSound::Kind::NotWritten:
-        m_notWritten.Add(Tr(QT_TRANSLATE_NOOP("CSonfexDlg", "无法写入：")) + QString::fromLocal8Bit(sound.reason), path);
+    case UnwrittenSound::Kind::NotWritten: m_notWritten.Add(ReasonText(sound.reason), path); break;
+    case UnwrittenSound::Kind::Cut: m_cut.Add(ReasonText(sound.reason), path); break;
+    case UnwrittenSound::Kind::NotConverted:
+        // The MP3 file it could not become, and why.
+        m_notConverted.Add(Tr(QT_TRANSLATE_NOOP("CSonfexDlg", "%1：%2")).arg(PathToText(sound.mp3Name), ReasonText(sound.reason)),
+                           path);
         break;
-    case UnwrittenSound::Kind::Cut:
-        m_cut.Add(Tr(QT_TRANSLATE_NOOP("CSonfexDlg", "WAV 文件不能超过 4 GiB，声音已截断")), path);
-        break;
-    case UnwrittenSound::Kind::NotConverted: m_notConverted.Add(QString::fromLocal8Bit(sound.reason), path); break;
     }
 }
 

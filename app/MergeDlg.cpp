@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <QShowEvent>
-
+#include "app/ReasonText.h"
 #include "app/SoundRowTexts.h"
 #include "files/PosixFiles.h"
 #include "platform/AppTitle.h"
@@ -34,10 +33,25 @@ constexpr ColumnSpec kColumns[] = {
 constexpr int kFileColumn = 1;
 constexpr int kPathColumn = 6;
 
+// Why a file that could be read is not merged, naming it; empty for the
+// other reasons.
+QString RefusalText(ReasonCode refusal, const QString& path) {
+    switch (refusal) {
+        case ReasonCode::EmptyNotMp3: return CMergeDlg::tr("'%1' 是空文件，不是 MP3 文件。").arg(path);
+        case ReasonCode::NoMpegFrames: return CMergeDlg::tr("'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。").arg(path);
+        case ReasonCode::NoMpegFramesAfterTag:
+            return CMergeDlg::tr("'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。").arg(path);
+        default: break;
+    }
+    return {};
+}
+
 // What the user is told when the join failed.
 QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& result) {
-    const QString reason = QString::fromLocal8Bit(SystemText(result.error));
+    const QString reason = SystemErrorText(result.error);
     QString text = CMergeDlg::tr("合并 mp3 文件到 '%1' 失败。").arg(PathToText(outputPath));
+    if (const QString refusal = RefusalText(result.inputReason.code, PathToText(result.failedInput)); !refusal.isEmpty())
+        return text + QStringLiteral("\n\n") + refusal;
     if (!result.failedInput.empty())
         return text + CMergeDlg::tr("\n\n读取 '%1' 时出错：%2").arg(PathToText(result.failedInput), reason);
     return text + QStringLiteral("\n\n") + reason;
@@ -46,7 +60,7 @@ QString JoinFailureText(const std::string& outputPath, const Mp3JoinResult& resu
 }  // namespace
 
 CMergeDlg::CMergeDlg(QWidget* parent)
-    : QDialog(parent),
+    : CDialog(parent),
       m_list(this),
       m_mergeButton(this),
       m_reloadButton(this),
@@ -63,6 +77,10 @@ CMergeDlg::~CMergeDlg() {
     m_list.DeleteAllRows();
 }
 
+// Pixels between a button's words and its edges, and between the list and the buttons.
+constexpr int kButtonTextRoom = 6;
+constexpr int kListButtonsGap = 7;
+
 // Gives every control of the template its id, text, rectangle and tab place.
 void CMergeDlg::CreateControls() {
     setWindowTitle(tr("合并 Mp3"));
@@ -78,13 +96,13 @@ void CMergeDlg::CreateControls() {
                             {&m_moveDownButton, IDC_MOVE_DOWN, tr("下移(&D)"), 328, 113, 47, 14},
                             {&m_closeButton, IDC_CLOSE, tr("关闭(&C)"), 328, 143, 47, 14},
                         });
+    FitButtonColumn();
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
         // Enter presses no button of this dialog, whichever has the focus.
         button->setAutoDefault(false);
         button->setDefault(false);
-        const int id = button->objectName().toInt();
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     }
+    IssueCommands({&m_mergeButton, &m_reloadButton, &m_removeButton, &m_moveUpButton, &m_moveDownButton, &m_closeButton});
 
     m_commands = {
         {IDC_MERGE, [this] { OnMerge(); }},       {IDC_RELOAD, [this] { OnReload(); }},
@@ -97,23 +115,25 @@ void CMergeDlg::CreateControls() {
     connect(&m_list, &CSortListCtrl::itemDoubleClicked, this, &CMergeDlg::OnDblclkList);
 }
 
-void CMergeDlg::OnCommand(int id) {
-    const auto found = m_commands.find(id);
-    if (found != m_commands.end()) found->second();
-}
-
-QWidget* CMergeDlg::GetDlgItem(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-void CMergeDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) OnInitDialog();
-    QDialog::showEvent(event);
+// The template's buttons are narrower than their words in this font
+// ("重新载入(L)" would touch its edges): the column widens to the left to the
+// widest label with room on both sides, one width for all, and the list gives
+// up what it takes.
+void CMergeDlg::FitButtonColumn() {
+    QPushButton* const buttons[] = {&m_mergeButton,  &m_reloadButton,   &m_removeButton,
+                                    &m_moveUpButton, &m_moveDownButton, &m_closeButton};
+    int widest = 0;
+    for (const QPushButton* button : buttons)
+        widest = std::max(widest, button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')));
+    const int needed = widest + 2 * kButtonTextRoom;
+    const int extra = needed - m_mergeButton.width();
+    if (extra <= 0) return;
+    for (QPushButton* button : buttons) button->setGeometry(button->geometry().adjusted(-extra, 0, 0, 0));
+    const int gap = m_mergeButton.geometry().left() - (m_list.geometry().right() + 1);
+    if (gap < kListButtonsGap) m_list.setGeometry(m_list.geometry().adjusted(0, 0, gap - kListButtonsGap, 0));
 }
 
 void CMergeDlg::OnInitDialog() {
-    if (m_initialised) return;
-    m_initialised = true;
     int column = 0;
     for (const ColumnSpec& spec : kColumns)
         m_list.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);

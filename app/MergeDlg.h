@@ -1,15 +1,13 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <QDialog>
 #include <QPushButton>
 
 #include "app/SortListCtrl.h"
 #include "audio/MergeMp3Files.h"
+#include "platform/Dialog.h"
 #include "swf/SoundFileInfo.h"
 
 // The merge dialog: the MP3 files of one movie in a list the user orders,
@@ -19,7 +17,7 @@
 // records included) before the dialog is shown, then runs it with exec();
 // the rows point into `records`, which must not change while the dialog is
 // open. Nothing is written back.
-class CMergeDlg : public QDialog {
+class CMergeDlg : public CDialog {
     Q_OBJECT
 
 public:
@@ -37,14 +35,6 @@ public:
 
     explicit CMergeDlg(QWidget* parent = nullptr);
     ~CMergeDlg() override;
-
-    // Runs when the dialog is first shown: columns, rows, button states.
-    void OnInitDialog();
-
-    // Every button issues its id into the dialog's command table.
-    void OnCommand(int id);
-    // The control of template 207 with that id, or null.
-    QWidget* GetDlgItem(int id) const;
 
     // The rows.
     void FillList();
@@ -83,13 +73,12 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // Columns, rows, button states.
+    void OnInitDialog() override;
 
 private:
     void CreateControls();
+    void FitButtonColumn();
     // The path of a row's file, as its record holds it.
     std::string RowPath(int row) const;
-
-    std::map<int, std::function<void()>> m_commands;
-    bool m_initialised = false;
 };

@@ -1,13 +1,10 @@
 #include "app/OptionsDlg.h"
 
-#include <QShowEvent>
-
 #include "platform/DialogTemplate.h"
 #include "platform/UserDialogs.h"
 
-
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent),
+    : CDialog(parent),
       m_group(this),
       m_autoWave2Mp3Check(this),
       m_delWavAfterCnvCheck(this),
@@ -32,13 +29,13 @@ void COptionsDlg::CreateControls() {
                         {
                             {&m_group, kNoControlId, tr("转换选项"), 7, 7, 207, 69},
                             {&m_autoWave2Mp3Check, IDC_AUTO_WAVE2MP3, tr("自动转换 wave 为 mp3(&A)。"), 15, 25, 192, 10},
-                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, tr("转换为 mp3 后删除 wave 文件。"), 15, 42, 192, 10},
+                            {&m_delWavAfterCnvCheck, IDC_DEL_WAV_AFTER_CNV, tr("转换为 mp3 后删除 wave 文件(&D)。"), 15, 42, 192, 10},
                             {&m_waveAsFlacCheck, IDC_WAVE_AS_FLAC, tr("以 flac 代替 wave 保存（无损压缩）(&F)"), 15, 59, 192, 10},
                             {&m_extractGroup, kNoControlId, tr("提取选项"), 7, 82, 207, 86},
-                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, tr("提取语音声音（Nellymoser、Speex、G.711）"), 15, 100, 192, 10},
-                            {&m_extractEmbeddedCheck, IDC_EXTRACT_EMBEDDED, tr("提取内嵌影片中的声音"), 15, 117, 192, 10},
-                            {&m_streamTimelineCheck, IDC_STREAM_TIMELINE, tr("声音流按时间轴对齐"), 15, 134, 192, 10},
-                            {&m_soundtrackCheck, IDC_SOUNDTRACK, tr("导出影片原声（混音）"), 15, 151, 192, 10},
+                            {&m_extractSpeechCheck, IDC_EXTRACT_SPEECH, tr("提取语音声音（Nellymoser、Speex、G.711）(&S)"), 15, 100, 192, 10},
+                            {&m_extractEmbeddedCheck, IDC_EXTRACT_EMBEDDED, tr("提取内嵌影片中的声音(&E)"), 15, 117, 192, 10},
+                            {&m_streamTimelineCheck, IDC_STREAM_TIMELINE, tr("声音流按时间轴对齐(&T)"), 15, 134, 192, 10},
+                            {&m_soundtrackCheck, IDC_SOUNDTRACK, tr("导出影片原声（混音）(&M)"), 15, 151, 192, 10},
                             {&m_okButton, IDOK, tr("确定"), 104, 175, 47, 14},
                             {&m_cancelButton, IDCANCEL, tr("取消"), 160, 175, 47, 14},
                         });
@@ -57,29 +54,10 @@ void COptionsDlg::CreateControls() {
         {IDOK, [this] { OnOK(); }},
         {IDCANCEL, [this] { OnCancel(); }},
     };
-    for (QPushButton* button : {&m_okButton, &m_cancelButton}) {
-        const int id = button->objectName().toInt();
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-    }
-}
-
-void COptionsDlg::OnCommand(int id) {
-    const auto found = m_commands.find(id);
-    if (found != m_commands.end()) found->second();
-}
-
-QWidget* COptionsDlg::GetDlgItem(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-void COptionsDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) OnInitDialog();
-    QDialog::showEvent(event);
+    IssueCommands({&m_okButton, &m_cancelButton});
 }
 
 void COptionsDlg::OnInitDialog() {
-    if (m_initialised) return;
-    m_initialised = true;
     UpdateData(false);
     m_autoWave2Mp3Check.setFocus();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
+
+#include "platform/Dialog.h"
 
 // The Options dialog: the conversion options as check boxes, in two groups:
 // the files a sound becomes (MP3, or FLAC: the two boxes exclude each
@@ -16,7 +15,7 @@
 // The caller sets the members, runs the dialog with exec() and takes the
 // members back when it returns QDialog::Accepted (OK). Cancel, Esc and the
 // window's close button change no member.
-class COptionsDlg : public QDialog {
+class COptionsDlg : public CDialog {
     Q_OBJECT
 
 public:
@@ -37,14 +36,6 @@ public:
     // Moves the members into the check boxes (false) or the check boxes into
     // the members (true).
     void UpdateData(bool saveAndValidate);
-
-    // Runs when the dialog is first shown: the members go into the check boxes.
-    void OnInitDialog();
-
-    // Every button issues its id into the dialog's command table.
-    void OnCommand(int id);
-    // The control of template 206 with that id, or null.
-    QWidget* GetDlgItem(int id) const;
 
     // OK (also Enter) takes the check boxes and ends with Accepted; Cancel ends
     // with Rejected and takes nothing.
@@ -74,11 +65,9 @@ public:
     QPushButton m_cancelButton;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // The members go into the check boxes.
+    void OnInitDialog() override;
 
 private:
     void CreateControls();
-
-    std::map<int, std::function<void()>> m_commands;
-    bool m_initialised = false;
 };

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "batch/BatchRunner.h"
+
 class CProgressDlg;
 class QWidget;
 
@@ -16,17 +18,20 @@ class QWidget;
 // looked at while they do, the progress window is closed and the window
 // enabled again. Failures are reported by the caller.
 //
-// The units' work runs on worker threads, each worker taking the next unit as
-// soon as it is free, while the user-interface thread takes in the finished
-// ones (done) and handles its events every few milliseconds, so the windows
-// repaint during a long movie and a batch of a hundred thousand short units
-// is not slowed by handing each over. With several workers the text names
-// the units in hand ("3、4 of 24"; past four, the first three and "…") and
-// the bar counts the units done and one in hand.
-// Cancel stops every worker after its unit in hand: every unit whose work
-// ran is taken in, and no other starts.
+// The units run as a batch of the window's runner (batch/BatchRunner.h): on
+// worker threads, each worker taking the next unit as soon as it is free,
+// while the user-interface thread takes in the finished ones (done) and
+// handles its events every few milliseconds, so the windows repaint during
+// a long movie and a batch of a hundred thousand short units is not slowed
+// by handing each over. With several workers the text names the units in
+// hand ("3、4 of 24"; past four, the first three and "…") and the bar counts
+// the units done and one in hand. Cancel stops every worker after its unit
+// in hand: every unit whose work ran is taken in, and no other starts.
 struct ProgressJob {
     QString textFormat;  // printf format of the text, given the unit's number and the count
+    // The same when several units in hand are named ("Converting movies 3, 4
+    // of 24"); empty: textFormat.
+    QString textFormatSeveral;
     int count = 0;       // number of units
     // Unit i (from 0) on a worker thread; worker (from 0, below workers)
     // tells which worker runs it, for what a worker keeps from one unit to
@@ -35,8 +40,9 @@ struct ProgressJob {
     // and done reads.
     std::function<void(int unit, int worker)> work;
     // Then on the user-interface thread, as each unit's work returns (in
-    // unit order with one worker); may be empty.
-    std::function<void(int unit)> done;
+    // unit order with one worker); may be empty. kOutOfMemory: the work ran
+    // out of memory and its results are not there.
+    std::function<void(int unit, UnitEnd end)> done;
     // Units worked at once, each by a worker of its own. Fewer when the
     // system cannot start that many threads: at worst the user-interface
     // thread works the units itself, between its events.
@@ -61,15 +67,14 @@ QString ProgressUnitsText(const QString& format, const std::vector<int>& units, 
 // it to RunProgressJob keeps it in a QPointer.
 CProgressDlg* ShowProgress(QWidget* owner, const QString& text);
 
-// Runs task on a worker thread and handles the user-interface thread's
-// events until it has finished (on the user-interface thread itself when no
-// worker thread can be started).
+// Runs task on one of the window's worker threads and handles the
+// user-interface thread's events until it has finished (on the
+// user-interface thread itself when no worker thread can be started).
 void RunResponsively(const std::function<void()>& task);
 
-// Called on the user-interface thread as each unit starts (after its text is
-// shown), before its work. Tests use it to act at a given unit: while one is
-// set, each unit's work waits for it, and the observer sees the units in the
-// order the workers take them. With one worker the units go one at a time
-// (the next starts once the last is taken in). Null removes it.
-using ProgressObserver = std::function<void(CProgressDlg& progress, int unit)>;
-void SetProgressObserver(ProgressObserver observer);
+// The runner of the window's batches: its own workers, kept for the life of
+// the program, unless another was installed.
+IBatchRunner& BatchRunner();
+// Installs a runner (null restores the window's own). The caller keeps
+// ownership.
+void SetBatchRunner(IBatchRunner* runner);

@@ -30,4 +30,6 @@ enum ResourceId : int {
     ID_WAVES_TO_MP3 = 32779,
     ID_ALL_WAVES_TO_MP3 = 32780,
     ID_MERGE_MP3_ENTRY = 32781,
+    // Beyond the original design: listening to a sound in the window.
+    ID_PREVIEW_SOUND = 32782,
 };

@@ -6,15 +6,20 @@
 #include <QScreen>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QApplication>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QWindow>
 
 #include "app/Resource.h"
+#include "app/WindowSkin.h"
 #include "controls/AboutDlg.h"
 #include "res/Resources.h"
 #include "platform/AppTitle.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Messages.h"
+#include "platform/PaintImages.h"
 
 namespace {
 
@@ -37,6 +42,11 @@ constexpr ControlPlace kFixedLayout[] = {
     {IDC_HELP, 9, 459, 110, 35},       {IDC_CLOSE, 597, 5, 20, 20},        {IDC_MINIMIZE, 575, 5, 20, 20},
     {IDC_SWF_LIST, 138, 59, 480, 203}, {IDC_MP3_LIST, 138, 269, 480, 248},
 };
+
+// The skin's title band, where a double click maximizes the window, and the
+// band along the window's edges that resizes it.
+constexpr int kTitleBandHeight = 46;
+constexpr int kResizeBorder = 4;
 
 // The face of each image button: its bitmap, black around the face.
 constexpr std::pair<int, int> kButtonFaces[] = {
@@ -64,12 +74,17 @@ CSonfexDlg::CSonfexDlg(QWidget* parent)
       m_aboutButton(this),
       m_helpButton(this),
       m_closeButton(this),
-      m_minimizeButton(this) {
+      m_minimizeButton(this),
+      m_preview(this) {
     CreateControls();
     OnInitDialog();
 }
 
 CSonfexDlg::~CSonfexDlg() {
+    // The audio output lets events through while it closes: the window must
+    // still be whole then.
+    StopPreview();
+    m_preview.Player().ReleaseOutputs();
     FreeAllItems();
     // The lists outlive this part of the window: nothing may call back into it.
     m_swfList.blockSignals(true);
@@ -109,6 +124,8 @@ void CSonfexDlg::CreateControls() {
     connect(&m_swfList, &CSortListCtrl::currentItemChanged, this, &CSonfexDlg::OnSwfItemChanged);
     connect(&m_swfList, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_MOVIE); });
     connect(&m_mp3List, &CSortListCtrl::itemDoubleClicked, this, [this] { OnCommand(ID_OPEN_SOUND); });
+    m_mp3ListPlace = m_mp3List.geometry();
+    connect(&m_preview, &CPreviewStrip::Stopped, this, &CSonfexDlg::LayoutLists);
 
     CreateCommands();
 }
@@ -135,6 +152,7 @@ void CSonfexDlg::CreateCommands() {
     m_commands[ID_SAVE_SOUND_AS] = {[this] { OnSaveAs(); }, mp3OneSelected};
     m_commands[ID_OPEN_SOUND_FOLDER] = {[this] { OnOpenFolder(ID_OPEN_SOUND_FOLDER); }, mp3OneSelected};
     m_commands[ID_DELETE_SOUNDS] = {[this] { OnDeleteSounds(); }, mp3Selected};
+    m_commands[ID_PREVIEW_SOUND] = {[this] { OnPreviewSound(); }, mp3OneSelected};
     m_commands[ID_WAVES_TO_MP3] = {[this] { OnConvertToMp3(); }, [this] {
                                        for (int row : m_mp3List.GetSelectedRows())
                                            if (IsWaveRow(row)) return true;
@@ -142,9 +160,12 @@ void CSonfexDlg::CreateCommands() {
                                    }};
     m_commands[ID_ALL_WAVES_TO_MP3] = {[this] { OnConvertAllToMp3(); }, [this] { return m_waveCount != 0; }};
     m_commands[IDC_MERGE_MP3] = {[this] { OnMergeMp3(); }, {}};
-    // The MP3 list's entry does what the button does, and is enabled exactly
-    // when the button would open the dialog.
-    m_commands[ID_MERGE_MP3_ENTRY] = {[this] { OnMergeMp3(); }, [this] { return MergeSource() != nullptr; }};
+    // The MP3 list's entry does what the button does, and is enabled while
+    // the MP3 list shows a movie's files.
+    m_commands[ID_MERGE_MP3_ENTRY] = {[this] {
+                                          if (MergeSource() != nullptr) OnMergeMp3();
+                                      },
+                                      [this] { return MergeSource() != nullptr; }};
     m_commands[IDC_OPTIONS] = {[this] { OnOptions(); }, {}};
     m_commands[IDC_ABOUT] = {[this] { OnAbout(); }, {}};
     m_commands[IDC_HELP] = {[this] { OnHelp(); }, {}};
@@ -158,6 +179,7 @@ void CSonfexDlg::OnCommand(int id) {
     if (m_busy) return;
     const auto found = m_commands.find(id);
     if (found != m_commands.end() && found->second.handler) found->second.handler();
+    CloseIfAsked();
 }
 
 bool CSonfexDlg::HasCommand(int id) const {
@@ -176,8 +198,11 @@ QWidget* CSonfexDlg::GetDlgItem(int id) const {
 }
 
 bool CSonfexDlg::OnInitDialog() {
-    // A window of its own on the taskbar, drawn without the system's caption and border.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    // A window of its own on the taskbar, drawn without the system's caption
+    // and border; it can be made larger than its skin's size, and maximized.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setMouseTracking(true);  // the resizing cursor at the window's edges
     setWindowIcon(m_icon);
     setWindowTitle(AppTitle());
     m_background = LoadBitmapResource(IDB_BACKGROUND);
@@ -189,6 +214,10 @@ bool CSonfexDlg::OnInitDialog() {
     m_windowWidth = width();
     m_windowHeight = height();
     if (m_windowWidth != kWindowWidth || m_windowHeight != kWindowHeight) FixLayout();
+    setMinimumSize(kWindowWidth, kWindowHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The size and the columns of the last run (the original ones at first).
+    LoadWindowSettings();
     // A frameless window has no frame for Qt to allow for: it is centred here.
     CentreOnScreen();
 
@@ -214,12 +243,42 @@ void CSonfexDlg::SetSkin() {
 }
 
 void CSonfexDlg::FixLayout() {
-    setFixedSize(kWindowWidth, kWindowHeight);
-    for (const ControlPlace& place : kFixedLayout)
-        GetDlgItem(place.id)->setGeometry(place.left, place.top, place.width, place.height);
+    setMinimumSize(kWindowWidth, kWindowHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(kWindowWidth, kWindowHeight);
+    LayoutControls();
     CentreOnScreen();
     m_windowWidth = kWindowWidth;
     m_windowHeight = kWindowHeight;
+}
+
+// Every control at its place for the window's size: at 627 x 525 the fixed
+// layout's rectangles; larger, as the skin lays out its background
+// (WindowSkin.h), the lists taking the room and their name columns with them.
+void CSonfexDlg::LayoutControls() {
+    for (const ControlPlace& place : kFixedLayout) {
+        const QRect original(place.left, place.top, place.width, place.height);
+        const QRect rect = windowskin::PlaceAt(original, size());
+        if (place.id == IDC_MP3_LIST)
+            m_mp3ListPlace = rect;  // shared with the strip while a sound plays
+        else
+            GetDlgItem(place.id)->setGeometry(rect);
+    }
+    LayoutLists();
+    ApplyColumnWidths();
+}
+
+void CSonfexDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_skin.size() != size()) {
+        m_skin = windowskin::ComposeBackground(m_background, size());
+        // What shows around the button faces may have moved under them.
+        for (CSkinButton* button : findChildren<CSkinButton*>(Qt::FindDirectChildrenOnly))
+            button->UseParentBackground(true);
+    }
+    m_windowWidth = width();
+    m_windowHeight = height();
+    LayoutControls();
 }
 
 void CSonfexDlg::CentreOnScreen() {
@@ -230,11 +289,13 @@ void CSonfexDlg::CentreOnScreen() {
 }
 
 // The background image is the whole look of the window; the lists and the
-// buttons paint themselves over it.
-void CSonfexDlg::paintEvent(QPaintEvent*) {
+// buttons paint themselves over it. It is copied pixel for pixel, one
+// rectangle of the region to paint at a time: under a clip of one rectangle
+// Qt copies an image itself, where a clip of several would have it slice the
+// copy over its thread pool.
+void CSonfexDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(QRect(0, 0, m_windowWidth, m_windowHeight), m_background,
-                      QRect(0, 0, m_windowWidth, m_windowHeight));
+    DrawImageUnscaled(painter, event->region(), QPoint(0, 0), m_skin.isNull() ? m_background : m_skin);
 }
 
 void CSonfexDlg::OnAbout() {
@@ -270,23 +331,103 @@ bool CSonfexDlg::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-// A close request (the close button, Alt+F4, the taskbar) ends the window,
-// except while a batch runs: the window is disabled then, and the unit in
-// hand must complete.
+// A close request (the close button, Alt+F4, the taskbar) ends the window;
+// while a batch runs it asks whether to cancel the batch and close once the
+// units in hand are complete.
 void CSonfexDlg::closeEvent(QCloseEvent* event) {
     if (m_busy) {
         event->ignore();
+        AskToCancelAndClose();
         return;
     }
+    SaveWindowSettings();
     QDialog::done(QDialog::Rejected);
     event->accept();
 }
 
-// The window has no caption: it is moved by dragging its free background.
+// The edges of the window under a point of it, for resizing (none while
+// maximized).
+Qt::Edges CSonfexDlg::EdgesAt(const QPoint& at) const {
+    Qt::Edges edges;
+    if (isMaximized() || isFullScreen()) return edges;
+    if (at.x() < kResizeBorder) edges |= Qt::LeftEdge;
+    if (at.x() >= width() - kResizeBorder) edges |= Qt::RightEdge;
+    if (at.y() < kResizeBorder) edges |= Qt::TopEdge;
+    if (at.y() >= height() - kResizeBorder) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+// The window has no caption and no border of the system's: it is moved by
+// dragging its free background, resized by dragging its edges, and
+// maximized (or made its size again) by a double click on its title band.
 void CSonfexDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && windowHandle() != nullptr && windowHandle()->startSystemMove()) {
-        event->accept();
+    if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    const Qt::Edges edges = EdgesAt(at);
+    m_drag = {};
+    m_drag.pressedAt = event->globalPosition().toPoint();
+    m_drag.startGeometry = geometry();
+    m_drag.edges = edges;
+    m_drag.pressed = true;
+    // The desktop resizes the window itself where it can; otherwise the
+    // window follows the mouse.
+    if (edges != Qt::Edges() && windowHandle() != nullptr && windowHandle()->startSystemResize(edges))
+        m_drag.pressed = false;
+}
+
+void CSonfexDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton) || !m_drag.pressed) {
+        const Qt::Edges edges = EdgesAt(at);
+        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        return QDialog::mouseMoveEvent(event);
+    }
+    event->accept();
+    const QPoint moved = event->globalPosition().toPoint() - m_drag.pressedAt;
+    if (m_drag.edges != Qt::Edges()) {
+        QRect rect = m_drag.startGeometry;
+        if (m_drag.edges & Qt::LeftEdge) rect.setLeft(std::min(rect.left() + moved.x(), rect.right() + 1 - minimumWidth()));
+        if (m_drag.edges & Qt::RightEdge) rect.setRight(rect.right() + moved.x());
+        if (m_drag.edges & Qt::TopEdge) rect.setTop(std::min(rect.top() + moved.y(), rect.bottom() + 1 - minimumHeight()));
+        if (m_drag.edges & Qt::BottomEdge) rect.setBottom(rect.bottom() + moved.y());
+        setGeometry(rect);
         return;
     }
-    QDialog::mousePressEvent(event);
+    if (moved.manhattanLength() < QApplication::startDragDistance()) return;
+    m_drag.pressed = false;
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    move(m_drag.startGeometry.topLeft() + moved);  // where the desktop cannot move it
+    m_drag.pressed = true;
+}
+
+void CSonfexDlg::mouseReleaseEvent(QMouseEvent* event) {
+    m_drag.pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CSonfexDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBandHeight &&
+        EdgesAt(event->position().toPoint()) == Qt::Edges()) {
+        event->accept();
+        ToggleMaximized();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void CSonfexDlg::ToggleMaximized() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "app/ConvertOptions.h"
+#include "app/PreviewStrip.h"
 #include "app/SortListCtrl.h"
 #include "app/SwfItem.h"
 #include "controls/SkinButton.h"
@@ -52,10 +53,23 @@ public:
     // Puts the window (627 x 525) and every control at its fixed rectangle,
     // then centres the window on the screen.
     void FixLayout();
+    // Every control at its place for the window's size (the fixed rectangles
+    // at 627 x 525; larger, the lists take the room).
+    void LayoutControls();
+    // Maximized, or back to its size.
+    void ToggleMaximized();
+    // The window's size and its lists' columns, kept across runs in the
+    // settings' group "Window": "Width" and "Height" (of the window when not
+    // maximized), "Maximized" (0 or 1), "SwfColumns" and "Mp3Columns" (the
+    // columns' widths, comma-separated, as at the lists' original width).
+    // Read at start, written when the window closes.
+    void LoadWindowSettings();
+    void SaveWindowSettings() const;
 
-    // Enter and Esc never close the main window.
+    // Enter and Esc never close the main window; Esc stops a sound being
+    // listened to.
     void OnOK() {}
-    void OnCancel() {}
+    void OnCancel();
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
@@ -90,6 +104,14 @@ public:
     // else "Help.htm". When neither folder has a page: "Help.htm" beside the
     // program.
     static std::string HelpPagePath(const std::string& programFolder);
+
+    // Listening to the selected sound in the window (Space, or "试听" in the
+    // MP3 list's menu): again, or Esc, stops it. When the desktop has no
+    // audio output a message says so.
+    void OnPreviewSound();
+    void StopPreview();
+    // Places the MP3 list and, while a sound plays, the strip under it.
+    void LayoutLists();
 
     // Converting WAV rows of the MP3 list to MP3; false when any failed.
     void OnConvertToMp3();
@@ -136,10 +158,12 @@ public:
     CSkinButton m_helpButton;
     CSkinButton m_closeButton;
     CSkinButton m_minimizeButton;
+    CPreviewStrip m_preview;  // under the MP3 list while a sound plays
     std::vector<std::unique_ptr<SwfItem>> m_items;  // every added movie, in the order of adding
     std::unordered_map<std::string_view, SwfItem*> m_itemsByPath;  // the same items, by their own path
     std::string m_folder;                            // last folder added, ending in '/'
-    QImage m_background;                             // the window's whole look, bitmap 161
+    QImage m_background;                             // the window's whole look at 627 x 525, bitmap 161
+    QImage m_skin;                                   // the same at the window's size
     int32_t m_windowWidth = 0;
     int32_t m_windowHeight = 0;
     QMenu* m_menu = nullptr;          // the context menus, pop-ups 0 and 1; none until start-up
@@ -154,6 +178,10 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -175,6 +203,10 @@ private:
     void OnAbout();
     // Disables the window for a long operation (nothing else starts meanwhile).
     void BeginBusy();
+    void CancelBatch();
+    void AskToCancelAndClose();
+    // Closes the window when the user asked so during a batch that is over now.
+    void CloseIfAsked();
     // Runs a long operation under the progress protocol (see ProgressProtocol.h),
     // after BeginBusy unless the caller began it; the window is enabled again
     // afterwards and the keyboard focus goes back where it was.
@@ -184,7 +216,28 @@ private:
     void OnMinimize();
     void OnClose();
 
+    Qt::Edges EdgesAt(const QPoint& at) const;
+    // Widens the lists' name columns by the room their lists gained.
+    void ApplyColumnWidths();
+
+    // A press on the free background: a move or, at an edge, a resize
+    // (where the desktop does not do either itself).
+    struct Drag {
+        bool pressed = false;
+        QPoint pressedAt;
+        QRect startGeometry;
+        Qt::Edges edges;
+    };
+    Drag m_drag;
+    // The lists' column widths as they would be at the lists' original width;
+    // the name and path columns share the room gained beyond it.
+    std::vector<int> m_swfColumnBases, m_mp3ColumnBases;
+    bool m_applyingColumns = false;  // the widths set are the window's, not the user's
+
     std::map<int, Command> m_commands;
+    QRect m_mp3ListPlace;  // the MP3 list's rectangle when no sound plays
     bool m_busy = false;  // a batch is running: a close request waits for its end
+    bool m_askingToClose = false;  // the question whether to cancel and close is open
+    bool m_closeWhenIdle = false;  // the user chose to cancel and close: the window closes after the batch
     QPointer<QWidget> m_focusBeforeBusy;  // the control that had the focus when the batch began
 };

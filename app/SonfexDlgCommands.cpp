@@ -22,6 +22,7 @@
 #include "app/FailureReport.h"
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "files/FindSwfFiles.h"
@@ -44,13 +45,16 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The delete question names this many files, then says how many more.
+constexpr size_t kMostFilesNamed = 10;
+
 bool IsMovieName(const std::string& path) { return strcasecmp(GetExtension(path).c_str(), ".swf") == 0; }
 
 // The warning about folders the search could not list, each with why, or nothing.
 QString UnlistedFoldersText(const std::vector<UnlistedFolder>& unlisted) {
     if (unlisted.empty()) return {};
     CFailureReport report;
-    for (const UnlistedFolder& folder : unlisted) report.Add(QString::fromLocal8Bit(folder.reason), PathToText(folder.path));
+    for (const UnlistedFolder& folder : unlisted) report.Add(ReasonText(folder.reason), PathToText(folder.path));
     return QCoreApplication::translate("CSonfexDlg", "下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n", nullptr,
                                        report.Count()) +
            report.Text();
@@ -148,6 +152,7 @@ void CSonfexDlg::OnDropFiles(const std::vector<std::string>& dropped) {
     // Told once the batch is over, as its own failures are.
     if (const QString warning = UnlistedFoldersText(unlisted); !warning.isEmpty())
         ShowMessage(this, warning, AppTitle(), MessageIcon::Warning);
+    CloseIfAsked();
 }
 
 void CSonfexDlg::OpenFromCommandLine(const QStringList& arguments) {
@@ -163,7 +168,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         bool listed = false;  // in the list already: nothing to read
         bool read = false;
         SwfHeaderInfo info;
-        std::string failure;  // why it could not be read
+        Reason failure;  // why it could not be read
     };
     std::vector<Probe> probes(paths.size());
     m_itemsByPath.reserve(m_itemsByPath.size() + paths.size());
@@ -188,15 +193,19 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         if (probe.read)
             readEarlier.insert(paths[i]);
         else
-            probe.failure = movie.LoadError();
+            probe.failure = movie.Refusal();
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd end) {
         const Probe& probe = probes[i];
+        if (end == UnitEnd::kOutOfMemory) {
+            failures.Add(ReasonText(ReasonCode::OutOfMemory), PathToText(paths[i]));
+            return;
+        }
         if (probe.listed || FindItem(paths[i]) != nullptr) return;  // neither added again nor a failure
         if (probe.read)
             AddSwfItem(paths[i], probe.info);
         else
-            failures.Add(QString::fromLocal8Bit(probe.failure), PathToText(paths[i]));
+            failures.Add(ReasonText(probe.failure), PathToText(paths[i]));
     };
     RunJob(progress, job);
     if (!failures.IsEmpty())
@@ -275,11 +284,19 @@ void CSonfexDlg::OnSaveAs() {
 
 void CSonfexDlg::OnDeleteSounds() {
     if (m_mp3List.GetFirstSelectedRow() < 0) return;
-    const int selected = static_cast<int>(m_mp3List.GetSelectedRows().size());
-    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected), AppTitle(), MessageIcon::Question,
+    // The question names the files, the first few of many.
+    const std::vector<int> rows = m_mp3List.GetSelectedRows();
+    const int selected = static_cast<int>(rows.size());
+    QString names;
+    for (size_t i = 0; i < rows.size() && i < kMostFilesNamed; ++i)
+        names += '\n' + PathToText(m_mp3List.GetItemPath(rows[i], 7));
+    if (rows.size() > kMostFilesNamed)
+        names += '\n' + tr("……以及另外 %n 个文件", nullptr, static_cast<int>(rows.size() - kMostFilesNamed));
+    if (ShowMessage(this, tr("你确定删除选定的文件？", nullptr, selected) + '\n' + names, AppTitle(), MessageIcon::Question,
                     MessageButtons::YesNo) != IDYES)
         return;
     CWaitCursor wait;
+    StopPreview();  // the sound listened to may be one of them
     int lowest = std::numeric_limits<int>::max();
     for (int row = m_mp3List.GetFirstSelectedRow(); row >= 0; row = m_mp3List.GetFirstSelectedRow()) {
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

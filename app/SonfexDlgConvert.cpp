@@ -1,11 +1,14 @@
 // Converting movies: the convert and convert-all commands and the batch
 // that writes every movie's sounds beside it.
 #include <algorithm>
+#include <memory>
 #include <utility>
 
+#include <QApplication>
 #include <QCoreApplication>
 
-#include "app/FailureReport.h"
+#include "app/BatchNotes.h"
+#include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
@@ -19,68 +22,68 @@
 
 namespace {
 
-// The movies a batch could not convert, each with why.
-QString FailedMoviesText(const CFailureReport& failed) {
-    if (failed.IsEmpty()) return {};
-    return QCoreApplication::translate("CSonfexDlg", "下面的影片转换失败。\n\n", nullptr, failed.Count()) + failed.Text();
+// Why a movie converted failed: it was refused, or sounds of it could not be
+// saved (not at all, or not in full); each reason once.
+std::vector<Reason> FailuresOf(const MovieResult& result) {
+    if (result.Refused()) return {result.refusal};
+    std::vector<Reason> failures;
+    for (const UnwrittenSound& sound : result.unwritten) {
+        if (sound.kind == UnwrittenSound::Kind::NotConverted) continue;  // saved, as a WAV file
+        if (std::find(failures.begin(), failures.end(), sound.reason) == failures.end()) failures.push_back(sound.reason);
+    }
+    return failures;
 }
 
-// The movies whose sounds a batch passed over, by why: each list one path a
-// line.
-struct PassedOver {
-    QString speechMovies;     // speech sounds, which their option extracts
-    QString embeddedMovies;   // movies inside them, not searched without their option
-    QString unknownMovies;    // sounds of formats no decoder knows
-    QString unreadMovies;     // movies inside them that could not be read
-    QString scriptedMovies;   // movies with scripts, whose soundtracks leave them out
-};
-
-// The note after a batch on the sounds it passed over: the movies holding
-// speech sounds and those holding embedded movies, each with the option that
-// extracts them, the movies holding sounds of formats no decoder knows and
-// those holding embedded movies that could not be read. Empty when there
-// were none.
-QString SkippedSoundsText(const PassedOver& movies) {
-    QString text;
-    auto add = [&text](const QString& words, const QString& list) {
-        if (list.isEmpty()) return;
-        if (!text.isEmpty()) text += '\n';
-        text += words + list;
-    };
-    add(QCoreApplication::translate("CSonfexDlg",
-                                    "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
-                                    "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
-                                    "再转换一次即可提取。\n\n"),
-        movies.speechMovies);
-    add(QCoreApplication::translate("CSonfexDlg",
-                                    "下面的影片含有内嵌影片，其中的声音没有提取。\n"
-                                    "在“选项”中选中“提取内嵌影片中的声音”，\n"
-                                    "再转换一次即可提取。\n\n"),
-        movies.embeddedMovies);
-    add(QCoreApplication::translate("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n"),
-        movies.unknownMovies);
-    add(QCoreApplication::translate("CSonfexDlg", "下面的影片中有内嵌影片无法读取，其中的声音没有提取。\n\n"),
-        movies.unreadMovies);
-    add(QCoreApplication::translate("CSonfexDlg",
-                                    "下面的影片含有脚本（ActionScript），导出的原声是不运行脚本时的声音：\n"
-                                    "脚本开始、停止或改变的声音不在其中。\n\n"),
-        movies.scriptedMovies);
-    return text;
+// One movie on a worker's CSwfFile, made at its first movie on the worker's
+// own thread.
+MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
+    if (!swf) swf = std::make_unique<CSwfFile>();
+    return ExtractMovie(*swf, movie, options);
 }
 
 }  // namespace
 
 void CSonfexDlg::BeginBusy() {
     if (m_busy) return;
+    StopPreview();  // a batch may delete or rewrite the file listened to
     // Disabling the window takes the keyboard focus from its control: it goes back at the end.
     m_focusBeforeBusy = focusWidget();
     setEnabled(false);
     m_busy = true;
+    // Esc cancels, whichever window of the batch has the keyboard.
+    qApp->installEventFilter(this);
+}
+
+// Every progress window of the batch under way is told to cancel.
+void CSonfexDlg::CancelBatch() {
+    for (CProgressDlg* progress : findChildren<CProgressDlg*>())
+        if (progress->isVisible() && progress->m_cancelled == 0) progress->Cancel();
+}
+
+// A close request (the desktop's ×, Alt+F4) while a batch runs asks first;
+// yes cancels the batch and closes the window once it has ended.
+void CSonfexDlg::AskToCancelAndClose() {
+    if (m_askingToClose || m_closeWhenIdle) return;
+    m_askingToClose = true;
+    const int answer = ShowMessage(this,
+                                   tr("Sonfex 正在处理文件。要取消并关闭窗口吗？\n\n正在处理的文件会先处理完。"),
+                                   AppTitle(), MessageIcon::Question, MessageButtons::YesNo);
+    m_askingToClose = false;
+    if (answer != IDYES) return;
+    m_closeWhenIdle = true;
+    CancelBatch();
+}
+
+void CSonfexDlg::CloseIfAsked() {
+    if (!m_closeWhenIdle || m_busy) return;
+    m_closeWhenIdle = false;
+    PostCloseRequest(this);
 }
 
 int CSonfexDlg::RunJob(CProgressDlg* progress, const ProgressJob& job) {
     BeginBusy();
     const int ran = RunProgressJob(this, progress, job);
+    qApp->removeEventFilter(this);
     m_busy = false;
     if (m_focusBeforeBusy != nullptr && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
@@ -124,27 +127,22 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     CWaitCursor wait;
 
     const int workers = std::max(1, m_workers);
-    std::vector<CSwfFile> extractors(static_cast<size_t>(workers));  // one a worker
+    std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
     const ExtractOptions options = ExtractOptionsOf(m_options);
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {
-        bool extracted = false;
         bool takenIn = false;  // its status is shown: the batch got to it
-        std::string failure;  // why not
         std::vector<SoundFileInfo> produced;
-        std::vector<UnwrittenSound> unwritten;
-        bool skippedSpeech = false;   // sounds passed over that the option extracts
-        bool skippedUnknown = false;  // sounds of formats no decoder knows
-        bool skippedEmbedded = false;  // movies inside it, not searched
-        bool unreadEmbedded = false;   // movies inside it that could not be read
-        bool scriptsLeftOut = false;   // its soundtrack (or an embedded movie's) leaves out its scripts
+        std::vector<Reason> failures;
+        MovieNote note;
     };
     std::vector<Outcome> outcomes(items.size());
 
     ProgressJob job;
     job.textFormat = tr("转换 Swf 文件中 %d 共 %d...");
+    job.textFormatSeveral = tr("转换 Swf 文件中 %d 共 %d...", "several movies in hand");
     job.count = static_cast<int>(items.size());
     job.workers = workers;
     if (workers > 1 && items.size() > 1) {
@@ -155,63 +153,40 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     job.work = [&](int i, int worker) {
         // A file the user has put at an old name, or changed, is the user's.
         for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
+        MovieResult result = ExtractOne(extractors[static_cast<size_t>(worker)], items[i]->path, options);
         Outcome& outcome = outcomes[i];
-        MovieResult result = ExtractMovie(extractors[static_cast<size_t>(worker)], items[i]->path, options);
-        outcome.extracted = !result.Refused();
-        if (!outcome.extracted) outcome.failure = result.refusal;
-        if (outcome.extracted) {
-            outcome.produced = std::move(result.produced);
-            outcome.unwritten = std::move(result.unwritten);
-            for (const SkippedSound& sound : result.skipped)
-                (sound.decodable ? outcome.skippedSpeech : outcome.skippedUnknown) = true;
-            outcome.skippedEmbedded = !options.embedded && !result.embeddedMovies.empty();
-            for (const EmbeddedMovieReport& report : result.embeddedReports)
-                if (report.refused) outcome.unreadEmbedded = true;
-            for (const SoundFileInfo& record : outcome.produced)
-                if (record.origin.soundtrack && record.origin.soundtrack->scriptsLeftOut) outcome.scriptsLeftOut = true;
-        }
+        outcome.failures = FailuresOf(result);
+        outcome.note = NoteOf(result, options);
+        outcome.produced = std::move(result.produced);
     };
-    job.done = [&](int i) {
+    // A movie that was refused, or some of whose sounds could not be saved,
+    // has failed: its status says so and its tooltip why; the sounds that
+    // were saved are listed all the same.
+    job.done = [&](int i, UnitEnd end) {
         SwfItem* item = items[i];
         Outcome& outcome = outcomes[i];
-        outcome.takenIn = true;
-        item->sounds.clear();
-        item->failure = outcome.failure;
-        if (!outcome.extracted) {
-            if (item->failure.empty()) item->failure = tr("无法读取这个影片").toLocal8Bit().toStdString();
-            SetSwfStatus(item->row, -1);
-            return;
+        if (end == UnitEnd::kOutOfMemory) {
+            outcome = Outcome{};
+            outcome.failures = {ReasonCode::OutOfMemory};
         }
+        outcome.takenIn = true;
+        item->failures = std::move(outcome.failures);
         item->sounds = std::move(outcome.produced);
-        SetSwfStatus(item->row, static_cast<int>(item->sounds.size()));
+        SetSwfStatus(item->row, item->failures.empty() ? static_cast<int>(item->sounds.size()) : -1);
         if (item->row == selected) ShowSounds(item);
     };
     RunJob(nullptr, job);
-
-    CLostSounds lost;  // the sounds of every movie that did not reach the disk as they should
-    CFailureReport failedMovies;
-    PassedOver passedOver;  // the movies holding sounds passed over
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Outcome& outcome = outcomes[i];
-        if (!outcome.takenIn) continue;
-        if (!outcome.extracted) {
-            failedMovies.Add(QString::fromLocal8Bit(items[i]->failure), PathToText(items[i]->path));
-            continue;
-        }
-        for (const UnwrittenSound& sound : outcome.unwritten) lost.Add(sound);
-        const QString movie = PathToText(items[i]->path) + '\n';
-        if (outcome.skippedSpeech) passedOver.speechMovies += movie;
-        if (outcome.skippedEmbedded) passedOver.embeddedMovies += movie;
-        if (outcome.skippedUnknown) passedOver.unknownMovies += movie;
-        if (outcome.unreadEmbedded) passedOver.unreadMovies += movie;
-        if (outcome.scriptsLeftOut) passedOver.scriptedMovies += movie;
+    // The selected movie's sounds are listed whether the batch got to it or
+    // not (a Cancel before it): its rows went at the start.
+    if (selected >= 0 && m_mp3List.GetItemCount() == 0) {
+        m_waveCount = 0;
+        ShowSounds(static_cast<SwfItem*>(m_swfList.GetRowData(selected)));
     }
-    if (const QString text = lost.Text(); !text.isEmpty()) ShowMessage(this, text, AppTitle(), MessageIcon::Warning);
-    // The note after the batch: the movies that failed, with why, then the
-    // sounds passed over; a warning when anything failed.
-    const QString failed = FailedMoviesText(failedMovies);
-    const QString skipped = SkippedSoundsText(passedOver);
-    const QString note = failed.isEmpty() || skipped.isEmpty() ? failed + skipped : failed + '\n' + skipped;
-    if (!note.isEmpty())
-        ShowMessage(this, note, AppTitle(), failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+
+    CBatchNotes notes;  // in list order
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (outcomes[i].takenIn) notes.Add(items[i]->path, outcomes[i].note);
+    }
+    if (const QString text = notes.Text(); !text.isEmpty())
+        ShowMessage(this, text, AppTitle(), notes.IsWarning() ? MessageIcon::Warning : MessageIcon::Information);
 }

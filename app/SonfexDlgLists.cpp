@@ -1,6 +1,10 @@
 // The SWF list, the MP3 list of the selected movie and the records behind them.
 #include <algorithm>
+#include <tuple>
 
+#include <QHeaderView>
+
+#include "app/ReasonText.h"
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
 #include "platform/FileHelpers.h"
@@ -36,6 +40,17 @@ constexpr ColumnSpec kMp3Columns[] = {
     {QT_TRANSLATE_NOOP("CSonfexDlg", "路径"), Qt::AlignLeft, 200},
 };
 
+// The lists' width in the original layout; beyond it, their name columns
+// share the room.
+constexpr int kOriginalListWidth = 480;
+constexpr int kNarrowestSetColumn = 8;
+
+// What the file and path columns add to their widths at a list width.
+std::pair<int, int> NameColumnShares(int listWidth) {
+    const int room = std::max(0, listWidth - kOriginalListWidth);
+    return {room / 2, room - room / 2};
+}
+
 constexpr int kSwfFileColumn = 1;
 constexpr int kSwfStatusColumn = 2;
 constexpr int kSwfPathColumn = 8;
@@ -46,11 +61,27 @@ constexpr int kMp3PathColumn = 7;
 
 void CSonfexDlg::CreateListColumns() {
     int column = 0;
-    for (const ColumnSpec& spec : kSwfColumns)
+    for (const ColumnSpec& spec : kSwfColumns) {
         m_swfList.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
+        m_swfColumnBases.push_back(spec.width);
+    }
     column = 0;
-    for (const ColumnSpec& spec : kMp3Columns)
+    for (const ColumnSpec& spec : kMp3Columns) {
         m_mp3List.InsertColumn(column++, tr(spec.heading), spec.alignment, spec.width);
+        m_mp3ColumnBases.push_back(spec.width);
+    }
+    // A column the user drags to a new width keeps it, as at the list's
+    // original width: the room the window gives on top stays the name columns'.
+    for (auto [list, bases, name, path] : {std::tuple{&m_swfList, &m_swfColumnBases, kSwfFileColumn, kSwfPathColumn},
+                                           std::tuple{&m_mp3List, &m_mp3ColumnBases, kMp3FileColumn, kMp3PathColumn}}) {
+        connect(list->header(), &QHeaderView::sectionResized, this,
+                [this, list, bases, name, path](int column, int, int width) {
+                    if (m_applyingColumns || column < 0 || static_cast<size_t>(column) >= bases->size()) return;
+                    const auto [nameShare, pathShare] = NameColumnShares(list->width());
+                    const int share = column == name ? nameShare : column == path ? pathShare : 0;
+                    (*bases)[static_cast<size_t>(column)] = std::max(kNarrowestSetColumn, width - share);
+                });
+    }
 
     // Names and paths too long for their columns are cut in the middle, so
     // that names of one pattern ("pacman10-…_017.mp3") can be told apart;
@@ -59,9 +90,23 @@ void CSonfexDlg::CreateListColumns() {
     m_swfList.SetNameColumns(kSwfFileColumn, kSwfPathColumn, [this](int row, int column) -> QString {
         if (column != kSwfStatusColumn) return {};
         const auto* item = static_cast<const SwfItem*>(m_swfList.GetRowData(row));
-        return item != nullptr ? QString::fromLocal8Bit(item->failure) : QString();
+        if (item == nullptr) return {};
+        return ReasonsText(item->failures);
     });
     m_mp3List.SetNameColumns(kMp3FileColumn, kMp3PathColumn);
+}
+
+void CSonfexDlg::ApplyColumnWidths() {
+    m_applyingColumns = true;
+    for (auto [list, bases, name, path] : {std::tuple{&m_swfList, &m_swfColumnBases, kSwfFileColumn, kSwfPathColumn},
+                                           std::tuple{&m_mp3List, &m_mp3ColumnBases, kMp3FileColumn, kMp3PathColumn}}) {
+        const auto [nameShare, pathShare] = NameColumnShares(list->width());
+        for (size_t column = 0; column < bases->size(); ++column) {
+            const int share = static_cast<int>(column) == name ? nameShare : static_cast<int>(column) == path ? pathShare : 0;
+            list->setColumnWidth(static_cast<int>(column), (*bases)[column] + share);
+        }
+    }
+    m_applyingColumns = false;
 }
 
 bool CSonfexDlg::AddSwfFile(const std::string& path) {
@@ -142,6 +187,7 @@ void CSonfexDlg::RenumberMp3List(int start) {
 
 // The rows go before the records they point to.
 void CSonfexDlg::FreeAllItems() {
+    StopPreview();
     m_swfList.DeleteAllRows();
     m_mp3List.DeleteAllRows();
     m_waveCount = 0;
@@ -149,8 +195,10 @@ void CSonfexDlg::FreeAllItems() {
     m_items.clear();
 }
 
-// The MP3 list always shows the sound files of the selected movie.
+// The MP3 list always shows the sound files of the selected movie; a sound
+// being listened to stops with the rows.
 void CSonfexDlg::OnSwfItemChanged() {
+    StopPreview();
     m_waveCount = 0;
     m_mp3List.DeleteAllRows();
     const int selected = m_swfList.GetFirstSelectedRow();

@@ -2,8 +2,10 @@
 // pass that runs just before a pop-up opens, and where a pop-up opens.
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
+#include "app/ProgressDlg.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "res/Resources.h"
@@ -35,6 +37,7 @@ constexpr MenuEntry kSwfPopup[] = {
 // Pop-up 1, "_POPUP_MP3_".
 constexpr MenuEntry kMp3Popup[] = {
     {ID_OPEN_SOUND, QT_TRANSLATE_NOOP("CSonfexDlg", "打开(&O)")},
+    {ID_PREVIEW_SOUND, QT_TRANSLATE_NOOP("CSonfexDlg", "试听(&L)\tSpace")},
     {ID_DELETE_SOUNDS, QT_TRANSLATE_NOOP("CSonfexDlg", "删除(&D)\tShift+Del")},
     {ID_SAVE_SOUND_AS, QT_TRANSLATE_NOOP("CSonfexDlg", "保存为(&A)...\tCtrl+S")},
     {ID_OPEN_SOUND_FOLDER, QT_TRANSLATE_NOOP("CSonfexDlg", "打开 Mp3 文件夹(&F)...")},
@@ -107,8 +110,26 @@ void CSonfexDlg::TrackPopup(int index, const QPoint& globalPos) {
 }
 
 // A context-menu request on a list opens its pop-up: at the mouse, or, from
-// the keyboard, at the centre of the list.
+// the keyboard, at the centre of the list. Space in the MP3 list listens to
+// the selected sound (or stops it).
 bool CSonfexDlg::eventFilter(QObject* watched, QEvent* event) {
+    // During a batch (the filter is the application's then), Esc cancels it
+    // in the main window as in its progress window.
+    if (m_busy && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window == this || (qobject_cast<CProgressDlg*>(window) != nullptr && window->parentWidget() == this)) {
+            CancelBatch();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched == &m_mp3List) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) OnCommand(ID_PREVIEW_SOUND);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ContextMenu) {
         CSortListCtrl* list = nullptr;
         for (CSortListCtrl* candidate : {&m_swfList, &m_mp3List}) {

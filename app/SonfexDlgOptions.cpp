@@ -1,5 +1,9 @@
-// The options kept between runs: the last folder added and the conversion options.
+// The options kept between runs: the last folder added and the conversion
+// options; and the window's size and its lists' columns.
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
 
 #include "app/SonfexDlg.h"
 #include "platform/FileHelpers.h"
@@ -16,6 +20,36 @@ const QString kExtractEmbeddedValue = QStringLiteral("ExtractEmbedded");
 const QString kWaveAsFlacValue = QStringLiteral("WaveAsFlac");
 const QString kStreamTimelineValue = QStringLiteral("StreamTimeline");
 const QString kSoundtrackValue = QStringLiteral("Soundtrack");
+
+const QString kWindowGroup = QStringLiteral("Window");
+const QString kWidthValue = QStringLiteral("Width");
+const QString kHeightValue = QStringLiteral("Height");
+const QString kMaximizedValue = QStringLiteral("Maximized");
+const QString kSwfColumnsValue = QStringLiteral("SwfColumns");
+const QString kMp3ColumnsValue = QStringLiteral("Mp3Columns");
+// Column widths outside these are not taken.
+constexpr int kNarrowestColumn = 8;
+constexpr int kWidestColumn = 8000;
+
+// "30,120,80": one width a column; none when it is not that many widths.
+std::optional<std::vector<int>> ColumnWidths(const QString& text, size_t columns) {
+    const QStringList parts = text.split(',');
+    if (static_cast<size_t>(parts.size()) != columns) return std::nullopt;
+    std::vector<int> widths;
+    for (const QString& part : parts) {
+        bool number = false;
+        const int width = part.trimmed().toInt(&number);
+        if (!number || width < kNarrowestColumn || width > kWidestColumn) return std::nullopt;
+        widths.push_back(width);
+    }
+    return widths;
+}
+
+QString ColumnText(const std::vector<int>& widths) {
+    QStringList parts;
+    for (const int width : widths) parts << QString::number(width);
+    return parts.join(',');
+}
 
 }  // namespace
 
@@ -52,5 +86,38 @@ void CSonfexDlg::SaveOptions(unsigned mask) {
         key.SetInt(kStreamTimelineValue, m_options.StreamTimeline);
         key.SetInt(kSoundtrackValue, m_options.Soundtrack);
     }
+    key.Flush();
+}
+
+void CSonfexDlg::LoadWindowSettings() {
+    const COptionsKey key(kWindowGroup);
+    if (!key.IsReadable()) return;
+    const std::optional<int32_t> width = key.QueryInt(kWidthValue), height = key.QueryInt(kHeightValue);
+    if (width && height) {
+        // No larger than the screen's room, no smaller than the skin.
+        QSize stored(*width, *height);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            stored = stored.boundedTo(screen->availableGeometry().size());
+        resize(stored.expandedTo(minimumSize()));
+    }
+    if (const auto text = key.QueryString(kSwfColumnsValue))
+        if (const auto widths = ColumnWidths(*text, m_swfColumnBases.size())) m_swfColumnBases = *widths;
+    if (const auto text = key.QueryString(kMp3ColumnsValue))
+        if (const auto widths = ColumnWidths(*text, m_mp3ColumnBases.size())) m_mp3ColumnBases = *widths;
+    ApplyColumnWidths();
+    if (const std::optional<int32_t> maximized = key.QueryInt(kMaximizedValue); maximized && *maximized != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CSonfexDlg::SaveWindowSettings() const {
+    COptionsKey key(kWindowGroup);
+    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    if (normal.isValid()) {
+        key.SetInt(kWidthValue, normal.width());
+        key.SetInt(kHeightValue, normal.height());
+    }
+    key.SetInt(kMaximizedValue, isMaximized() ? 1 : 0);
+    key.SetString(kSwfColumnsValue, ColumnText(m_swfColumnBases));
+    key.SetString(kMp3ColumnsValue, ColumnText(m_mp3ColumnBases));
     key.Flush();
 }

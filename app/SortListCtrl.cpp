@@ -14,6 +14,9 @@
 
 namespace {
 
+// The width of the frame that marks the list with the keyboard focus.
+constexpr int kFocusFrameWidth = 2;
+
 // Sort keys are cut as the 260-byte text buffers of the comparison cut them:
 // to 259 bytes, never inside a character.
 constexpr size_t kSortKeyBytes = 259;
@@ -114,6 +117,21 @@ CSortListCtrl::~CSortListCtrl() { DeleteAllRows(); }
 
 void CSortListCtrl::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
+    // The list with the keyboard focus says so with a frame inside its
+    // edge, also when it has no rows (the style's focus mark alone is a faint
+    // dotted line round one row, or nothing).
+    if (hasFocus()) {
+        QPainter painter(viewport());
+        const QColor mark = palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect all = viewport()->rect();
+        for (int i = 0; i < kFocusFrameWidth; ++i) {
+            const QRect ring = all.adjusted(i, i, -i, -i);
+            painter.fillRect(ring.left(), ring.top(), ring.width(), 1, mark);
+            painter.fillRect(ring.left(), ring.bottom(), ring.width(), 1, mark);
+            painter.fillRect(ring.left(), ring.top(), 1, ring.height(), mark);
+            painter.fillRect(ring.right(), ring.top(), 1, ring.height(), mark);
+        }
+    }
     const QModelIndex top = indexAt(QPoint(0, 0));
     const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
     m_firstRowInSight = top.isValid() ? top.row() : 0;
@@ -130,6 +148,16 @@ void CSortListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
         (topLeft.row() < m_firstRowInSight || topLeft.row() > m_lastRowInSight))
         return;
     QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void CSortListCtrl::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CSortListCtrl::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CSortListCtrl::SetColumnElideMode(int column, Qt::TextElideMode mode) {

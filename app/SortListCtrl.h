@@ -42,6 +42,7 @@ private:
 
 // A report-view list whose rows each own a SortCell and that sorts all rows by
 // the text of a column when its header is clicked (again: the other way).
+// With the keyboard focus it shows a frame inside its edge.
 // The rows live in a compact model; the view shows only the rows in sight.
 class CSortListCtrl : public QTreeView {
     Q_OBJECT
@@ -115,6 +116,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 

@@ -7,6 +7,7 @@
 
 #include "app/FailureReport.h"
 #include "app/ProgressProtocol.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/SonfexDlg.h"
 #include "app/SoundRowTexts.h"
@@ -63,7 +64,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         std::string mp3Path;
         bool taken = false;  // something already stands at the MP3 name
         bool encoded = false;
-        std::string reason;  // why the encoding failed
+        Reason reason;       // why the encoding failed
         uint32_t frames = 0;
         uint32_t rate = 0;
         FileState stamp;     // the MP3 file as it was written
@@ -78,6 +79,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
 
     ProgressJob job;
     job.textFormat = tr("转换 wave 为 mp3 中 %d 共 %d...");
+    job.textFormatSeveral = tr("转换 wave 为 mp3 中 %d 共 %d...", "several files in hand");
     job.count = static_cast<int>(rows.size());
     job.workers = std::max(1, m_workers);
     // Two WAV files of one name but for the extension would become one MP3
@@ -96,15 +98,19 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting,
                                        &c.stamp);
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd end) {
         Conversion& c = conversions[i];
         const int row = rows[i];
+        if (end == UnitEnd::kOutOfMemory) {
+            c.failure = ReasonText(ReasonCode::OutOfMemory);
+            return;
+        }
         if (c.taken) {
             c.failure = tr("同名的 mp3 文件已存在，没有替换");
             return;
         }
         if (!c.encoded) {
-            c.failure = QString::fromLocal8Bit(c.reason);
+            c.failure = ReasonText(c.reason);
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     DisplayStartGuard displayGuard("sonfex");
     CSonfexApp app(argc, argv);
     displayGuard.End();
+    if (!app.PaintThreadsError().isEmpty()) {
+        std::fprintf(stderr, "sonfex: cannot start the threads that paint the window: %s\n",
+                     qPrintable(app.PaintThreadsError()));
+        return 1;
+    }
     // Qt has taken its own options out of the arguments; the rest name movies.
     QStringList movies = QCoreApplication::arguments().mid(1);
     movies.removeOne(QStringLiteral("--"));

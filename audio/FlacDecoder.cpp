@@ -125,13 +125,13 @@ void CFlacDecoder::Close() {
     state_ = State();
 }
 
-bool CFlacDecoder::Open(const std::string& path, std::string* reason) {
+bool CFlacDecoder::Open(const std::string& path, Reason* reason) {
     Close();
-    std::string why;
+    Reason why;
     state_.fd = OpenRegularFile(path, &why);
     struct stat info {};
     if (state_.fd < 0 || fstat(state_.fd, &info) != 0) {
-        if (reason) *reason = state_.fd < 0 ? why : SystemText(errno);
+        if (reason) *reason = state_.fd < 0 ? why : Reason::System(ReasonCode::SystemError, errno);
         Close();
         return false;
     }
@@ -139,7 +139,7 @@ bool CFlacDecoder::Open(const std::string& path, std::string* reason) {
     return Start(reason);
 }
 
-bool CFlacDecoder::OpenMemory(const uint8_t* data, size_t size, std::string* reason) {
+bool CFlacDecoder::OpenMemory(const uint8_t* data, size_t size, Reason* reason) {
     Close();
     state_.data = data;
     state_.size = data == nullptr ? 0 : size;
@@ -147,39 +147,38 @@ bool CFlacDecoder::OpenMemory(const uint8_t* data, size_t size, std::string* rea
     return Start(reason);
 }
 
-bool CFlacDecoder::Start(std::string* reason) {
-    const auto refuse = [this, reason](const std::string& why) {
+bool CFlacDecoder::Start(Reason* reason) {
+    const auto refuse = [this, reason](const Reason& why) {
         if (reason) *reason = why;
         Close();
         return false;
     };
     decoder_ = FLAC__stream_decoder_new();
-    if (decoder_ == nullptr) return refuse(kOutOfMemory);
+    if (decoder_ == nullptr) return refuse(ReasonCode::OutOfMemory);
     if (FLAC__stream_decoder_init_stream(Native(decoder_), ReadBytes, SeekBytes, TellBytes, LengthOfBytes, AtEnd, TakeFrame,
                                          TakeMetadata, NoteDamage, &state_) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        return refuse(kOutOfMemory);
+        return refuse(ReasonCode::OutOfMemory);
     if (!FLAC__stream_decoder_process_until_end_of_metadata(Native(decoder_)) || !state_.streamInfo) {
         const FLAC__StreamDecoderState decoderState = FLAC__stream_decoder_get_state(Native(decoder_));
-        return refuse(decoderState == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR ? std::string(kOutOfMemory)
-                      : state_.damaged > 0 || state_.position > 0 ? "not a FLAC stream (" + state_.lastDamage + ")"
-                                                                  : std::string("not a FLAC stream"));
+        return refuse(decoderState == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR ? Reason(ReasonCode::OutOfMemory)
+                      : state_.damaged > 0 || state_.position > 0 ? Reason::Named(ReasonCode::NotAFlacStream, state_.lastDamage)
+                                                                  : Reason(ReasonCode::NotAFlacStream));
     }
     if (state_.channels == 0 || state_.channels > kMostChannels || state_.sampleRate == 0 || state_.bits == 0)
-        return refuse("a FLAC stream of " + std::to_string(state_.channels) + " channels at " +
-                      std::to_string(state_.sampleRate) + " Hz, which cannot be played");
+        return refuse(Reason::Numbers(ReasonCode::UnplayableFlacStream, state_.channels, state_.sampleRate));
     sampleRate_ = state_.sampleRate;
     channels_ = static_cast<uint16_t>(state_.channels);
     bits_ = state_.bits;
     frameCount_ = state_.totalFrames > 0 ? static_cast<int64_t>(state_.totalFrames) : -1;
     position_ = 0;
     damaged_ = 0;
-    error_.clear();
+    error_ = {};
     return true;
 }
 
 long CFlacDecoder::Read(int16_t* out, long frames) {
     if (decoder_ == nullptr) {
-        error_ = "no sound is open";
+        error_ = ReasonCode::NoSoundOpen;
         return -1;
     }
     long done = 0;
@@ -201,8 +200,8 @@ long CFlacDecoder::Read(int16_t* out, long frames) {
             if (done > 0) break;  // what came before is good; the next Read reports it
             const FLAC__StreamDecoderState failed = FLAC__stream_decoder_get_state(Native(decoder_));
             error_ = failed == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR
-                         ? std::string(kOutOfMemory)
-                         : std::string("damaged FLAC data: ") + FLAC__StreamDecoderStateString[failed];
+                         ? Reason(ReasonCode::OutOfMemory)
+                         : Reason::Named(ReasonCode::DamagedFlacData, FLAC__StreamDecoderStateString[failed]);
             return -1;
         }
     }
@@ -213,7 +212,7 @@ long CFlacDecoder::Read(int16_t* out, long frames) {
 
 bool CFlacDecoder::Seek(int64_t frame) {
     if (decoder_ == nullptr || frame < 0 || (frameCount_ >= 0 && frame > frameCount_)) {
-        error_ = "no such position in the sound";
+        error_ = ReasonCode::NoSuchPosition;
         return false;
     }
     state_.pending.clear();
@@ -222,7 +221,7 @@ bool CFlacDecoder::Seek(int64_t frame) {
         // The end itself: nothing is left to decode there.
         if (!FLAC__stream_decoder_seek_absolute(Native(decoder_), static_cast<FLAC__uint64>(frameCount_ - 1))) {
             FLAC__stream_decoder_flush(Native(decoder_));
-            error_ = "cannot seek in the FLAC stream";
+            error_ = ReasonCode::CannotSeekInSound;
             return false;
         }
         state_.pending.clear();
@@ -232,7 +231,7 @@ bool CFlacDecoder::Seek(int64_t frame) {
     if (!FLAC__stream_decoder_seek_absolute(Native(decoder_), static_cast<FLAC__uint64>(frame))) {
         FLAC__stream_decoder_flush(Native(decoder_));
         state_.pending.clear();
-        error_ = "cannot seek in the FLAC stream";
+        error_ = ReasonCode::CannotSeekInSound;
         return false;
     }
     position_ = frame;

@@ -19,9 +19,9 @@ public:
     CFlacDecoder& operator=(const CFlacDecoder&) = delete;
 
     // The file at path (a regular file only). False with the reason.
-    bool Open(const std::string& path, std::string* reason = nullptr);
+    bool Open(const std::string& path, Reason* reason = nullptr);
     // A FLAC stream in memory, which must stay there while the decoder reads it.
-    bool OpenMemory(const uint8_t* data, size_t size, std::string* reason = nullptr);
+    bool OpenMemory(const uint8_t* data, size_t size, Reason* reason = nullptr);
 
     long Read(int16_t* out, long frames) override;
     bool Seek(int64_t frame) override;
@@ -50,7 +50,7 @@ public:
     };
 
 private:
-    bool Start(std::string* reason);
+    bool Start(Reason* reason);
     void Close();
 
     void* decoder_ = nullptr;  // the FLAC__StreamDecoder (an unnamed struct in libFLAC's header)

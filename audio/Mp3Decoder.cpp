@@ -45,9 +45,9 @@ off_t SeekSource(void* handle, off_t offset, int whence) {
     return target;
 }
 
-std::string ReasonOf(mpg123_handle* handle, int code) {
+Reason ReasonOf(mpg123_handle* handle, int code) {
     const char* text = handle != nullptr && code == MPG123_ERR ? mpg123_strerror(handle) : mpg123_plain_strerror(code);
-    return std::string("damaged MPEG audio: ") + (text != nullptr ? text : "cannot be decoded");
+    return Reason::Named(ReasonCode::DamagedMpegAudio, text != nullptr ? text : "");
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ void CMp3Decoder::Close() {
     source_ = Source();
 }
 
-bool CMp3Decoder::Open(const std::string& path, std::string* reason) {
+bool CMp3Decoder::Open(const std::string& path, Reason* reason) {
     Close();
     trimByTag_ = true;
-    std::string why;
+    Reason why;
     source_.fd = OpenRegularFile(path, &why);
     if (source_.fd < 0) {
         if (reason) *reason = why;
@@ -76,7 +76,7 @@ bool CMp3Decoder::Open(const std::string& path, std::string* reason) {
     return Start(reason);
 }
 
-bool CMp3Decoder::OpenMemory(const uint8_t* data, size_t size, std::string* reason, bool gapless) {
+bool CMp3Decoder::OpenMemory(const uint8_t* data, size_t size, Reason* reason, bool gapless) {
     Close();
     trimByTag_ = gapless;
     source_.data = data;
@@ -84,17 +84,17 @@ bool CMp3Decoder::OpenMemory(const uint8_t* data, size_t size, std::string* reas
     return Start(reason);
 }
 
-bool CMp3Decoder::Start(std::string* reason) {
+bool CMp3Decoder::Start(Reason* reason) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
-    const auto refuse = [this, reason](const std::string& why) {
+    const auto refuse = [this, reason](const Reason& why) {
         if (reason) *reason = why;
         Close();
         return false;
     };
     int error = MPG123_OK;
     handle_ = mpg123_new(nullptr, &error);
-    if (handle_ == nullptr) return refuse(error == MPG123_OUT_OF_MEM ? kOutOfMemory : mpg123_plain_strerror(error));
+    if (handle_ == nullptr) return refuse(error == MPG123_OUT_OF_MEM ? Reason(ReasonCode::OutOfMemory) : ReasonOf(nullptr, error));
     // Quiet: every problem comes back as a result. Gapless: the encoder's
     // delay and padding are not part of the sound.
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | (trimByTag_ ? MPG123_GAPLESS : 0), 0);
@@ -108,7 +108,7 @@ bool CMp3Decoder::Start(std::string* reason) {
     long rate = 0;
     int channels = 0, encoding = 0;
     if (const int found = mpg123_getformat(handle_, &rate, &channels, &encoding); found != MPG123_OK)
-        return refuse(found == MPG123_DONE ? "no MPEG audio frame in it" : ReasonOf(handle_, found));
+        return refuse(found == MPG123_DONE ? Reason(ReasonCode::NoMpegFrames) : ReasonOf(handle_, found));
     // 16-bit samples at the first frame's rate and channels, whatever follows.
     mpg123_format_none(handle_);
     if (mpg123_format(handle_, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK)
@@ -127,13 +127,13 @@ bool CMp3Decoder::Start(std::string* reason) {
     mpg123_getstate(handle_, MPG123_ENC_PADDING, &padding, nullptr);
     gapless_ = GaplessInfo();
     if (delay >= 0 && padding >= 0) gapless_ = {true, static_cast<uint32_t>(delay), static_cast<uint32_t>(padding)};
-    error_.clear();
+    error_ = {};
     return true;
 }
 
 long CMp3Decoder::Read(int16_t* out, long frames) {
     if (handle_ == nullptr) {
-        error_ = "no sound is open";
+        error_ = ReasonCode::NoSoundOpen;
         return -1;
     }
     const size_t frameBytes = sizeof(int16_t) * channels_;
@@ -162,7 +162,7 @@ long CMp3Decoder::Read(int16_t* out, long frames) {
 
 bool CMp3Decoder::Seek(int64_t frame) {
     if (handle_ == nullptr || frame < 0 || (frameCount_ >= 0 && frame > frameCount_)) {
-        error_ = "no such position in the sound";
+        error_ = ReasonCode::NoSuchPosition;
         return false;
     }
     const off_t at = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);

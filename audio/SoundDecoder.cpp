@@ -21,8 +21,8 @@ SoundFileKind SoundFileKindOf(const uint8_t* head, size_t size) {
     return SoundFileKind::Unknown;
 }
 
-std::unique_ptr<CSoundDecoder> OpenSoundFile(const std::string& path, std::string* reason) {
-    std::string why;
+std::unique_ptr<CSoundDecoder> OpenSoundFile(const std::string& path, Reason* reason) {
+    Reason why;
     const int fd = OpenRegularFile(path, &why);
     if (fd < 0) {
         if (reason) *reason = why;
@@ -49,6 +49,6 @@ std::unique_ptr<CSoundDecoder> OpenSoundFile(const std::string& path, std::strin
         }
         case SoundFileKind::Unknown: break;
     }
-    if (reason) *reason = got < 0 ? SystemText(errno) : "not a WAV, MP3 or FLAC file";
+    if (reason) *reason = got < 0 ? Reason::System(ReasonCode::CannotRead, errno) : Reason(ReasonCode::NotASoundFile);
     return nullptr;
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "files/Reason.h"
+
 // Frames an encoder put before and after the sound itself, where the stream
 // says (the LAME or Info tag of an MP3 file).
 struct GaplessInfo {
@@ -34,7 +36,7 @@ public:
     int64_t Position() const { return position_; }
     const GaplessInfo& Gapless() const { return gapless_; }
     // Why the last operation failed.
-    const std::string& Error() const { return error_; }
+    const Reason& Error() const { return error_; }
 
     // Reads up to `frames` sample frames into out (Channels() 16-bit samples
     // a frame, interleaved). Returns the frames read, 0 at the end of the
@@ -51,7 +53,7 @@ protected:
     int64_t frameCount_ = -1;
     int64_t position_ = 0;
     GaplessInfo gapless_;
-    std::string error_;
+    Reason error_;
 };
 
 // Which kind of sound the first bytes of a file say it is.
@@ -60,4 +62,4 @@ SoundFileKind SoundFileKindOf(const uint8_t* head, size_t size);
 
 // Opens the sound file at path with the decoder its first bytes call for.
 // Null, with the reason, when it is none of the three or cannot be opened.
-std::unique_ptr<CSoundDecoder> OpenSoundFile(const std::string& path, std::string* reason = nullptr);
+std::unique_ptr<CSoundDecoder> OpenSoundFile(const std::string& path, Reason* reason = nullptr);

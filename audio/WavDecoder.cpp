@@ -14,9 +14,9 @@ void CWavDecoder::Close() {
     file_ = nullptr;
 }
 
-bool CWavDecoder::Open(const std::string& path, std::string* reason) {
+bool CWavDecoder::Open(const std::string& path, Reason* reason) {
     Close();
-    std::string why;
+    Reason why;
     const int fd = OpenRegularFile(path, &why);
     if (fd < 0) {
         if (reason) *reason = why;
@@ -24,24 +24,24 @@ bool CWavDecoder::Open(const std::string& path, std::string* reason) {
     }
     FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
-        if (reason) *reason = SystemText(errno);
+        if (reason) *reason = Reason::System(ReasonCode::CannotOpen, errno);
         close(fd);
         return false;
     }
     return Start(file, reason);
 }
 
-bool CWavDecoder::OpenMemory(const uint8_t* data, size_t size, std::string* reason) {
+bool CWavDecoder::OpenMemory(const uint8_t* data, size_t size, Reason* reason) {
     Close();
     FILE* file = size == 0 ? nullptr : fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (file == nullptr) {
-        if (reason) *reason = size == 0 ? "too short for a WAV file" : SystemText(errno);
+        if (reason) *reason = size == 0 ? Reason(ReasonCode::WavTooShort) : Reason::System(ReasonCode::SystemError, errno);
         return false;
     }
     return Start(file, reason);
 }
 
-bool CWavDecoder::Start(FILE* file, std::string* reason) {
+bool CWavDecoder::Start(FILE* file, Reason* reason) {
     file_ = file;
     if (!ReadWavHeader(file_, format_, reason)) {
         Close();
@@ -56,18 +56,18 @@ bool CWavDecoder::Start(FILE* file, std::string* reason) {
     const int64_t held = (end - dataStart_) / (int64_t{format_.channels} * format_.readWidth);
     frameCount_ = std::min<int64_t>(WavFrameCount(format_), held);
     position_ = 0;
-    error_.clear();
+    error_ = {};
     return Seek(0);
 }
 
 long CWavDecoder::Read(int16_t* out, long frames) {
     if (file_ == nullptr) {
-        error_ = "no sound is open";
+        error_ = ReasonCode::NoSoundOpen;
         return -1;
     }
     const long got = ReadWavFrames16(file_, out, frames, format_);
     if (got < 0) {
-        error_ = "cannot read the WAV file: " + SystemText(errno);
+        error_ = Reason::System(ReasonCode::CannotReadWav, errno);
         return -1;
     }
     position_ += got;
@@ -76,12 +76,12 @@ long CWavDecoder::Read(int16_t* out, long frames) {
 
 bool CWavDecoder::Seek(int64_t frame) {
     if (file_ == nullptr || frame < 0 || frame > frameCount_) {
-        error_ = "no such position in the sound";
+        error_ = ReasonCode::NoSuchPosition;
         return false;
     }
     const int64_t frameBytes = int64_t{format_.channels} * format_.readWidth;
     if (std::fseek(file_, static_cast<long>(dataStart_ + frame * frameBytes), SEEK_SET) != 0) {
-        error_ = "cannot read the WAV file: " + SystemText(errno);
+        error_ = Reason::System(ReasonCode::CannotReadWav, errno);
         return false;
     }
     format_.dataLeft = static_cast<uint32_t>(std::min<int64_t>(format_.dataSize, frameCount_ * frameBytes) -

@@ -15,15 +15,15 @@ public:
     CWavDecoder& operator=(const CWavDecoder&) = delete;
 
     // The file at path (a regular file only). False with the reason.
-    bool Open(const std::string& path, std::string* reason = nullptr);
+    bool Open(const std::string& path, Reason* reason = nullptr);
     // A WAV file in memory, which must stay there while the decoder reads it.
-    bool OpenMemory(const uint8_t* data, size_t size, std::string* reason = nullptr);
+    bool OpenMemory(const uint8_t* data, size_t size, Reason* reason = nullptr);
 
     long Read(int16_t* out, long frames) override;
     bool Seek(int64_t frame) override;
 
 private:
-    bool Start(FILE* file, std::string* reason);
+    bool Start(FILE* file, Reason* reason);
     void Close();
 
     FILE* file_ = nullptr;

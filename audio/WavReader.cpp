@@ -70,42 +70,42 @@ std::string ChunkName(const uint8_t* id) {
 
 }  // namespace
 
-bool ReadWavHeader(FILE* file, WavFormat& format, std::string* reason) {
-    auto refuse = [reason](const std::string& why) {
+bool ReadWavHeader(FILE* file, WavFormat& format, Reason* reason) {
+    auto refuse = [reason](const Reason& why) {
         if (reason) *reason = why;
         return false;
     };
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return refuse("cannot read the WAV file");
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return refuse(ReasonCode::CannotReadWav);
 
     uint8_t head[12];
-    if (!ReadExact(file, head, sizeof head)) return refuse("too short for a WAV file");
-    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse("not a WAV file");
+    if (!ReadExact(file, head, sizeof head)) return refuse(ReasonCode::WavTooShort);
+    if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) return refuse(ReasonCode::NotAWavFile);
 
     uint8_t chunk[8];
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
-    if (!IsId(chunk, "fmt ")) return refuse("the first chunk is " + ChunkName(chunk) + ", not \"fmt \"");
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
+    if (!IsId(chunk, "fmt ")) return refuse(Reason::Named(ReasonCode::FirstChunkNotFormat, ChunkName(chunk)));
     const uint32_t formatSize = U32(chunk + 4);
     if (formatSize < kPcmFormatBytes) {
-        return refuse("a format chunk of " + std::to_string(formatSize) + " bytes (PCM needs 16)");
+        return refuse(Reason::Numbers(ReasonCode::FormatChunkTooShort, formatSize));
     }
     uint8_t body[kPcmFormatBytes];
-    if (!ReadExact(file, body, sizeof body)) return refuse("the WAV header is cut short");
+    if (!ReadExact(file, body, sizeof body)) return refuse(ReasonCode::WavHeaderCut);
     if (U16(body) != 1) {
-        return refuse("sample format " + std::to_string(U16(body)) + " is not integer PCM (format 1)");
+        return refuse(Reason::Numbers(ReasonCode::NotIntegerPcm, U16(body)));
     }
     // The rest of a longer format chunk (an 18-byte one's cbSize) is skipped,
     // and so is the pad byte that follows a chunk of odd size.
-    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse("the WAV header is cut short");
+    if (!Skip(file, uint64_t{formatSize} - kPcmFormatBytes + (formatSize & 1))) return refuse(ReasonCode::WavHeaderCut);
 
-    if (!ReadExact(file, chunk, sizeof chunk)) return refuse("the WAV header is cut short");
+    if (!ReadExact(file, chunk, sizeof chunk)) return refuse(ReasonCode::WavHeaderCut);
     if (IsId(chunk, "fact")) {
         const uint32_t factSize = U32(chunk + 4);
         if (!Skip(file, uint64_t{factSize} + (factSize & 1)) || !ReadExact(file, chunk, sizeof chunk)) {
-            return refuse("the WAV header is cut short");
+            return refuse(ReasonCode::WavHeaderCut);
         }
     }
     if (!IsId(chunk, "data")) {
-        return refuse("a " + ChunkName(chunk) + " chunk stands before \"data\", which this reader does not take");
+        return refuse(Reason::Named(ReasonCode::ChunkBeforeData, ChunkName(chunk)));
     }
 
     WavFormat read;
@@ -115,17 +115,16 @@ bool ReadWavHeader(FILE* file, WavFormat& format, std::string* reason) {
     read.dataSize = U32(chunk + 4);
     read.dataLeft = read.dataSize;
     if (read.bitsPerSample == 0 || read.bitsPerSample > 32) {
-        return refuse(std::to_string(read.bitsPerSample) + " bits per sample (1 to 32 are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableBitsPerSample, read.bitsPerSample));
     }
     // A rate of 0 would be taken for 44.1 kHz, and one in the billions would
     // make a fraction of a second of any sound.
     if (read.sampleRate < kLowestWavSampleRate || read.sampleRate > kHighestWavSampleRate) {
-        return refuse("a sample rate of " + std::to_string(read.sampleRate) + " Hz (" +
-                      std::to_string(kLowestWavSampleRate) + " to " + std::to_string(kHighestWavSampleRate) +
-                      " Hz are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableSampleRate, read.sampleRate, kLowestWavSampleRate,
+                                      kHighestWavSampleRate));
     }
     if (read.channels < 1 || read.channels > 2) {
-        return refuse(std::to_string(read.channels) + " channels (1 or 2 are taken)");
+        return refuse(Reason::Numbers(ReasonCode::UnusableChannels, read.channels));
     }
     // Samples narrower than a whole number of bytes are stored left-justified
     // in the next whole byte count, so that is what one sample occupies.

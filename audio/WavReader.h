@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "files/Reason.h"
+
 // What the reader knows of an open WAV file.
 struct WavFormat {
     uint16_t channels = 0;
@@ -29,7 +31,7 @@ constexpr uint32_t kHighestWavSampleRate = 768000;
 // Walks the header from the start of the file up to the "data" chunk and
 // fills format. On success the file stands at the first sample byte; on
 // failure reason (optional) receives why the file was refused.
-bool ReadWavHeader(FILE* file, WavFormat& format, std::string* reason = nullptr);
+bool ReadWavHeader(FILE* file, WavFormat& format, Reason* reason = nullptr);
 
 // The sample frames the "data" chunk declares (a trailing partial frame
 // does not count).

@@ -60,14 +60,14 @@ class PcmInput {
 public:
     virtual ~PcmInput() = default;
     // Reads the header; false with why.
-    virtual bool Start(std::string& why) = 0;
+    virtual bool Start(Reason& why) = 0;
     virtual uint16_t Channels() const = 0;
     virtual uint32_t SampleRate() const = 0;
     virtual uint32_t Frames() const = 0;
     // Up to frames sample frames, widened to full-scale 32-bit samples and
     // de-interleaved (mono: right is zeroed); 0 at the end, -1 when the file
     // cannot be read (why says so).
-    virtual int ReadBlock(int* left, int* right, int frames, std::string& why) = 0;
+    virtual int ReadBlock(int* left, int* right, int frames, Reason& why) = 0;
     // Whether path names the file being read.
     virtual bool IsFile(const std::string& path) const = 0;
 };
@@ -75,13 +75,13 @@ public:
 class WavInput : public PcmInput {
 public:
     explicit WavInput(FILE* file) : file_(file) {}
-    bool Start(std::string& why) override { return ReadWavHeader(file_, format_, &why); }
+    bool Start(Reason& why) override { return ReadWavHeader(file_, format_, &why); }
     uint16_t Channels() const override { return format_.channels; }
     uint32_t SampleRate() const override { return format_.sampleRate; }
     uint32_t Frames() const override { return WavFrameCount(format_); }
-    int ReadBlock(int* left, int* right, int frames, std::string& why) override {
+    int ReadBlock(int* left, int* right, int frames, Reason& why) override {
         const int got = ReadWavBlock(file_, left, right, frames, format_);
-        if (got < 0) why = "cannot read the WAV file: " + SystemText(errno);
+        if (got < 0) why = Reason::System(ReasonCode::CannotReadWav, errno);
         return got;
     }
     bool IsFile(const std::string& path) const override {
@@ -98,10 +98,10 @@ private:
 class FlacInput : public PcmInput {
 public:
     explicit FlacInput(std::string path) : path_(std::move(path)) {}
-    bool Start(std::string& why) override {
+    bool Start(Reason& why) override {
         if (!decoder_.Open(path_, &why)) return false;
         if (decoder_.Channels() < 1 || decoder_.Channels() > 2) {
-            why = std::to_string(decoder_.Channels()) + " channels (1 or 2 are taken)";
+            why = Reason::Numbers(ReasonCode::UnusableChannels, decoder_.Channels());
             return false;
         }
         samples_.resize(static_cast<size_t>(kMaxFramesPerBlock) * decoder_.Channels());
@@ -112,7 +112,7 @@ public:
     uint32_t Frames() const override {
         return decoder_.FrameCount() < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(decoder_.FrameCount(), UINT32_MAX));
     }
-    int ReadBlock(int* left, int* right, int frames, std::string& why) override {
+    int ReadBlock(int* left, int* right, int frames, Reason& why) override {
         const long got = decoder_.Read(samples_.data(), std::min(frames, kMaxFramesPerBlock));
         if (got < 0) {
             why = decoder_.Error();
@@ -138,14 +138,14 @@ private:
 };
 
 // Tells the encoder the input's channels, rate and sample count.
-bool DescribeInput(lame_global_flags* gfp, const PcmInput& input, std::string& why) {
+bool DescribeInput(lame_global_flags* gfp, const PcmInput& input, Reason& why) {
     if (lame_set_num_channels(gfp, input.Channels()) < 0) {
-        why = std::to_string(input.Channels()) + " channels (1 or 2 are taken)";
+        why = Reason::Numbers(ReasonCode::UnusableChannels, input.Channels());
         return false;
     }
     if (lame_set_in_samplerate(gfp, static_cast<int>(input.SampleRate())) < 0 ||
         lame_set_num_samples(gfp, input.Frames()) < 0) {
-        why = "the encoder does not take this format (" + std::to_string(input.SampleRate()) + " Hz)";
+        why = Reason::Numbers(ReasonCode::EncoderRefusesFormat, input.SampleRate());
         return false;
     }
     return true;
@@ -162,17 +162,17 @@ struct TemporaryFile {
 
 // Encodes from the input; on failure why says what went wrong.
 bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
-            FileState* stamp, std::string& why) {
+            FileState* stamp, Reason& why) {
     LamePtr gfp;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
         if (!MemoryRoomFor(kEncoderSetupRoom)) {
-            why = kOutOfMemory;
+            why = ReasonCode::OutOfMemory;
             return false;
         }
         gfp.reset(lame_init());
         if (!gfp) {
-            why = kOutOfMemory;  // all it can fail for
+            why = ReasonCode::OutOfMemory;  // all it can fail for
             return false;
         }
         lame_set_errorf(gfp.get(), Quiet);
@@ -181,16 +181,16 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
         if (!input.Start(why) || !DescribeInput(gfp.get(), input, why)) return false;
         const int setUp = lame_init_params(gfp.get());
         if (setUp == LAME_NOMEM) {
-            why = kOutOfMemory;
+            why = ReasonCode::OutOfMemory;
             return false;
         }
         if (setUp < 0) {
-            why = "the encoder does not take this format (" + std::to_string(input.SampleRate()) + " Hz)";
+            why = Reason::Numbers(ReasonCode::EncoderRefusesFormat, input.SampleRate());
             return false;
         }
     }
     if (input.IsFile(mp3Path)) {
-        why = "the MP3 path names the WAV file itself";
+        why = ReasonCode::Mp3IsTheWav;
         return false;
     }
 
@@ -198,15 +198,15 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
     struct stat existing {};
     const bool exists = lstat(mp3Path.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     if (exists && mode == Mp3Target::KeepExisting) {
-        why = "something already stands at that name";
+        why = ReasonCode::Mp3NameTaken;
         return false;
     }
     if (exists && !S_ISREG(existing.st_mode)) {
-        why = "something other than a regular file stands at that name";
+        why = ReasonCode::Mp3NameNotAFile;
         return false;
     }
 
@@ -215,12 +215,12 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
     const int fd = CreateTemporaryBeside(mp3Path, temporary.path, &error);
     if (fd < 0) {
         temporary.path.clear();
-        why = SystemText(error);
+        why = Reason::System(ReasonCode::CannotWrite, error);
         return false;
     }
     temporary.file = fdopen(fd, "wb");
     if (!temporary.file) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         close(fd);
         return false;
     }
@@ -238,11 +238,11 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
         if (frames == 0) break;
         const int bytes = lame_encode_buffer_int(gfp.get(), left, right, frames, mp3Buffer, kMp3BufferBytes);
         if (bytes < 0) {
-            why = bytes == kEncoderOutOfMemory ? std::string(kOutOfMemory) : "the encoder failed (" + std::to_string(bytes) + ")";
+            why = bytes == kEncoderOutOfMemory ? Reason(ReasonCode::OutOfMemory) : Reason::Numbers(ReasonCode::EncoderFailed, bytes);
             return false;
         }
         if (!WriteAll(temporary.file, mp3Buffer, bytes)) {
-            why = SystemText(errno);
+            why = Reason::System(ReasonCode::CannotWrite, errno);
             return false;
         }
         // The encoder may hold samples back (0 bytes); they still count.
@@ -250,11 +250,11 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
     }
     const int bytes = lame_encode_flush(gfp.get(), mp3Buffer, kMp3BufferBytes);
     if (bytes < 0) {
-        why = "the encoder failed (" + std::to_string(bytes) + ")";
+        why = Reason::Numbers(ReasonCode::EncoderFailed, bytes);
         return false;
     }
     if (!WriteAll(temporary.file, mp3Buffer, bytes) || std::fflush(temporary.file) != 0) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     const int outRate = lame_get_out_samplerate(gfp.get());
@@ -267,11 +267,11 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
     const int closeResult = std::fclose(temporary.file);
     temporary.file = nullptr;
     if (!synced || closeResult != 0) {
-        why = SystemText(errno);
+        why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
     if (!PublishFile(temporary.path, mp3Path, mode == Mp3Target::Replace, &error)) {
-        why = error == EEXIST ? "something already stands at that name" : SystemText(error);
+        why = error == EEXIST ? Reason(ReasonCode::Mp3NameTaken) : Reason::System(ReasonCode::CannotWrite, error);
         return false;
     }
     temporary.path.clear();
@@ -284,14 +284,14 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
 }  // namespace
 
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
-                    uint32_t* sampleRate, std::string* reason, Mp3Target target, FileState* stamp) {
-    std::string why;
+                    uint32_t* sampleRate, Reason* reason, Mp3Target target, FileState* stamp) {
+    Reason why;
     bool ok = false;
     const int fd = OpenRegularFile(wavPath, &why);
     if (fd >= 0) {
         FilePtr wav(fdopen(fd, "rb"));
         if (!wav) {
-            why = SystemText(errno);
+            why = Reason::System(ReasonCode::SystemError, errno);
             close(fd);
         } else {
             // A FLAC file (the extraction writes them instead of WAV files
@@ -308,7 +308,7 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
                     ok = Encode(input, mp3Path, target, frameCount, sampleRate, stamp, why);
                 }
             } catch (const std::bad_alloc&) {
-                why = kOutOfMemory;  // the temporary file went with the stack
+                why = ReasonCode::OutOfMemory;  // the temporary file went with the stack
             }
         }
     }

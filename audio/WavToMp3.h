@@ -11,6 +11,7 @@
 
 #include "audio/WavReader.h"
 #include "files/PosixFiles.h"
+#include "files/Reason.h"
 
 // What to do when a file already stands at the MP3 path.
 enum class Mp3Target {
@@ -28,7 +29,7 @@ enum class Mp3Target {
 // the MP3's sample rate as the encoder chose it, and the MP3 file's stamp
 // as it was written. The WAV file is only read.
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount = nullptr,
-                    uint32_t* sampleRate = nullptr, std::string* reason = nullptr,
+                    uint32_t* sampleRate = nullptr, Reason* reason = nullptr,
                     Mp3Target target = Mp3Target::Replace, FileState* stamp = nullptr);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The

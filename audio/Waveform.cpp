@@ -16,7 +16,7 @@ constexpr long kPieceFrames = 16384;
 typedef int16_t Samples16 __attribute__((vector_size(32)));
 
 // The lowest and highest of count samples taken every `lanes` samples (1 or
-// 2: the channels, interleaved) from each of the first `lanes` positions,
+// 2, a power of two: the channels, interleaved) from each of the first `lanes` positions,
 // joined to low[lane] and high[lane]. Sixteen samples a step, in vector
 // registers: AVX2 where the processor has it.
 __attribute__((target_clones("avx2", "default"))) void LaneExtremes(const int16_t* samples, long count, int lanes,
@@ -33,13 +33,15 @@ __attribute__((target_clones("avx2", "default"))) void LaneExtremes(const int16_
             hi = step > hi ? step : hi;
         }
         for (int k = 0; k < kStep; ++k) {
-            low[k % lanes] = std::min(low[k % lanes], static_cast<int16_t>(lo[k]));
-            high[k % lanes] = std::max(high[k % lanes], static_cast<int16_t>(hi[k]));
+            const int lane = k & (lanes - 1);
+            low[lane] = std::min(low[lane], static_cast<int16_t>(lo[k]));
+            high[lane] = std::max(high[lane], static_cast<int16_t>(hi[k]));
         }
     }
     for (; i < count; ++i) {
-        low[i % lanes] = std::min(low[i % lanes], samples[i]);
-        high[i % lanes] = std::max(high[i % lanes], samples[i]);
+        const long lane = i & (lanes - 1);
+        low[lane] = std::min(low[lane], samples[i]);
+        high[lane] = std::max(high[lane], samples[i]);
     }
 }
 
@@ -110,7 +112,7 @@ bool CWaveformScanner::Begin() {
     begun_ = true;
     const int channels = decoder_.Channels();
     if (channels <= 0) {
-        error_ = "no sound is open";
+        error_ = ReasonCode::NoSoundOpen;
         return false;
     }
     try {
@@ -141,7 +143,7 @@ bool CWaveformScanner::Begin() {
         peaks_.low.assign(peaks_.parts * channels, std::numeric_limits<int16_t>::max());
         peaks_.high.assign(peaks_.parts * channels, std::numeric_limits<int16_t>::min());
     } catch (const std::bad_alloc&) {
-        error_ = kOutOfMemory;
+        error_ = ReasonCode::OutOfMemory;
         return false;
     }
     part_ = 0;
@@ -186,12 +188,12 @@ bool CWaveformScanner::Step(long frames) {
     return true;
 }
 
-bool ScanWaveform(CSoundDecoder& decoder, WaveformPeaks& peaks, const std::atomic<bool>* stop, std::string* reason,
+bool ScanWaveform(CSoundDecoder& decoder, WaveformPeaks& peaks, const std::atomic<bool>* stop, Reason* reason,
                   size_t parts) {
     CWaveformScanner scanner(decoder, parts);
     while (scanner.Step(kPieceFrames)) {
         if (stop != nullptr && stop->load()) {
-            if (reason) *reason = "stopped";
+            if (reason) *reason = ReasonCode::DecodingStopped;
             return false;
         }
     }

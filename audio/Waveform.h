@@ -49,8 +49,8 @@ public:
     // (Done() or Failed()).
     bool Step(long frames);
     bool Done() const { return done_; }
-    bool Failed() const { return !error_.empty(); }
-    const std::string& Error() const { return error_; }
+    bool Failed() const { return static_cast<bool>(error_); }
+    const Reason& Error() const { return error_; }
     // How far the scan has come, 0 to 1.
     double Progress() const;
     // The peaks, once Done().
@@ -64,7 +64,7 @@ private:
     size_t wantedParts_;
     bool begun_ = false;
     bool done_ = false;
-    std::string error_;
+    Reason error_;
     WaveformPeaks peaks_;
     int64_t position_ = 0;  // frames taken
     size_t part_ = 0;       // the part the next frame falls in
@@ -74,6 +74,6 @@ private:
 
 // Scans the whole sound at once. False with the reason when it cannot be
 // decoded to its end, or when stop (optional) becomes true meanwhile
-// (reason "stopped").
+// (DecodingStopped).
 bool ScanWaveform(CSoundDecoder& decoder, WaveformPeaks& peaks, const std::atomic<bool>* stop = nullptr,
-                  std::string* reason = nullptr, size_t parts = kWaveformParts);
+                  Reason* reason = nullptr, size_t parts = kWaveformParts);

@@ -74,7 +74,7 @@ void BM_Soundtrack(benchmark::State& state, bench::Movie kind) {
     const bench::BenchFile& file = bench::MovieFile(kind);
     const MovieLoad load = LoadMovieFile(file.path);
     if (!load.movie) {
-        state.SkipWithError(load.refusal.c_str());
+        state.SkipWithError("the movie could not be loaded");
         return;
     }
     WriteBuffer buffer;
@@ -122,7 +122,7 @@ void WriteSilentWav(WriteBuffer& buffer, uint64_t frames) {
 void BM_CartoonFloor(benchmark::State& state) {
     const MovieLoad load = LoadMovieFile(bench::MovieFile(bench::Movie::Cartoon).path);
     if (!load.movie) {
-        state.SkipWithError(load.refusal.c_str());
+        state.SkipWithError("the movie could not be loaded");
         return;
     }
     const CMovieTimelines timelines(*load.movie);

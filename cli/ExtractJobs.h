@@ -1,12 +1,13 @@
 #pragma once
 
-// Runs the extraction of many movies on several threads. Each worker has its
-// own CSwfFile; nothing is shared but the results, which are handed to the
-// caller movie by movie in the order of the input.
+// Runs the extraction of many movies on several threads (a batch of
+// batch/BatchRunner, a movie a unit). Each worker has its own CSwfFile;
+// nothing is shared but the results, which are handed to the caller movie by
+// movie in the order of the input.
 //
 // Movies whose sounds would take names of one pattern (GroupBySoundNames)
-// are extracted by one worker, one after the other in input order, so any
-// number of jobs gives the files one job gives.
+// are extracted one after the other in input order, so any number of jobs
+// gives the files one job gives.
 
 #include <cstddef>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/MergeMp3Files.h"
+#include "cli/ReasonWords.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
 #include "files/PosixFiles.h"
@@ -38,7 +39,7 @@ int MergeMp3(const std::string& output, const std::vector<std::string>& inputs) 
     const Mp3JoinResult result = JoinMp3Files(inputs, output, options);
     if (!result.ok) {
         if (!result.failedInput.empty())
-            ReportError(result.failedInput, result.inputReason + "; nothing was merged into " + output);
+            ReportError(result.failedInput, Words(result.inputReason) + "; nothing was merged into " + output);
         else
             ReportError(output, "cannot write the merged file: " + SystemText(result.error));
         return 1;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/ReasonWords.h"
+
 namespace cli {
 
 namespace {
@@ -152,14 +154,20 @@ void ExtractReport::ScriptsLeftOut(const std::string& movie, const SoundFileInfo
                                   "stop or change are not in it");
 }
 
+// "not converted to MP3, kept as WAV: intro_001.mp3: something already
+// stands at that name" for a sound the MP3 pass could not convert.
 void ExtractReport::Unwritten(const std::string& movie, const UnwrittenSound& sound) const {
-    if (json_) PrintJson({{"type", "unwritten"}, {"movie", movie}, {"path", sound.path}, {"reason", sound.reason}});
-    ReportError(sound.path, sound.reason);
+    std::string reason = Words(sound.reason);
+    if (sound.kind == UnwrittenSound::Kind::NotConverted)
+        reason = "not converted to MP3, kept as WAV: " + sound.mp3Name + ": " + reason;
+    if (json_) PrintJson({{"type", "unwritten"}, {"movie", movie}, {"path", sound.path}, {"reason", reason}});
+    ReportError(sound.path, reason);
 }
 
-void ExtractReport::Refused(const std::string& movie, const std::string& reason) const {
-    if (json_) PrintJson({{"type", "refused"}, {"movie", movie}, {"reason", reason}});
-    ReportError(movie, reason);
+void ExtractReport::Refused(const std::string& movie, const Reason& reason) const {
+    const std::string words = Words(reason);
+    if (json_) PrintJson({{"type", "refused"}, {"movie", movie}, {"reason", words}});
+    ReportError(movie, words);
 }
 
 // "skipped a Nellymoser sound (character 12): --speech extracts it",
@@ -179,10 +187,11 @@ void ExtractReport::Skipped(const std::string& movie, const SkippedSound& sound)
 }
 
 void ExtractReport::Embedded(const std::string& movie, const EmbeddedMovieReport& report) const {
+    const std::string words = Words(report.reason);
     if (json_ && report.refused) {
-        PrintJson({{"type", "refused"}, {"movie", movie}, {"embeddedIn", report.embeddedIn}, {"reason", report.reason}});
+        PrintJson({{"type", "refused"}, {"movie", movie}, {"embeddedIn", report.embeddedIn}, {"reason", words}});
     }
-    ReportError(movie, EmbeddedMovieName(report.embeddedIn) + ": " + report.reason);
+    ReportError(movie, EmbeddedMovieName(report.embeddedIn) + ": " + words);
 }
 
 // "2 embedded movies not searched for sounds: --embedded extracts them".
@@ -200,15 +209,17 @@ void ExtractReport::NotSearched(const std::string& movie, const std::vector<Bina
 }
 
 void ExtractReport::Damaged(const std::string& movie, const DamagedSound& sound) const {
-    if (json_) PrintJson({{"type", "damaged"}, {"movie", movie}, {"path", sound.path}, {"reason", sound.reason}});
-    ReportError(sound.path, sound.reason);
+    const std::string words = Words(sound.reason);
+    if (json_) PrintJson({{"type", "damaged"}, {"movie", movie}, {"path", sound.path}, {"reason", words}});
+    ReportError(sound.path, words);
 }
 
-void ExtractReport::Note(const std::string& movie, const std::string& note) const { ReportError(movie, note); }
+void ExtractReport::Note(const std::string& movie, const Reason& note) const { ReportError(movie, Words(note)); }
 
 void ExtractReport::Unlisted(const UnlistedFolder& folder) const {
-    if (json_) PrintJson({{"type", "unlisted"}, {"folder", folder.path}, {"reason", folder.reason}});
-    ReportError(folder.path, folder.reason);
+    const std::string words = Words(folder.reason);
+    if (json_) PrintJson({{"type", "unlisted"}, {"folder", folder.path}, {"reason", words}});
+    ReportError(folder.path, words);
 }
 
 }  // namespace cli

@@ -31,7 +31,7 @@ public:
     // a failure.
     void ScriptsLeftOut(const std::string& movie, const SoundFileInfo& soundtrack) const;
     void Unwritten(const std::string& movie, const UnwrittenSound& sound) const;
-    void Refused(const std::string& movie, const std::string& reason) const;
+    void Refused(const std::string& movie, const Reason& reason) const;
     // A movie inside the movie that was refused (a "refused" object with
     // --json, and a failure), or read leniently (a note on stderr).
     void Embedded(const std::string& movie, const EmbeddedMovieReport& report) const;
@@ -46,7 +46,7 @@ public:
     // note on stderr, and a "damaged" object with --json. Not a failure.
     void Damaged(const std::string& movie, const DamagedSound& sound) const;
     // Something a lenient load let pass: a note on stderr.
-    void Note(const std::string& movie, const std::string& note) const;
+    void Note(const std::string& movie, const Reason& note) const;
     // A folder the search could not list: the movies in it are missing.
     void Unlisted(const UnlistedFolder& folder) const;
 

@@ -21,6 +21,7 @@
 #include "cli/Interruptions.h"
 #include "cli/MergeCommand.h"
 #include "cli/Progress.h"
+#include "cli/ReasonWords.h"
 #include "cli/Report.h"
 #include "cli/WhatStands.h"
 #include "SonfexVersion.h"
@@ -101,8 +102,11 @@ const char kUsage[] =
     "encode   encode a PCM WAV file (or a FLAC file) to MP3, replacing MP3 only when\n"
     "         complete; prints the frame count and the sample rate\n"
     "merge    join MP3 files end to end into OUT, a new file (an existing one is\n"
-    "         never replaced), all or nothing: a missing or unreadable input fails\n"
-    "         the merge; prints the joined files, one per line\n"
+    "         never replaced): their MPEG audio frames byte for byte, the tags\n"
+    "         between them left out (the first file's leading and the last file's\n"
+    "         trailing tags stay); all or nothing: a missing or unreadable input,\n"
+    "         or one that is no MP3 file, fails the merge; prints the joined files,\n"
+    "         one per line\n"
     "--version  print the program's name and version\n"
     "\n"
     "Fields are separated by tabs; a tab, newline or backslash inside a field is\n"
@@ -239,7 +243,7 @@ int Extract(const std::vector<std::string>& args) {
             if (result.Refused()) {
                 report.Refused(movies[i], result.refusal);
                 failed = true;
-            } else if (!result.note.empty()) {
+            } else if (result.note) {
                 report.Note(movies[i], result.note);
             }
             for (const SoundFileInfo& record : result.produced) report.Sound(movies[i], record);
@@ -286,16 +290,16 @@ int Probe(const std::vector<std::string>& args) {
         // its header alone still gives the rest.
         SwfHeaderInfo info;
         const bool counted = swf.FindEmbeddedMovies(args[i], &info);
-        const std::string whyNotCounted = counted ? std::string() : swf.LoadError();
+        const Reason whyNotCounted = counted ? Reason() : swf.Refusal();
         if (!counted && !swf.GetHeaderInfo(args[i].c_str(), &info)) {
             progress.Clear();
-            cli::ReportError(args[i], swf.LoadError());
+            cli::ReportError(args[i], cli::Words(swf.Refusal()));
             failed = true;
             continue;
         }
         progress.Clear();
         const std::string embedded = counted ? std::to_string(swf.Result().embeddedMovies.size()) : "?";
-        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + whyNotCounted);
+        if (!counted) cli::ReportError(args[i], "embedded movies not counted: " + cli::Words(whyNotCounted));
         std::printf("%s\t%u\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%" PRId32 "\t%s\n", cli::Escape(args[i]).c_str(),
                     info.version, info.width, info.height, info.frameRate, info.frameCount, embedded.c_str());
         cli::FlushResults();
@@ -307,9 +311,9 @@ int Encode(const std::vector<std::string>& args) {
     if (args.size() != 2) return UsageError("encode needs a WAV file and an MP3 file");
     uint32_t frames = 0;
     uint32_t rate = 0;
-    std::string reason;
+    Reason reason;
     if (!EncodeWavToMp3(args[0], args[1], &frames, &rate, &reason)) {
-        cli::ReportError(args[0], "cannot encode to " + args[1] + ": " + reason);
+        cli::ReportError(args[0], "cannot encode to " + args[1] + ": " + cli::Words(reason));
         return 1;
     }
     std::printf("%" PRIu32 "\t%" PRIu32 "\n", frames, rate);

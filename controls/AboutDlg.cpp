@@ -25,7 +25,7 @@ QString ProgramNameAndVersion() { return QStringLiteral("Sonfex v") + QLatin1Str
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent),
+    : CDialog(parent),
       m_supportLink(this),
       m_homeLink(this),
       m_okButton(this),
@@ -33,7 +33,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
       m_nameStatic(this),
       m_creditStatic(this) {
     CreateControls();
-    OnInitDialog();
+    InitDialog();
 }
 
 // Every control of the template at its rectangle, in tab order. The links
@@ -54,7 +54,8 @@ void CAboutDlg::CreateControls() {
                             {&m_supportLink, IDC_SUPPORT_LINK, tr("反馈与支持"), 15, 112 - kLinksRaised, 217, 8},
                         });
     m_okButton.setDefault(true);
-    connect(&m_okButton, &QPushButton::clicked, this, &CAboutDlg::OnOK);
+    m_commands = {{IDOK, [this] { OnOK(); }}};
+    IssueCommands({&m_okButton});
     // An icon static takes the size of its icon.
     m_iconStatic.setPixmap(LoadIconResource(IDR_MAINFRAME).pixmap(QSize(kIconSize, kIconSize), 1.0));
     m_iconStatic.resize(kIconSize, kIconSize);
@@ -66,7 +67,7 @@ void CAboutDlg::CreateControls() {
         link->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-bool CAboutDlg::OnInitDialog() {
+void CAboutDlg::OnInitDialog() {
     // Attached as the template's controls are: each link's target is its text.
     m_supportLink.Attach();
     m_homeLink.Attach();
@@ -75,11 +76,6 @@ bool CAboutDlg::OnInitDialog() {
     m_supportLink.SetTarget(SupportMailTarget());
     m_supportLink.SetUnderlineMode(1);
     m_okButton.setFocus();
-    return true;
-}
-
-QWidget* CAboutDlg::GetDlgItem(int id) const {
-    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 QString CAboutDlg::HomePageAddress() { return Setting(kHomePageKey, kDefaultHomePage); }

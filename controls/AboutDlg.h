@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
 #include "controls/LinkStatic.h"
+#include "platform/Dialog.h"
 
 // Ids of the About box (template 158) and its controls.
 enum AboutDlgId : int {
@@ -15,7 +15,7 @@ enum AboutDlgId : int {
 
 // The program's About box: icon, name and version, a credit line, and links
 // to the home page and to the support address. Modal; nothing comes back.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CDialog {
     Q_OBJECT
 
 public:
@@ -28,12 +28,7 @@ public:
 
     explicit CAboutDlg(QWidget* parent = nullptr);
 
-    // Shows the box until the user closes it.
-    int DoModal() { return exec(); }
     void OnOK() { QDialog::accept(); }
-
-    // The control of template 158 with that id (1 is OK), or null.
-    QWidget* GetDlgItem(int id) const;
 
     // The addresses the links open, from the settings or their defaults.
     static QString HomePageAddress();
@@ -45,9 +40,13 @@ public:
     CLinkStatic m_supportLink;
     CLinkStatic m_homeLink;
 
+protected:
+    // The links' targets and looks, and the focus: done at construction, so
+    // that the links are set before the box is shown.
+    void OnInitDialog() override;
+
 private:
     void CreateControls();
-    bool OnInitDialog();
 
     QPushButton m_okButton;
     QLabel m_iconStatic;

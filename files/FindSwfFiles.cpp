@@ -88,7 +88,7 @@ private:
         if (folders_ != nullptr) folders_->push_back(path);
         DIR* dir = fdopendir(fd);
         if (dir == nullptr) {
-            Report(path, "cannot open the folder: " + SystemText(errno));
+            Report(path, Reason::System(ReasonCode::CannotOpenFolder, errno));
             close(fd);
             Advanced();
             return;
@@ -98,7 +98,7 @@ private:
             errno = 0;
             const dirent* raw = readdir(dir);
             if (raw == nullptr) {
-                if (errno != 0) Report(path, "cannot read the folder: " + SystemText(errno));
+                if (errno != 0) Report(path, Reason::System(ReasonCode::CannotReadFolder, errno));
                 break;
             }
             const std::string name = raw->d_name;
@@ -111,7 +111,7 @@ private:
                 if (movies_ != nullptr) movies_->push_back(Join(path, entry.name));
                 if (progress_ != nullptr) progress_->movies.fetch_add(1, std::memory_order_relaxed);
             } else if (entry.kind == Kind::Unknown) {
-                Report(Join(path, entry.name), "cannot look at it: " + SystemText(entry.error));
+                Report(Join(path, entry.name), Reason::System(ReasonCode::CannotLookAtEntry, entry.error));
             }
         }
         Advanced();
@@ -137,7 +137,7 @@ private:
     void Unopened(const std::string& path, int error, const struct stat* info) {
         if (info != nullptr && !seen_.insert({info->st_dev, info->st_ino}).second) return;
         if (folders_ != nullptr) folders_->push_back(path);
-        Report(path, "cannot open the folder: " + SystemText(error));
+        Report(path, Reason::System(ReasonCode::CannotOpenFolder, error));
         Advanced();
     }
 
@@ -150,7 +150,7 @@ private:
 
     bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
-    void Report(const std::string& path, const std::string& reason) {
+    void Report(const std::string& path, const Reason& reason) {
         if (unlisted_ != nullptr) unlisted_->push_back({path, reason});
     }
 

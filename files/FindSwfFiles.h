@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/Reason.h"
+
 // The folder search of the add-folder command, shared with the command line
 // so that both list a tree's movies in the same order.
 //
@@ -19,7 +21,7 @@
 // not look at), so that the movies below it are missing from the result.
 struct UnlistedFolder {
     std::string path;
-    std::string reason;  // in words: "cannot open the folder: Permission denied"
+    Reason reason;  // CannotOpenFolder, CannotReadFolder or CannotLookAtEntry, with the errno
 };
 
 // Appends folder, then every folder below it, each before its own subfolders

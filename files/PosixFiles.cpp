@@ -40,8 +40,6 @@ const char* FileKindText(unsigned mode) {
 
 namespace {
 
-std::string NotRegular(mode_t mode) { return std::string("not a regular file (") + FileKindText(mode) + ")"; }
-
 // The temporary files of this process and the names its outputs are to take.
 // A temporary file is made and listed, published and unlisted, under one
 // lock, so that AbandonTemporaryFiles never misses one.
@@ -58,21 +56,21 @@ PendingFiles& Pending() {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, std::string* reason) {
-    std::string why;
+int OpenRegularFile(const std::string& path, Reason* reason) {
+    Reason why;
     struct stat info {};
     // Looked at before opening, so that no device is opened at all; checked
     // again on the open descriptor in case the name changed in between.
     if (stat(path.c_str(), &info) != 0) {
-        why = "cannot open: " + SystemText(errno);
+        why = Reason::System(ReasonCode::CannotOpen, errno);
     } else if (!S_ISREG(info.st_mode)) {
-        why = NotRegular(info.st_mode);
+        why = Reason::Numbers(ReasonCode::NotRegularFile, info.st_mode);
     } else {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            why = "cannot open: " + SystemText(errno);
+            why = Reason::System(ReasonCode::CannotOpen, errno);
         } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            why = NotRegular(info.st_mode);
+            why = Reason::Numbers(ReasonCode::NotRegularFile, info.st_mode);
             close(fd);
         } else {
             const int flags = fcntl(fd, F_GETFL);
@@ -316,7 +314,7 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* bytes, size_t co
     return ReplaceFile(path, error, [bytes, count](int out, int* failure) { return WriteAll(out, bytes, count, failure); });
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason) {
+bool CopyFileReplacing(const std::string& from, const std::string& to, Reason* reason) {
     const int in = OpenRegularFile(from, reason);
     if (in < 0) return false;
     int error = 0;
@@ -334,6 +332,6 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
         }
     });
     close(in);
-    if (!ok && reason) *reason = SystemText(error);
+    if (!ok && reason) *reason = Reason::System(ReasonCode::CannotWrite, error);
     return ok;
 }

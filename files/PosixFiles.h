@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "files/Reason.h"
+
 // The system's text for an errno value ("No space left on device").
 std::string SystemText(int error);
-
-// Why a movie or a sound failed when memory ran out while it was handled.
-inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Whether this many bytes of address space could be had at this moment
 // (a limit such as ulimit -v leaves room for them). Nothing is kept.
@@ -23,8 +22,8 @@ const char* FileKindText(unsigned mode);
 
 // Opens path for reading when it is a regular file. A FIFO, device or folder
 // is refused at once, without blocking on it. Returns the descriptor, or -1
-// with the reason ("cannot open: ...", "not a regular file (a FIFO)").
-int OpenRegularFile(const std::string& path, std::string* reason);
+// with the reason (CannotOpen with the errno, NotRegularFile with the mode).
+int OpenRegularFile(const std::string& path, Reason* reason);
 
 // Something stands at path: a file, folder, symlink (dangling or not), FIFO
 // or device. An output never takes such a name.
@@ -131,4 +130,4 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* bytes, size_t co
 // Copies the regular file from to to, replacing what stands at to only once
 // the copy is complete. On failure nothing at to has changed, no partial file
 // is left, and reason (when given) says why.
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string* reason = nullptr);
+bool CopyFileReplacing(const std::string& from, const std::string& to, Reason* reason = nullptr);

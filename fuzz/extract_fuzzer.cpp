@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CSwfFile swf;
     const bool loaded = swf.ExtractSounds(movie, {.toMp3 = convert, .speech = speech, .embedded = embedded, .lenient = lenient});
-    if (!loaded && !swf.Result().note.empty()) Fail("a refused movie with a note");
+    if (!loaded && swf.Result().note) Fail("a refused movie with a note");
     if (!speech) {
         for (const SoundFileInfo& sound : swf.Produced()) {
             if (IsSpeechCodec(sound.origin.codec)) Fail("a speech sound written without being asked for");
         }
     }
     if (!loaded && !swf.Produced().empty()) Fail("a failed load produced files");
-    if (loaded != swf.LoadError().empty()) Fail("a refusal without a reason, or a reason without a refusal");
+    if (loaded == static_cast<bool>(swf.Refusal())) Fail("a refusal without a reason, or a reason without a refusal");
     for (const SoundFileInfo& sound : swf.Produced()) {
         if (!embedded && !sound.origin.embeddedIn.empty()) Fail("a sound of an embedded movie not asked for");
         if (sound.origin.embeddedIn.size() > size_t(kMaxEmbeddingDepth)) Fail("a sound deeper than the bound");
@@ -98,14 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!embedded && !swf.Result().embeddedReports.empty()) Fail("an embedded movie reported without being searched");
     for (const EmbeddedMovieReport& report : swf.Result().embeddedReports) {
-        if (report.reason.empty() || report.embeddedIn.empty() || report.embeddedIn.size() > size_t(kMaxEmbeddingDepth) + 1) {
+        if (!report.reason || report.embeddedIn.empty() || report.embeddedIn.size() > size_t(kMaxEmbeddingDepth) + 1) {
             Fail("an embedded movie's report without a reason or a place");
         }
     }
     if (loaded) {
         CSwfFile finder;
-        finder.lenient = lenient;
-        if (!finder.FindEmbeddedMovies(movie)) Fail("the probe of embedded movies refused a movie the extraction read");
+        if (!finder.FindEmbeddedMovies(movie, nullptr, {.lenient = lenient})) Fail("the probe of embedded movies refused a movie the extraction read");
         if (finder.Result().embeddedMovies.size() != swf.Result().embeddedMovies.size()) Fail("the probe found other embedded movies");
         for (size_t i = 0; i < finder.Result().embeddedMovies.size(); ++i) {
             if (finder.Result().embeddedMovies[i].id != swf.Result().embeddedMovies[i].id) Fail("the probe found other embedded movies");
@@ -120,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sound.isMp3) CheckWav(sound);
     }
     for (const DamagedSound& sound : swf.Result().damaged) {
-        if (sound.reason.empty() || !expected.count(sound.path)) Fail("a damaged sound that was not written: " + sound.path);
+        if (!sound.reason || !expected.count(sound.path)) Fail("a damaged sound that was not written: " + sound.path);
     }
     for (const UnwrittenSound& sound : swf.Result().unwritten) {
-        if (sound.reason.empty()) Fail("an unwritten sound without a reason: " + sound.path);
+        if (!sound.reason) Fail("an unwritten sound without a reason: " + sound.path);
         struct stat st;
         if (!expected.count(sound.path) && lstat(sound.path.c_str(), &st) == 0) {
             Fail("an unwritten sound left a file: " + sound.path);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t frames = 0xFFFFFFFFu;
     uint32_t rate = 0xFFFFFFFFu;
-    std::string reason;
+    Reason reason;
     const bool ok = EncodeWavToMp3(wav, mp3, &frames, &rate, &reason);
     if (ok && (rate == 0 || rate == 0xFFFFFFFFu)) {
         std::fprintf(stderr, "wav_fuzzer: success without an output sample rate\n");
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++entries;
         if (entry.path().string() == mp3) mp3Found = true;
     }
-    if (ok != mp3Found || entries != (ok ? 2u : 1u) || ok == !reason.empty()) {
-        std::fprintf(stderr, "wav_fuzzer: %s left %zu files (reason \"%s\")\n", ok ? "a success" : "a failure", entries,
-                     reason.c_str());
+    if (ok != mp3Found || entries != (ok ? 2u : 1u) || ok == static_cast<bool>(reason)) {
+        std::fprintf(stderr, "wav_fuzzer: %s left %zu files (reason code %d)\n", ok ? "a success" : "a failure", entries,
+                     static_cast<int>(reason.code));
         std::abort();
     }
     return 0;

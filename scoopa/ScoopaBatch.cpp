@@ -1,5 +1,6 @@
 #include "scoopa/ScoopaBatch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,7 @@ std::string FileErrorText(const std::string& path, int errorCode) {
 }
 
 BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
+    BatchSummary summary;
     for (const std::string& path : paths) {
         std::vector<uint8_t> image;
         if (int error = ReadWholeFile(path, image)) {
@@ -35,10 +37,17 @@ BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
         std::string failedPath;
         int failure = 0;
         auto writeSoundFile = [&](const std::string& fileName, std::span<const uint8_t> content) {
-            std::string outputPath = host.OutputFolder() + fileName;
+            const std::string folder = host.OutputFolder();
+            std::string outputPath = folder + fileName;
             failure = WriteWholeFile(outputPath, content);
-            if (failure) failedPath = outputPath;
-            return failure == 0;
+            if (failure) {
+                failedPath = outputPath;
+                return false;
+            }
+            ++summary.soundsWritten;
+            if (std::find(summary.folders.begin(), summary.folders.end(), folder) == summary.folders.end())
+                summary.folders.push_back(folder);
+            return true;
         };
         bool walked = ExtractMovieSounds(image, MovieBaseName(path), writeSoundFile);
         Release(image);
@@ -48,7 +57,7 @@ BatchEnd RunBatch(const std::vector<std::string>& paths, BatchHost& host) {
         }
         host.ProcessPendingMessages();
     }
-    host.ShowCompleted();
+    host.ShowCompleted(summary);
     return BatchEnd::kCompleted;
 }
 

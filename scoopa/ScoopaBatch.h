@@ -10,6 +10,13 @@ inline constexpr char kNotAMovieSuffix[] = "不是Flash SWF文件!";
 // Shown when every chosen file has been handled, the last one refused or not.
 inline constexpr char kCompletedMessage[] = "呵呵，真的很方便，这么快就完成了！";
 
+// What a batch wrote: how many sound files, and into which folders (in the
+// order first written to; a folder chosen between two movies is a second).
+struct BatchSummary {
+    int soundsWritten = 0;
+    std::vector<std::string> folders;
+};
+
 // What the batch needs from the window that runs it.
 class BatchHost {
 public:
@@ -26,6 +33,9 @@ public:
     // window shows them in its own words.
     virtual void ShowNotAMovie(const std::string& path) { ShowMessage(path + kNotAMovieSuffix); }
     virtual void ShowCompleted() { ShowMessage(kCompletedMessage); }
+    // The completion with what the batch wrote; a window that says so
+    // shows it, the others the plain completion message.
+    virtual void ShowCompleted(const BatchSummary&) { ShowCompleted(); }
     // Lets the window repaint and take input between movies.
     virtual void ProcessPendingMessages() = 0;
 };

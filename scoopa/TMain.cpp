@@ -1,9 +1,11 @@
 #include "scoopa/TMain.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,9 @@
 #include "scoopa/OutputFolder.h"
 
 namespace {
+
+// The gap between the folder prompt's words and the "..." button after them.
+constexpr int kPromptGap = 8;
 
 // The form's texts, untranslated; tr() shows them in the user's language.
 const char kFormCaption[] = QT_TRANSLATE_NOOP("TMain", "批量提取SWF中的声音文件");
@@ -59,12 +64,30 @@ Widget* Place(QWidget* form, const char* name, QRect geometry, int fontPixels, b
 
 }  // namespace
 
+// The resources are compiled into the form's static library: the linker
+// keeps them because the icon is asked for through this.
+static void InitScoopaResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(scoopa);
+        return true;
+    }();
+    (void)done;
+}
+
+QIcon TMain::Icon() {
+    InitScoopaResources();
+    QIcon icon;
+    for (const int size : {16, 32, 48}) icon.addFile(QStringLiteral(":/scoopa/icon_%1.png").arg(size));
+    return icon;
+}
+
 TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prompts_(prompts) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(tr(kFormCaption));
+    setWindowIcon(Icon());
     setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12, true));
 
@@ -80,7 +103,12 @@ TMain::TMain(ScoopaPrompts& prompts, QWidget* parent)
     Label4 = Place<QLabel>(this, "Label4", {16, 96, 240, 15}, 15);
     Label4->setText(tr(kFolderPrompt));
 
-    SpeedButton1 = Place<QToolButton>(this, "SpeedButton1", {264, 96, 25, 16}, 12);
+    // The button stands just after the prompt's words, in any language
+    // (264, 96 for the original's, which fill the label's 240 pixels).
+    const int promptWidth = std::clamp(QFontMetrics(Label4->font()).horizontalAdvance(Label4->text()), 1,
+                                       kClientWidth - 16 - kPromptGap - 25 - 16);
+    Label4->setFixedWidth(promptWidth);
+    SpeedButton1 = Place<QToolButton>(this, "SpeedButton1", {16 + promptWidth + kPromptGap, 96, 25, 16}, 12);
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
     connect(SpeedButton1, &QToolButton::clicked, this, &TMain::SpeedButton1Click);
@@ -171,7 +199,16 @@ void TMain::ShowNotAMovie(const std::string& path) {
     prompts_.ShowMessage(this, tr(kApplicationTitle), QFile::decodeName(QByteArray::fromStdString(path)) + tr(kNotAMovieText));
 }
 
-void TMain::ShowCompleted() { prompts_.ShowMessage(this, tr(kApplicationTitle), tr(kCompletedText));
+// The completion, with how many sound files were written and where.
+void TMain::ShowCompleted(const scoopa::BatchSummary& summary) {
+    QString text = tr(kCompletedText) + QStringLiteral("\n\n");
+    if (summary.soundsWritten == 0) {
+        text += tr("这些影片中没有声音，没有写入文件。");
+    } else {
+        text += tr("写入了 %n 个声音文件，在：", nullptr, summary.soundsWritten);
+        for (const std::string& folder : summary.folders) text += '\n' + QFile::decodeName(QByteArray::fromStdString(folder));
+    }
+    prompts_.ShowMessage(this, tr(kApplicationTitle), text);
 }
 
 void TMain::ProcessPendingMessages() { QCoreApplication::processEvents(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include "scoopa/ScoopaBatch.h"
@@ -20,6 +21,9 @@ class TMain : public QWidget, private scoopa::BatchHost {
 
 public:
     explicit TMain(ScoopaPrompts& prompts, QWidget* parent = nullptr);
+
+    // The tool's icon (16, 32 and 48 pixels), for its window and its dialogs.
+    static QIcon Icon();
 
     // Components, in creation order.
     QLabel* Label1;
@@ -49,7 +53,7 @@ private:
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void ShowNotAMovie(const std::string& path) override;
-    void ShowCompleted() override;
+    void ShowCompleted(const scoopa::BatchSummary& summary) override;
     void ProcessPendingMessages() override;
 
     ScoopaPrompts& prompts_;

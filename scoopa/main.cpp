@@ -5,6 +5,7 @@
 #include "files/EndingSignals.h"
 #include "platform/Display.h"
 #include "platform/Language.h"
+#include "platform/PaintThreads.h"
 #include "scoopa/QtScoopaPrompts.h"
 #include "scoopa/TMain.h"
 
@@ -19,7 +20,13 @@ int main(int argc, char* argv[]) {
     DisplayStartGuard displayGuard("scoopa");
     QApplication application(argc, argv);
     displayGuard.End();
+    // Painting must never wait for a thread the system may refuse later.
+    if (QString reason; !KeepPaintThreads(&reason)) {
+        std::fprintf(stderr, "scoopa: cannot start the threads that paint the window: %s\n", qPrintable(reason));
+        return 1;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("scoopa"));
+    QApplication::setWindowIcon(TMain::Icon());  // the form's and every dialog's
     // Chinese, the buttons of its dialogs too, unless the desktop speaks
     // another language: then English.
     InstallUiLanguage(SystemUiLanguage(), QStringLiteral("scoopa"));

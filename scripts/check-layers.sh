@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The layers point one way. The core (swf/, audio/, files/) includes no Qt and
-# nothing of the windows, and inside it swf/ sits over audio/, which sits over
-# files/: audio/ includes nothing of swf/, files/ nothing of swf/ or audio/.
+# The layers point one way. The core (swf/, audio/, files/, batch/) includes
+# no Qt and nothing of the windows, and inside it swf/ sits over audio/, which
+# sits over files/: audio/ includes nothing of swf/, files/ nothing of swf/,
+# audio/ or batch/. batch/ sits over files/ alone: it includes nothing of swf/
+# or audio/.
 # The windows' lower layers (controls/, platform/, res/) and the other front
 # ends (cli/, scoopa/) include nothing of app/.
 # Prints each offending line and fails when there is one.
@@ -16,15 +18,18 @@ report() {
 }
 include='#[[:space:]]*include[[:space:]]*[<"]'
 
-core_folders=(swf audio files)
+core_folders=(swf audio files batch)
 if found=$(grep -rnE "${include}(Q|qt|app/|controls/|platform/|res/)" "${core_folders[@]}"); then
   report "the core includes Qt or a window layer:" "$found"
 fi
 if found=$(grep -rnE "${include}swf/" audio files); then
   report "a lower core folder includes swf/:" "$found"
 fi
-if found=$(grep -rnE "${include}audio/" files); then
-  report "files/ includes audio/:" "$found"
+if found=$(grep -rnE "${include}(audio|batch)/" files); then
+  report "files/ includes audio/ or batch/:" "$found"
+fi
+if found=$(grep -rnE "${include}(swf|audio)/" batch); then
+  report "batch/ includes swf/ or audio/:" "$found"
 fi
 if found=$(grep -rnE "${include}app/" controls platform res cli scoopa); then
   report "a lower layer or another front end includes app/:" "$found"
@@ -33,5 +38,5 @@ fi
 if found=$(grep -lE 'Q_OBJECT|QWidget|QString' -r "${core_folders[@]}"); then
   report "Qt code in a core folder:" "$found"
 fi
-[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free, swf/ > audio/ > files/ point one way, and app/ is included by nothing below it"
+[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free, swf/ > audio/ > files/ and batch/ > files/ point one way, and app/ is included by nothing below it"
 exit "$status"

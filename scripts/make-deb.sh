@@ -6,10 +6,11 @@
 #
 #   scripts/make-deb.sh [OUTDIR]
 #
-# The build goes into build-deb/; JOBS sets how many compilers run at once
-# (default 2).
+# The build goes into build-deb/, or the folder BUILD_DIR names; JOBS sets
+# how many compilers run at once (default 2).
 set -euo pipefail
 outdir=$(realpath -m -- "${1:-dist}")
+build=$(realpath -m -- "${BUILD_DIR:-$(dirname "$0")/../build-deb}")
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --package
 
@@ -18,7 +19,6 @@ scripts/install-deps.sh --package
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 
-build=build-deb
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DSONFEX_TESTS=OFF -DSONFEX_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "${JOBS:-2}"

@@ -4,7 +4,6 @@
 #include <bit>
 #include <new>
 
-#include "files/PosixFiles.h"
 #include "swf/AdpcmDecoder.h"
 
 namespace {
@@ -54,7 +53,7 @@ bool AppendAdpcm(CSoundOutput& output, CSwfBitReader& bits, uint32_t sampleFrame
                 try {
                     spare.resize(kDecodeChunkFrames * 4);
                 } catch (const std::bad_alloc&) {
-                    output.Fail(kOutOfMemory);  // this sound fails alone
+                    output.Fail(ReasonCode::OutOfMemory);  // this sound fails alone
                     return false;
                 }
             }

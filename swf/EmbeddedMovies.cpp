@@ -2,15 +2,6 @@
 
 #include "swf/SoundExtractor.h"
 
-namespace {
-
-// The words for a movie past the depth bound.
-std::string TooDeep() {
-    return "not read: it lies deeper than " + std::to_string(kMaxEmbeddingDepth) + " movies inside movies";
-}
-
-}  // namespace
-
 void ExtractEmbeddedMovies(const CSwfMovie& holder, const std::vector<BinaryMovie>& movies, COutputNames& names,
                            const ExtractOptions& options, const ExtractLimits& limits, MovieResult& result,
                            const std::vector<uint16_t>& embeddedIn, int depth, uint64_t& budgetLeft) {
@@ -18,7 +9,7 @@ void ExtractEmbeddedMovies(const CSwfMovie& holder, const std::vector<BinaryMovi
         std::vector<uint16_t> ids = embeddedIn;
         ids.push_back(inside.id);
         if (depth > kMaxEmbeddingDepth) {
-            result.embeddedReports.push_back({ids, TooDeep(), true});
+            result.embeddedReports.push_back({ids, Reason::Numbers(ReasonCode::EmbeddedTooDeep, kMaxEmbeddingDepth), true});
             continue;
         }
         LoadOptions load;
@@ -32,7 +23,7 @@ void ExtractEmbeddedMovies(const CSwfMovie& holder, const std::vector<BinaryMovi
         }
         const CSwfMovie& movie = *loaded.movie;
         if (!movie.IsBorrowed()) budgetLeft -= movie.Image().size;
-        if (!movie.Note().empty()) result.embeddedReports.push_back({ids, movie.Note(), false});
+        if (movie.Note()) result.embeddedReports.push_back({ids, movie.Note(), false});
         std::vector<BinaryMovie> inner;
         {
             CSoundExtractor extractor(movie, names, options, limits, result, ids);

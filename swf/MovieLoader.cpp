@@ -100,28 +100,25 @@ private:
     bool inMemory_ = false;
 };
 
-std::string Bytes(uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
-std::string EndedEarly(uint32_t room, size_t left) {
-    return "damaged compressed stream: it ends after " + Bytes(kHeaderBytes + room - left) + " of the " +
-           Bytes(kHeaderBytes + uint64_t{room}) + " its header says";
+Reason EndedEarly(uint32_t room, size_t left) {
+    return Reason::Numbers(ReasonCode::StreamEndsEarly, kHeaderBytes + room - left, kHeaderBytes + uint64_t{room});
 }
 
 // Inflates the whole compressed body into exactly room bytes at out. Output
 // the stream would give beyond the room is neither produced nor looked at.
 // A stream that ends early (not a damaged one) sets endedAfter to the bytes
 // it gave.
-bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why,
+bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, Reason& why,
                  std::optional<uint32_t>& endedAfter) {
     if (inSize > UINT_MAX) {
-        why = "damaged compressed stream: longer than 4 GiB";
+        why = ReasonCode::CompressedDataTooLong;
         return false;
     }
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     const int started = inflateInit(&zs);
     if (started != Z_OK) {
-        why = started == Z_MEM_ERROR ? kOutOfMemory : "cannot start zlib";
+        why = started == Z_MEM_ERROR ? ReasonCode::OutOfMemory : ReasonCode::CannotStartZlib;
         return false;
     }
     zs.next_in = const_cast<Bytef*>(in);
@@ -132,7 +129,7 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
     const bool filled = (result == Z_OK || result == Z_STREAM_END) && zs.avail_out == 0;
     if (!filled) {
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-            why = std::string("damaged compressed stream: ") + (zs.msg ? zs.msg : zError(result));
+            why = Reason::Named(ReasonCode::DamagedZlibStream, zs.msg ? zs.msg : zError(result));
         } else {
             why = EndedEarly(room, zs.avail_out);
             endedAfter = room - zs.avail_out;
@@ -145,12 +142,12 @@ bool InflateBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, 
 // Decodes raw LZMA data, led by its 5 property bytes, into exactly room
 // bytes at out. Output beyond the room is neither produced nor looked at.
 // A stream that ends early sets endedAfter as InflateBody does.
-bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, std::string& why,
+bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t room, Reason& why,
                     std::optional<uint32_t>& endedAfter) {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (inSize < kLzmaPropertyBytes ||
         lzma_properties_decode(&filters[0], nullptr, in, kLzmaPropertyBytes) != LZMA_OK) {
-        why = "damaged compressed stream: its LZMA properties are not valid";
+        why = ReasonCode::BadLzmaProperties;
         return false;
     }
     // The dictionary never needs to hold more than the whole output, so a
@@ -162,7 +159,7 @@ bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t roo
     lzma_ret result = lzma_raw_decoder(&stream, filters);
     std::free(filters[0].options);
     if (result != LZMA_OK) {
-        why = result == LZMA_MEM_ERROR ? "not enough memory to decode the movie" : "cannot start the LZMA decoder";
+        why = result == LZMA_MEM_ERROR ? ReasonCode::NoMemoryToDecode : ReasonCode::CannotStartLzma;
         return false;
     }
     stream.next_in = in + kLzmaPropertyBytes;
@@ -176,9 +173,9 @@ bool DecodeLzmaBody(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t roo
             why = EndedEarly(room, stream.avail_out);
             endedAfter = room - stream.avail_out;
         } else if (result == LZMA_MEM_ERROR) {
-            why = "not enough memory to decode the movie";
+            why = ReasonCode::NoMemoryToDecode;
         } else {
-            why = "damaged compressed stream: the LZMA data is corrupt";
+            why = ReasonCode::DamagedLzmaStream;
         }
     }
     lzma_end(&stream);
@@ -200,18 +197,18 @@ void AdviseHugePages(uint8_t* buffer, uint64_t size) {
 struct LoadedImage {
     CMovieImage image;
     size_t size = 0;
-    std::string note;
+    Reason note;
 };
 
 // Brings the image into out from the source; the 8 header bytes are already
 // read. False with the reason in why on any failure.
 bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const SwfHeader& fields, bool headerOnly,
-               const LoadOptions& options, LoadedImage& out, std::string& why) {
+               const LoadOptions& options, LoadedImage& out, Reason& why) {
     const SwfCompression compression = fields.compression;
     uint64_t fileSize = 0;
     int sizeError = 0;
     if (!source.Size(fileSize, &sizeError)) {
-        why = "cannot read: " + SystemText(sizeError);
+        why = Reason::System(ReasonCode::CannotRead, sizeError);
         return false;
     }
     const uint64_t declaredSize = headerOnly ? kHeaderBytes + kProbeBodyBytes : fields.fileLength;
@@ -224,12 +221,10 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
     if (compression == SwfCompression::None && fileSize < imageSize) {
         if (lenient) {
             imageSize = fileSize;
-            out.note = "shorter than its header says: read the " + Bytes(fileSize) + " the file holds of the " +
-                       Bytes(declaredSize) + " its header says";
+            out.note = Reason::Numbers(ReasonCode::ReadAsFarAsFileGoes, fileSize, declaredSize);
         } else {
-            why = headerOnly ? "too short for a movie header: " + Bytes(fileSize)
-                             : "shorter than its header says: the file holds " + Bytes(fileSize) +
-                                   ", its header says " + Bytes(imageSize);
+            why = headerOnly ? Reason::Numbers(ReasonCode::TooShortForHeader, fileSize)
+                             : Reason::Numbers(ReasonCode::ShorterThanHeader, fileSize, imageSize);
             return false;
         }
     }
@@ -237,7 +232,7 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
     // compressed length field); a probe of ZWS reads only its start.
     const uint64_t skip = compression == SwfCompression::Lzma ? 4 : 0;
     if (compression == SwfCompression::Lzma && fileSize < kHeaderBytes + kLzmaFieldBytes) {
-        why = "damaged compressed stream: the file ends inside its LZMA header";
+        why = ReasonCode::LzmaHeaderCut;
         return false;
     }
     uint64_t streamSize = fileSize - kHeaderBytes - skip;
@@ -248,14 +243,13 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
         if (lenient) {
             imageSize = mostDecodable;  // room for all it can give
         } else {
-            why = "shorter than its header says: " + Bytes(streamSize) + " of compressed data cannot give the " +
-                  Bytes(imageSize) + " its header says";
+            why = Reason::Numbers(ReasonCode::CompressedDataTooShort, streamSize, imageSize);
             return false;
         }
     }
     if (compression != SwfCompression::None && !headerOnly && imageSize > options.decompressLimit) {
-        why = "not read: its " + Bytes(imageSize) + " uncompressed are more than the " + Bytes(options.decompressLimit) +
-              " left of the " + Bytes(options.decompressBudget) + " the movies inside one movie may take";
+        why = Reason::Numbers(ReasonCode::OverEmbeddedBudget, imageSize, options.decompressLimit,
+                              options.decompressBudget);
         return false;
     }
     const uint32_t room = static_cast<uint32_t>(imageSize - kHeaderBytes);
@@ -270,7 +264,7 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
     }
     out.image.reset(new (std::nothrow) uint8_t[imageSize]);
     if (!out.image) {
-        why = "not enough memory for its " + Bytes(imageSize);
+        why = Reason::Numbers(ReasonCode::NoMemoryForImage, imageSize);
         return false;
     }
     AdviseHugePages(out.image.get(), imageSize);
@@ -279,7 +273,7 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
     int error = 0;
     if (compression == SwfCompression::None) {
         if (source.Read(out.image.get() + kHeaderBytes, room, &error) != room) {
-            why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
+            why = error ? Reason::System(ReasonCode::CannotRead, error) : Reason(ReasonCode::FileShrank);
             return false;
         }
     } else {
@@ -294,13 +288,13 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
         } else {
             copy.reset(new (std::nothrow) uint8_t[streamSize]);
             if (!copy) {
-                why = "not enough memory for its " + Bytes(streamSize) + " of compressed data";
+                why = Reason::Numbers(ReasonCode::NoMemoryForCompressed, streamSize);
                 return false;
             }
             uint8_t lengthField[4];
             if ((skip && source.Read(lengthField, skip, &error) != skip) ||
                 source.Read(copy.get(), streamSize, &error) != streamSize) {
-                why = error ? "cannot read: " + SystemText(error) : "the file shrank while it was read";
+                why = error ? Reason::System(ReasonCode::CannotRead, error) : Reason(ReasonCode::FileShrank);
                 return false;
             }
             stream = copy.get();
@@ -313,9 +307,8 @@ bool LoadImage(MovieSource& source, const uint8_t header[kHeaderBytes], const Sw
         if (!whole && !(lenient && endedAfter)) return false;
         if (!whole) imageSize = kHeaderBytes + uint64_t{*endedAfter};
         if (imageSize < declaredSize) {
-            why.clear();
-            out.note = "its compressed stream ends early: read the " + Bytes(imageSize) + " it gave of the " +
-                       Bytes(declaredSize) + " its header says";
+            why = Reason();
+            out.note = Reason::Numbers(ReasonCode::ReadAsFarAsStreamGoes, imageSize, declaredSize);
         }
     }
     out.size = imageSize;
@@ -334,17 +327,17 @@ bool ReadBodyFields(ByteSpan image, SwfHeader& header) {
 }
 
 // Reads the file header from the source: the 8 bytes and what they say.
-bool ReadFileHeader(MovieSource& source, uint8_t bytes[kHeaderBytes], SwfHeader& header, std::string& why) {
+bool ReadFileHeader(MovieSource& source, uint8_t bytes[kHeaderBytes], SwfHeader& header, Reason& why) {
     int error = 0;
     const size_t got = source.Read(bytes, kHeaderBytes, &error);
     const bool known = got >= 3 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' &&
                        bytes[2] == 'S';
     if (error) {
-        why = "cannot read: " + SystemText(error);
+        why = Reason::System(ReasonCode::CannotRead, error);
         return false;
     }
     if (!known || got < kHeaderBytes) {
-        why = "not a SWF movie";
+        why = ReasonCode::NotAMovie;
         return false;
     }
     header.compression = bytes[0] == 'C'   ? SwfCompression::Zlib
@@ -354,7 +347,7 @@ bool ReadFileHeader(MovieSource& source, uint8_t bytes[kHeaderBytes], SwfHeader&
     header.fileLength = static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
                         (static_cast<uint32_t>(bytes[6]) << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
     if (header.fileLength < kMinFileLength) {
-        why = "not a SWF movie: its header gives a length of " + Bytes(header.fileLength);
+        why = Reason::Numbers(ReasonCode::LengthBelowMinimum, header.fileLength);
         return false;
     }
     return true;
@@ -362,13 +355,12 @@ bool ReadFileHeader(MovieSource& source, uint8_t bytes[kHeaderBytes], SwfHeader&
 
 // Loads the movie, or its header alone, from the source.
 bool LoadFrom(MovieSource& source, bool headerOnly, const LoadOptions& options, SwfHeader& header, LoadedImage& image,
-              std::string& why) {
+              Reason& why) {
     uint8_t bytes[kHeaderBytes] = {};
     if (!ReadFileHeader(source, bytes, header, why) || !LoadImage(source, bytes, header, headerOnly, options, image, why))
         return false;
     if (!ReadBodyFields({image.image.get(), image.size}, header)) {
-        why = headerOnly ? "damaged header: it does not fit in the 28 bytes a probe reads"
-                         : "damaged header: it runs past the end of the movie";
+        why = headerOnly ? ReasonCode::HeaderPastProbe : ReasonCode::HeaderPastEnd;
         return false;
     }
     return true;
@@ -393,7 +385,7 @@ HeaderProbe Probe(MovieSource& source) {
 
 }  // namespace
 
-CSwfMovie::CSwfMovie(CMovieImage image, size_t size, const SwfHeader& header, std::string note, std::string path,
+CSwfMovie::CSwfMovie(CMovieImage image, size_t size, const SwfHeader& header, Reason note, std::string path,
                      std::optional<FileState> opened)
     : image_(std::move(image)),
       size_(size),
@@ -422,7 +414,7 @@ MovieLoad LoadMovieFile(const std::string& path, const LoadOptions& options) {
     // taken for a whole one.
     FileState state;
     if (!FileStateOf(fd, state)) {
-        load.refusal = "cannot read: " + SystemText(errno);
+        load.refusal = Reason::System(ReasonCode::CannotRead, errno);
     } else {
         MovieSource source(fd);
         load = Load(source, options, path, state);

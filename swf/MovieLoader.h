@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/PosixFiles.h"
+#include "files/Reason.h"
 #include "swf/ByteSpan.h"
 #include "swf/MovieImage.h"
 #include "swf/SwfHeader.h"
@@ -47,7 +48,7 @@ struct LoadOptions {
 // A loaded movie: its image, never changed after the load, and its header.
 class CSwfMovie {
 public:
-    CSwfMovie(CMovieImage image, size_t size, const SwfHeader& header, std::string note, std::string path,
+    CSwfMovie(CMovieImage image, size_t size, const SwfHeader& header, Reason note, std::string path,
               std::optional<FileState> opened);
 
     const SwfHeader& Header() const { return header_; }
@@ -57,8 +58,8 @@ public:
     // The main timeline's tag list: from the first tag to the end of the
     // image.
     ByteSpan Tags() const;
-    // What a lenient load let pass; empty when the movie was whole.
-    const std::string& Note() const { return note_; }
+    // What a lenient load let pass; none when the movie was whole.
+    const Reason& Note() const { return note_; }
     // The movie file; empty for a movie in memory.
     const std::string& Path() const { return path_; }
 
@@ -75,7 +76,7 @@ private:
     CMovieImage image_;
     size_t size_ = 0;
     SwfHeader header_;
-    std::string note_;
+    Reason note_;
     std::string path_;
     std::optional<FileState> opened_;
 };
@@ -83,7 +84,7 @@ private:
 // A full load: the movie, or why it was refused.
 struct MovieLoad {
     std::optional<CSwfMovie> movie;
-    std::string refusal;
+    Reason refusal;
 };
 
 MovieLoad LoadMovieFile(const std::string& path, const LoadOptions& options = {});
@@ -95,7 +96,7 @@ MovieLoad LoadMovieBytes(ByteSpan bytes, const LoadOptions& options = {});
 // file is still read whole).
 struct HeaderProbe {
     std::optional<SwfHeader> header;
-    std::string refusal;
+    Reason refusal;
 };
 
 HeaderProbe ProbeMovieFile(const std::string& path);

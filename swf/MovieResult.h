@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Reason.h"
 #include "swf/SoundFileInfo.h"
 
 // A movie held in the data of a DefineBinaryData tag.
@@ -19,17 +20,17 @@ struct BinaryMovie {
 // be, or past a bound), or that a lenient load read as far as it went.
 struct EmbeddedMovieReport {
     std::vector<uint16_t> embeddedIn;  // the DefineBinaryData ids that hold it, outermost first
-    std::string reason;                // why it was not read, or the lenient load's note
+    Reason reason;                     // why it was not read, or the lenient load's note
     bool refused = true;
 };
 
 struct MovieResult {
     // Why the movie was refused (it could not be read, it changed while it
-    // was read, memory ran out); empty when it was extracted.
-    std::string refusal;
+    // was read, memory ran out); none when it was extracted.
+    Reason refusal;
     // What a lenient load let pass (a movie shorter than its header says);
-    // empty when the movie was whole.
-    std::string note;
+    // none when the movie was whole.
+    Reason note;
     // The files written, in the order they were finished.
     std::vector<SoundFileInfo> produced;
     // The sounds not written, or cut, or not converted to MP3.
@@ -44,5 +45,5 @@ struct MovieResult {
     // The movies inside the movie that were refused or read leniently.
     std::vector<EmbeddedMovieReport> embeddedReports;
 
-    bool Refused() const { return !refusal.empty(); }
+    bool Refused() const { return static_cast<bool>(refusal); }
 };

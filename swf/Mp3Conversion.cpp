@@ -5,12 +5,6 @@
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
 
-namespace {
-
-const char kNotConverted[] = "not converted to MP3, kept as WAV: ";
-
-}  // namespace
-
 void ConvertWavsToMp3(MovieResult& result) {
     for (SoundFileInfo& record : result.produced) {
         if (record.isMp3) continue;
@@ -18,14 +12,13 @@ void ConvertWavsToMp3(MovieResult& result) {
         const std::string mp3Path = (dot == std::string::npos ? record.path : record.path.substr(0, dot)) + ".mp3";
         uint32_t frames = 0;
         uint32_t rate = 0;
-        std::string reason;
+        Reason reason;
         FileState stamp;
         if (!EncodeWavToMp3(record.path, mp3Path, &frames, &rate, &reason, Mp3Target::KeepExisting, &stamp)) {
             // The sound is the WAV file that stays; the reason names the MP3 file it could not become.
             const size_t slash = mp3Path.rfind('/');
             const std::string mp3Name = slash == std::string::npos ? mp3Path : mp3Path.substr(slash + 1);
-            result.unwritten.push_back(
-                {record.path, kNotConverted + mp3Name + ": " + reason, UnwrittenSound::Kind::NotConverted});
+            result.unwritten.push_back({record.path, reason, UnwrittenSound::Kind::NotConverted, mp3Name});
             continue;
         }
         // The record names the MP3 before the WAV goes, so that memory running

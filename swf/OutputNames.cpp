@@ -2,26 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "files/PosixFiles.h"
-
-CHeldName::CHeldName(CHeldName&& other) noexcept
-    : path_(std::move(other.path_)), held_(std::exchange(other.held_, false)) {}
-
-CHeldName& CHeldName::operator=(CHeldName&& other) noexcept {
-    if (this != &other) {
-        Release();
-        path_ = std::move(other.path_);
-        held_ = std::exchange(other.held_, false);
-    }
-    return *this;
-}
-
-void CHeldName::Release() {
-    if (held_) ReleaseName(path_);
-    held_ = false;
-}
 
 namespace {
 
@@ -52,37 +34,34 @@ std::string Formatted(const char* format, Args... args) {
 // nothing (FLAC and MP3 are never asked for together): its name is free on
 // its own, as are all names without the conversion.
 template <typename NameOf>
-CHeldName COutputNames::NextFree(SoundFileFormat format, uint32_t& number, NameOf nameOf, int& error) {
+OutputName COutputNames::NextFree(SoundFileFormat format, uint32_t& number, NameOf nameOf) {
     const char* extension = ExtensionOf(format);
     const char* twinExtension = format == SoundFileFormat::Mp3 ? ".wav" : ".mp3";
     const bool paired = paired_ && format != SoundFileFormat::Flac;
     for (;;) {
         const std::string base = nameOf(number++);
-        const std::string name = base + extension;
+        std::string name = base + extension;
         int lookError = 0;
         if (NameIsReserved(name)) continue;
         if (!NameIsFree(name, &lookError)) {
             if (lookError == EEXIST) continue;
-            error = lookError;
-            return CHeldName(name, false);
+            return {std::move(name), false, lookError};
         }
         if (paired) {
             const std::string twin = base + twinExtension;
             if (NameIsReserved(twin) || (!NameIsFree(twin, &lookError) && lookError == EEXIST)) continue;
         }
         if (!ReserveName(name)) continue;
-        error = 0;
-        return CHeldName(name, true);
+        return {std::move(name), true, 0};
     }
 }
 
-CHeldName COutputNames::Next(SoundFileFormat format, int& error) {
-    return NextFree(format, nextNumber_, [this](uint32_t n) { return Formatted("%s_%03d", stem_.c_str(), static_cast<int>(n)); },
-                    error);
+OutputName COutputNames::Next(SoundFileFormat format) {
+    return NextFree(format, nextNumber_, [this](uint32_t n) { return Formatted("%s_%03d", stem_.c_str(), static_cast<int>(n)); });
 }
 
-CHeldName COutputNames::NextSoundtrack(SoundFileFormat format, int& error) {
+OutputName COutputNames::NextSoundtrack(SoundFileFormat format) {
     return NextFree(format, nextSoundtrackNumber_, [this](uint32_t n) {
         return n == 1 ? stem_ + "_soundtrack" : Formatted("%s_soundtrack_%d", stem_.c_str(), static_cast<int>(n));
-    }, error);
+    });
 }

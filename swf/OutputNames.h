@@ -6,33 +6,18 @@
 // soundtrack's, "%s_soundtrack%s", then "%s_soundtrack_%d%s" from 2 on. A
 // name is taken only where nothing stands, and held (ReserveName) from the
 // moment it is chosen until its file has it, so that no other extraction of
-// this process chooses it.
+// this process chooses it; whoever takes a held name lets it go
+// (ReleaseName).
 
 #include <cstdint>
 #include <string>
 
 #include "swf/SoundFileInfo.h"
 
-// A name held for an output until it goes (or Release). Moves, never copies.
-class CHeldName {
-public:
-    CHeldName() = default;
-    ~CHeldName() { Release(); }
-    CHeldName(CHeldName&& other) noexcept;
-    CHeldName& operator=(CHeldName&& other) noexcept;
-    CHeldName(const CHeldName&) = delete;
-    CHeldName& operator=(const CHeldName&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Lets the name go; the path stays known.
-    void Release();
-
-private:
-    friend class COutputNames;
-    CHeldName(std::string path, bool held) : path_(std::move(path)), held_(held) {}
-
-    std::string path_;
-    bool held_ = false;
+struct OutputName {
+    std::string path;
+    bool held = false;  // reserved for this extraction
+    int error = 0;      // why the name cannot even be looked at; 0 when it can
 };
 
 class COutputNames {
@@ -41,20 +26,18 @@ public:
     // name, so a number is taken only when both names are free.
     COutputNames(std::string stem, bool pairedWithMp3) : stem_(std::move(stem)), paired_(pairedWithMp3) {}
 
-    // The next free name for a sound file of that format, held. A name
-    // that cannot even be looked at (too long for the file system, a folder
-    // missing) is returned as it is, unheld, with its errno in error (0
-    // otherwise).
-    CHeldName Next(SoundFileFormat format, int& error);
+    // The next free name for a sound file of that format, held. A name that
+    // cannot even be looked at (too long for the file system, a folder
+    // missing) is returned as it is, unheld, with its errno.
+    OutputName Next(SoundFileFormat format);
     // The same for the movie's soundtrack.
-    CHeldName NextSoundtrack(SoundFileFormat format, int& error);
+    OutputName NextSoundtrack(SoundFileFormat format);
 
 private:
-    // The first of the names made by nameOf(1), nameOf(2), ... that is free
-    // (with its .mp3 twin when paired), from number on; number is left
-    // after it.
+    // The first of the names made by nameOf(number), nameOf(number + 1), ...
+    // that is free (with its .mp3 twin when paired); number is left after it.
     template <typename NameOf>
-    CHeldName NextFree(SoundFileFormat format, uint32_t& number, NameOf nameOf, int& error);
+    OutputName NextFree(SoundFileFormat format, uint32_t& number, NameOf nameOf);
 
     std::string stem_;
     bool paired_;

@@ -58,10 +58,6 @@ SoundFileInfo DescribeSpeech(const SpeechFormat& speech, uint32_t sampleCount) {
     return info;
 }
 
-// "damaged Speex data: ", the start of the reason of a sound written
-// without the damaged data in it.
-std::string DamagedDataText(SoundCodec codec) { return std::string("damaged ") + CodecName(codec) + " data: "; }
-
 // Whether bytes are a movie by its header: the probe of a movie file would
 // accept them. The letters first: most binary data is no movie.
 bool IsMovie(ByteSpan bytes) {
@@ -97,10 +93,10 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
     // What was read of a movie that shrank while it was mapped, or that
     // another program wrote meanwhile (a mapped movie sees the new bytes, a
     // read one may hold a mix), cannot be trusted: its sounds are taken back.
-    const char* untrusted = movie.Lost()                 ? "the file shrank while it was read"
-                            : movie.ChangedSinceOpened() ? "the file changed while it was read"
-                                                         : nullptr;
-    if (untrusted) {
+    const ReasonCode untrusted = movie.Lost()                 ? ReasonCode::FileShrank
+                                 : movie.ChangedSinceOpened() ? ReasonCode::FileChanged
+                                                              : ReasonCode::None;
+    if (untrusted != ReasonCode::None) {
         for (const SoundFileInfo& record : result.produced) RemoveIfUnchanged(record.path, record.stamp);
         result.produced.clear();
         result.unwritten.clear();
@@ -155,8 +151,14 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     const int enclosingDepth = std::exchange(depth_, depth);
     CTagReader reader(tags);
     while (const std::optional<SwfTag> tag = reader.Next()) {
-        const TagRecord record = DecodeTag(*tag);
         frame_ = tag->frame;
+        // The commonest tag by far, whose record is its body, as DecodeTag
+        // makes it: taken straight.
+        if (tag->code == TagCode::SoundStreamBlock) {
+            On(SoundStreamBlockTag{tag->body});
+            continue;
+        }
+        const TagRecord record = DecodeTag(*tag);
         std::visit([this](const auto& decoded) { On(decoded); }, record);
     }
     timeline_ = enclosingTimeline;
@@ -245,30 +247,30 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
     info.origin = origin;
     CSoundOutput output = MakeOutput(info);
     CSpeechDecoder decoder;
-    std::string why;
+    Reason why;
     if (!output.Failed() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
     if (!output.Create(eventBuffer_, true, result_)) return;
     uint64_t frames = AppendDecoded(output, decoder, sound.data, sound.sampleCount);
     frames += FinishDecoding(output, decoder, sound.sampleCount - frames);
     output.Info().sampleCount = static_cast<uint32_t>(frames);
-    if (decoder.OutOfMemory()) output.Fail(kOutOfMemory);
+    if (decoder.OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
     if (!output.Finish(names_, result_, false)) return;
     // Damage past the frames the sound declares costs it nothing.
     if (decoder.DamagedPackets() > 0 && frames < sound.sampleCount) {
-        result_.damaged.push_back({output.Info().path, DamagedDataText(speech->codec) + std::to_string(frames) +
-                                                           " of its " + std::to_string(sound.sampleCount) +
-                                                           " sample frames could be decoded"});
+        result_.damaged.push_back({output.Info().path, Reason::Named(ReasonCode::DamagedSpeechFrames, CodecName(speech->codec),
+                                                                     static_cast<int64_t>(frames), sound.sampleCount)});
     }
 }
 
 void CSoundExtractor::On(const SoundStreamHeadTag& head) {
     if (stream_.IsOpen()) CloseStream();
     stream_.flags = head.stream;
+    stream_.codec = CodecOfFormat(head.stream.format);
     stream_.blockSampleCount = head.blockSampleCount;
     // A stream whose format is not extracted is reported once its first
     // block shows that it holds sound.
     stream_.skipPending = false;
-    const SoundCodec codec = CodecOfFormat(head.stream.format);
+    const SoundCodec codec = stream_.codec;
     if (!OpenStreamOutput() && !IsPlainCodec(codec)) stream_.skipPending = !(options_.speech && IsSpeechCodec(codec));
 }
 
@@ -278,6 +280,7 @@ void CSoundExtractor::On(const TagError& error) {
     if (error.code != TagCode::SoundStreamHead && error.code != TagCode::SoundStreamHead2) return;
     if (stream_.IsOpen()) CloseStream();
     stream_.flags = SoundEncoding{};
+    stream_.codec = SoundCodec::Pcm;
     stream_.blockSampleCount = 0;
     stream_.skipPending = false;
 }
@@ -287,13 +290,13 @@ void CSoundExtractor::On(const TagError& error) {
 // is made when the first block comes: a stream without blocks uses its
 // number but costs no file.
 bool CSoundExtractor::OpenStreamOutput() {
-    const SoundCodec codec = CodecOfFormat(stream_.flags.format);
+    const SoundCodec codec = stream_.codec;
     const bool speech = options_.speech && IsSpeechCodec(codec);
     if (stream_.blockSampleCount == 0 || (!IsPlainCodec(codec) && !speech)) return false;
     SoundFileInfo info = speech ? DescribeSpeech(*SpeechFormatOf(stream_.flags), 0)
-                                : DescribeSound(stream_.flags, 0, stream_.flags.format == SoundFormat::Mp3);
+                                : DescribeSound(stream_.flags, 0, codec == SoundCodec::Mp3);
     info.origin = OriginOf(stream_.flags, true);
-    stream_.output = MakeOutput(info);
+    stream_.output.emplace(MakeOutput(info));
     return stream_.IsOpen();
 }
 
@@ -306,8 +309,8 @@ void CSoundExtractor::On(const SoundStreamBlockTag& block) {
             auto cues = std::make_shared<SoundCues>();
             cues->startFrame = frame_;
             cues->startSeconds = SecondsOf(frame_);
-            stream_.output.Info().origin.cues = std::move(cues);
-        } else if (options_.timeline && frame_ > *last + 1 && stream_.output.TakesMore()) {
+            stream_.output->Info().origin.cues = std::move(cues);
+        } else if (options_.timeline && frame_ > *last + 1 && stream_.output->TakesMore()) {
             FillStreamGap(frame_ - *last - 1, block.data);
         }
         WriteStreamBlock(block.data);
@@ -324,17 +327,18 @@ void CSoundExtractor::On(const SoundStreamBlockTag& block) {
 // hold, since only those are decoded; an MP3 block states its own count.
 // Once the output has failed or is cut, blocks are passed over.
 void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
-    CSoundOutput& output = stream_.output;
+    CSoundOutput& output = *stream_.output;
     SoundFileInfo& info = output.Info();
-    const std::optional<SpeechFormat> speech = SpeechFormatOf(stream_.flags);
+    const bool speech = IsSpeechCodec(stream_.codec);
     if (!output.IsCreated()) {
         if (speech && !output.Failed()) {
             // One decoder for the whole stream: it carries its state from block to block.
+            const SpeechFormat format = *SpeechFormatOf(stream_.flags);
             stream_.decoder = std::make_unique<CSpeechDecoder>();
-            std::string why;
-            if (!stream_.decoder->Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
+            Reason why;
+            if (!stream_.decoder->Open(format.codec, format.sampleRate, format.channels, &why)) output.Fail(why);
         }
-        const bool decoded = speech || stream_.flags.format == SoundFormat::Adpcm;
+        const bool decoded = speech || stream_.codec == SoundCodec::Adpcm;
         if (!output.Create(streamBuffer_, decoded, result_)) return;
     }
     if (!output.TakesMore()) return;
@@ -344,10 +348,10 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
         info.sampleCount = AddFrames(info.sampleCount, frames);
         ++stream_.speechBlocks;
         if (stream_.decoder->DamagedPackets() > damagedBefore) ++stream_.damagedBlocks;
-        if (stream_.decoder->OutOfMemory()) output.Fail(kOutOfMemory);
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         return;
     }
-    switch (CodecOfFormat(stream_.flags.format)) {
+    switch (stream_.codec) {
     case SoundCodec::Mp3: {
         const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(data);
         if (!mp3) return;  // too short for SampleCount and SeekSamples
@@ -381,7 +385,7 @@ void CSoundExtractor::WriteStreamBlock(ByteSpan data) {
 // time with its own header. What is owed beyond a whole piece is carried to
 // the next gap.
 void CSoundExtractor::FillStreamGap(uint32_t movieFrames, ByteSpan next) {
-    CSoundOutput& output = stream_.output;
+    CSoundOutput& output = *stream_.output;
     SoundFileInfo& info = output.Info();
     if (info.isMp3) {
         const std::optional<Mp3StreamBlock> mp3 = ReadMp3StreamBlock(next);
@@ -408,21 +412,20 @@ void CSoundExtractor::FillStreamGap(uint32_t movieFrames, ByteSpan next) {
 // Finishes the stream's file: listed when it got sample frames and every
 // write succeeded, removed otherwise.
 void CSoundExtractor::CloseStream() {
-    CSoundOutput& output = stream_.output;
+    CSoundOutput& output = *stream_.output;
     if (stream_.decoder) {
         const uint64_t frames = FinishDecoding(output, *stream_.decoder,
                                                std::numeric_limits<uint32_t>::max() - output.Info().sampleCount);
         output.Info().sampleCount = AddFrames(output.Info().sampleCount, frames);
-        if (stream_.decoder->OutOfMemory()) output.Fail(kOutOfMemory);
+        if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         stream_.decoder.reset();
     }
     if (output.Finish(names_, result_, true) && stream_.damagedBlocks > 0) {
-        result_.damaged.push_back({output.Info().path, DamagedDataText(output.Info().origin.codec) +
-                                                           std::to_string(stream_.damagedBlocks) + " of its " +
-                                                           std::to_string(stream_.speechBlocks) +
-                                                           " blocks could not be decoded whole"});
+        result_.damaged.push_back({output.Info().path,
+                                   Reason::Named(ReasonCode::DamagedSpeechBlocks, CodecName(output.Info().origin.codec),
+                                                 stream_.damagedBlocks, stream_.speechBlocks)});
     }
-    output = CSoundOutput{};
+    stream_.output.reset();
     stream_.speechBlocks = 0;
     stream_.damagedBlocks = 0;
     stream_.lastBlockFrame.reset();

@@ -56,8 +56,10 @@ private:
     // The sound stream of the timeline being walked, with its output.
     struct StreamState {
         SoundEncoding flags;
+        SoundCodec codec = SoundCodec::Pcm;  // of flags.format
         uint16_t blockSampleCount = 0;
-        CSoundOutput output;  // named once its head opened it; its file is made at the first block
+        // Named once its head opened it; its file is made at the first block.
+        std::optional<CSoundOutput> output;
         std::unique_ptr<CSpeechDecoder> decoder;  // a speech stream's, opened at its first block
         uint32_t speechBlocks = 0;   // the blocks that went to the decoder
         uint32_t damagedBlocks = 0;  // those it met damaged data in
@@ -68,7 +70,7 @@ private:
         std::optional<CSilenceOwed> silenceOwed;
         std::unique_ptr<CMp3GapFiller> mp3Gaps;
 
-        bool IsOpen() const { return output.IsNamed(); }
+        bool IsOpen() const { return output && output->IsNamed(); }
     };
 
     void WalkTimeline(ByteSpan tags, uint16_t timeline, int depth);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/PosixFiles.h"
+#include "files/Reason.h"
 #include "swf/SoundInfo.h"
 
 // The SoundFormat field of a sound's flags byte (4 bits). Codes without a
@@ -143,25 +144,27 @@ struct SoundFileInfo {
 const char* FormatKey(SoundFileFormat format);
 
 // A sound of the last extraction that did not reach the disk as it should:
-// its file could not be created or written (path is the name tried, reason
-// the system's text), it was cut at the size limit of a WAV file (it is
-// listed as produced too), or the MP3 conversion could not replace its WAV
-// file (path is the MP3 name tried; the record stays WAV).
+// its file could not be created or written (path is the name tried), it was
+// cut at the size limit of a WAV file (it is listed as produced too), or the
+// MP3 conversion could not replace its WAV file (path is the WAV file that
+// stays, mp3Name the name of the MP3 file it could not become, reason the
+// encoder's).
 struct UnwrittenSound {
     enum class Kind { NotWritten, Cut, NotConverted };
 
     std::string path;
-    std::string reason;  // in words, as the command line prints it
+    Reason reason;
     Kind kind = Kind::NotWritten;
+    std::string mp3Name;  // NotConverted only
 };
 
 // A sound of the last extraction written as far as its data could be
 // decoded: the movie holds damaged data in it, which was left out (path: the
-// file written; reason: what was lost, in words, as the command line prints
-// it).
+// file written; reason: what was lost, DamagedSpeechFrames or
+// DamagedSpeechBlocks).
 struct DamagedSound {
     std::string path;
-    std::string reason;
+    Reason reason;
 };
 
 // A sound of the last extraction that was passed over: a speech sound with

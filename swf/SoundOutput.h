@@ -17,11 +17,13 @@ class CSoundOutput {
 public:
     CSoundOutput() = default;
     // Names the next output for the sound info describes (its format
-    // chooses the extension; a soundtrack takes a soundtrack's name). A name that cannot be used keeps its reason, reported
-    // when the file is to be made.
+    // chooses the extension; a soundtrack takes a soundtrack's name). A name
+    // that cannot be used keeps its reason, reported when the file is to be
+    // made.
     CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit);
-    CSoundOutput(CSoundOutput&&) noexcept = default;
-    CSoundOutput& operator=(CSoundOutput&&) noexcept = default;
+    ~CSoundOutput() { LetNameGo(); }
+    CSoundOutput(CSoundOutput&& other) noexcept;
+    CSoundOutput& operator=(CSoundOutput&& other) noexcept;
 
     // Named, with or without a file yet (a stream's file is made at its
     // first block).
@@ -35,15 +37,15 @@ public:
     // the sound is reported, its name let go and the output no longer named.
     bool Create(WriteBuffer& buffer, bool writeBehind, MovieResult& result);
     // Appends bytes; false once the output takes nothing more.
-    bool Append(const uint8_t* bytes, size_t count) { return failure_.empty() && file_.Append(bytes, count); }
+    bool Append(const uint8_t* bytes, size_t count) { return !failure_ && file_.Append(bytes, count); }
     CSoundFileWriter& File() { return file_; }
     // The sound fails for a reason outside its file (its decoder, memory).
-    void Fail(const std::string& reason) {
+    void Fail(const Reason& reason) {
         if (!Failed()) failure_ = reason;
     }
-    bool Failed() const { return !failure_.empty() || file_.Error() != 0; }
+    bool Failed() const { return failure_ || file_.Error() != 0; }
     // Neither failed nor cut.
-    bool TakesMore() const { return failure_.empty() && file_.TakesMore(); }
+    bool TakesMore() const { return !failure_ && file_.TakesMore(); }
 
     // Finishes the file: it takes its name and is listed when every write
     // succeeded (a cut sound is listed with the frames written, and reported
@@ -57,13 +59,17 @@ public:
     void Discard();
 
 private:
-    void TakeNextName(COutputNames& names, int& error);
     bool Publish(COutputNames& names);
+    // Takes the name given; a name held before is let go.
+    void TakeName(OutputName name);
+    // Takes the next free name of the output's kind.
+    void TakeNextName(COutputNames& names);
+    void LetNameGo();
     // The reason of the failure: its own, or the writer's.
-    std::string Failure() const;
+    Reason Failure() const;
 
-    CHeldName name_;
     SoundFileInfo info_;  // info_.path is the name
+    bool nameHeld_ = false;
     CSoundFileWriter file_;
-    std::string failure_;  // why the sound failed outside its file; empty while all went well
+    Reason failure_;  // why the sound failed outside its file; none while all went well
 };

@@ -43,13 +43,13 @@ struct AvLibrary {
     decltype(&av_frame_unref) frameUnref = nullptr;
     decltype(&av_channel_layout_default) defaultLayout = nullptr;
     decltype(&av_log_set_level) setLogLevel = nullptr;
-    std::string error;  // why it could not be loaded; empty when it was
+    Reason error;  // why it could not be loaded; none when it was
 };
 
 template <typename Function>
-bool Find(void* library, const char* name, Function& function, std::string& error) {
+bool Find(void* library, const char* name, Function& function, Reason& error) {
     function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr && error.empty()) error = std::string("libavcodec lacks ") + name;
+    if (function == nullptr && !error) error = Reason::Named(ReasonCode::LibavcodecLacks, name);
     return function != nullptr;
 }
 
@@ -60,10 +60,10 @@ AvLibrary LoadLibrary() {
     void* avcodec = avutil ? dlopen(kAvcodecName, RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (avcodec == nullptr) {
         const char* why = dlerror();
-        av.error = std::string("cannot load libavcodec: ") + (why ? why : kAvcodecName);
+        av.error = Reason::Named(ReasonCode::CannotLoadLibavcodec, why ? why : kAvcodecName);
         return av;
     }
-    std::string& e = av.error;
+    Reason& e = av.error;
     Find(avcodec, "avcodec_find_decoder", av.findDecoder, e);
     Find(avcodec, "avcodec_find_decoder_by_name", av.findDecoderByName, e);
     Find(avcodec, "avcodec_alloc_context3", av.allocContext, e);
@@ -82,7 +82,7 @@ AvLibrary LoadLibrary() {
     Find(avutil, "av_log_set_level", av.setLogLevel, e);
     // Damaged data is passed over and counted by us; the library's own
     // messages would land among the program's output.
-    if (e.empty()) av.setLogLevel(AV_LOG_QUIET);
+    if (!e) av.setLogLevel(AV_LOG_QUIET);
     return av;
 }
 
@@ -217,18 +217,18 @@ struct CSpeechDecoder::Impl {
 CSpeechDecoder::CSpeechDecoder() = default;
 CSpeechDecoder::~CSpeechDecoder() = default;
 
-bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why) {
+bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, Reason* why) {
     Close();
     finishedDamaged_ = 0;
     finishedOutOfMemory_ = false;
     const AvLibrary& av = Av();
-    if (!av.error.empty()) {
+    if (av.error) {
         *why = av.error;
         return false;
     }
     const AVCodec* decoder = FindDecoder(av, codec);
     if (decoder == nullptr) {
-        *why = std::string("libavcodec has no ") + CodecName(codec) + " decoder";
+        *why = Reason::Named(ReasonCode::NoSpeechDecoder, CodecName(codec));
         return false;
     }
     auto impl = std::make_unique<Impl>();
@@ -238,13 +238,13 @@ bool CSpeechDecoder::Open(SoundCodec codec, uint32_t sampleRate, uint16_t channe
     impl->packet = av.packetAlloc();
     impl->frame = av.frameAlloc();
     if (!impl->context || !impl->packet || !impl->frame) {
-        *why = kOutOfMemory;
+        *why = ReasonCode::OutOfMemory;
         return false;
     }
     impl->context->sample_rate = static_cast<int>(sampleRate);
     av.defaultLayout(&impl->context->ch_layout, impl->channels);
     if (av.open(impl->context, decoder, nullptr) < 0) {
-        *why = std::string("libavcodec cannot open its ") + CodecName(codec) + " decoder";
+        *why = Reason::Named(ReasonCode::CannotOpenSpeechDecoder, CodecName(codec));
         return false;
     }
     impl_ = std::move(impl);

@@ -47,7 +47,7 @@ public:
     // Opens a decoder of a speech codec giving channels channels at
     // sampleRate. False with the reason in why when libavcodec cannot be
     // loaded or lacks the decoder.
-    bool Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, std::string* why);
+    bool Open(SoundCodec codec, uint32_t sampleRate, uint16_t channels, Reason* why);
     // Speex packs its frames bit after bit: a packet cannot be cut into
     // pieces. The others decode the same from any whole blocks of a packet.
     bool TakesWholePackets() const;

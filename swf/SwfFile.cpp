@@ -18,6 +18,13 @@ std::string OutputStem(const std::string& movie, const std::string& outputFolder
     return outputFolder.back() == '/' ? outputFolder + name : outputFolder + "/" + name;
 }
 
+// The movie, read as far as it goes when the options say so.
+MovieLoad LoadMovie(const std::string& path, const ExtractOptions& options) {
+    LoadOptions load;
+    load.lenient = options.lenient;
+    return LoadMovieFile(path, load);
+}
+
 }  // namespace
 
 std::string SoundStemOf(const std::string& movie) {
@@ -30,7 +37,7 @@ std::string SoundStemOf(const std::string& movie) {
 bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
     Reset();
     if (!path || !info) {
-        result_.refusal = "no movie or no record given";
+        result_.refusal = ReasonCode::NoMovieGiven;
         return false;
     }
     try {
@@ -42,7 +49,7 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
         *info = InfoOf(*probe.header);
         return true;
     } catch (const std::bad_alloc&) {
-        result_.refusal = kOutOfMemory;
+        result_.refusal = ReasonCode::OutOfMemory;
         return false;
     }
 }
@@ -54,9 +61,7 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
 bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& options) {
     Reset();
     try {
-        LoadOptions load;
-        load.lenient = options.lenient;
-        MovieLoad loaded = LoadMovieFile(path, load);
+        MovieLoad loaded = LoadMovie(path, options);
         if (!loaded.movie) {
             result_.refusal = std::move(loaded.refusal);
             return false;
@@ -65,7 +70,7 @@ bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& opti
     } catch (const std::bad_alloc&) {
         for (const SoundFileInfo& record : result_.produced) RemoveIfUnchanged(record.path, record.stamp);
         result_ = MovieResult{};
-        result_.refusal = kOutOfMemory;
+        result_.refusal = ReasonCode::OutOfMemory;
     }
     return !result_.Refused();
 }
@@ -76,9 +81,9 @@ MovieResult CSwfFile::TakeResult() {
     return result;
 }
 
-bool CSwfFile::FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info) {
+bool CSwfFile::FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info, const ExtractOptions& options) {
     Reset();
-    MovieLoad loaded = LoadMovieFile(path);
+    MovieLoad loaded = LoadMovie(path, options);
     if (!loaded.movie) {
         result_.refusal = std::move(loaded.refusal);
         return false;
@@ -86,7 +91,7 @@ bool CSwfFile::FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info) 
     if (info) *info = InfoOf(loaded.movie->Header());
     result_.embeddedMovies = FindBinaryMovies(*loaded.movie);
     if (loaded.movie->Lost()) {
-        result_.refusal = "the file shrank while it was read";
+        result_.refusal = ReasonCode::FileShrank;
         return false;
     }
     return true;

@@ -38,15 +38,15 @@ public:
     // The files the last extraction wrote, in the order they were finished.
     const std::vector<SoundFileInfo>& Produced() const { return result_.produced; }
     // Why the last GetHeaderInfo, ExtractSounds or FindEmbeddedMovies
-    // refused the movie; empty after a success.
-    const std::string& LoadError() const { return result_.refusal; }
+    // refused the movie; none after a success.
+    const Reason& Refusal() const { return result_.refusal; }
     // Hands the result over; the object is reset.
     MovieResult TakeResult();
 
-    // Loads the movie and finds the movies inside it (the result's
-    // embeddedMovies), writing nothing; info, when given, receives what its
-    // header says.
-    bool FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info = nullptr);
+    // Loads the movie (leniently when the options say so) and finds the
+    // movies inside it (the result's embeddedMovies), writing nothing; info,
+    // when given, receives what its header says.
+    bool FindEmbeddedMovies(const std::string& path, SwfHeaderInfo* info = nullptr, const ExtractOptions& options = {});
 
     void Reset() { result_ = MovieResult{}; }
 

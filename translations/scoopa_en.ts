@@ -63,5 +63,16 @@
         <source>SWF文件声音提取程序提示</source>
         <translation>SWF Sound Extractor</translation>
     </message>
+    <message>
+        <source>这些影片中没有声音，没有写入文件。</source>
+        <translation>These movies hold no sound: no file was written.</translation>
+    </message>
+    <message numerus="yes">
+        <source>写入了 %n 个声音文件，在：</source>
+        <translation>
+            <numerusform>Wrote %n sound file into:</numerusform>
+            <numerusform>Wrote %n sound files into:</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

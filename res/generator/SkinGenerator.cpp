@@ -1,7 +1,7 @@
 // Draws the images of the main program's skin and writes them as PNG files
 // into the folder given on the command line (res/images, see
 // scripts/make-skin.sh): the window's background, the ten button faces, the
-// icons and the menu's toolbar strip, each named by its resource id. The
+// icons (scoopa's too) and the menu's toolbar strip, each named by its resource id. The
 // background and the faces carry words, so they come twice: in Chinese
 // (bitmap_163.png) and in English (bitmap_163_en.png).
 #include <cmath>
@@ -134,6 +134,9 @@ QFont LabelFontFor(const Language& language, const char* label) {
     return LabelFont(language, size);
 }
 
+// The window grows by repeating column 566 and rows 160 and 400 of its
+// background (app/WindowSkin.h): nothing but the plain panels and bands may
+// be drawn across them.
 QImage Background(const Language& language) {
     QImage image(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
     image.fill(kBody);
@@ -250,11 +253,11 @@ QImage ButtonFace(const QImage& background, const Face& face, const Language& la
     return image;
 }
 
-QImage AppIcon(int size) {
+QImage AppIcon(int size, void (*mark)(QPainter&, const QRectF&) = PaintAppMark) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    PaintAppMark(p, QRectF(0, 0, size, size));
+    mark(p, QRectF(0, 0, size, size));
     return image;
 }
 
@@ -336,8 +339,10 @@ int main(int argc, char** argv) {
             written &= Save(ButtonFace(background, face, language), folder,
                             QStringLiteral("bitmap_%1%2.png").arg(face.bitmapId).arg(suffix));
     }
-    for (const int size : {16, 32, 48})
+    for (const int size : {16, 32, 48}) {
         written &= Save(AppIcon(size), folder, QStringLiteral("icon_128_%1.png").arg(size));
+        written &= Save(AppIcon(size, PaintToolMark), folder, QStringLiteral("icon_scoopa_%1.png").arg(size));
+    }
     written &= Save(CaptionIcon(true), folder, QStringLiteral("icon_149.png"));
     written &= Save(CaptionIcon(false), folder, QStringLiteral("icon_174.png"));
     written &= Save(ToolbarStrip(), folder, QStringLiteral("toolbar_130.png"));

@@ -320,15 +320,18 @@ void PaintPicture(QPainter& painter, Picture picture, const QRectF& box) {
     painter.restore();
 }
 
-void PaintAppMark(QPainter& painter, const QRectF& box) {
+namespace {
+
+// A rounded tile in a gradient of top to bottom with white sound bars.
+void PaintMark(QPainter& painter, const QRectF& box, const QColor& top, const QColor& bottom, const QColor& border) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = box.width();
     const double radius = s * 0.22;
     QLinearGradient fill(box.topLeft(), box.bottomLeft());
-    fill.setColorAt(0, QColor(0x4f, 0x97, 0xea));
-    fill.setColorAt(1, QColor(0x1b, 0x4a, 0x8f));
-    painter.setPen(QPen(QColor(0x13, 0x36, 0x6b), s >= 32 ? 1.0 : 0.8));
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    painter.setPen(QPen(border, s >= 32 ? 1.0 : 0.8));
     painter.setBrush(fill);
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
@@ -349,4 +352,14 @@ void PaintAppMark(QPainter& painter, const QRectF& box) {
         painter.drawRoundedRect(bar, barWidth / 2.0, barWidth / 2.0);
     }
     painter.restore();
+}
+
+}  // namespace
+
+void PaintAppMark(QPainter& painter, const QRectF& box) {
+    PaintMark(painter, box, QColor(0x4f, 0x97, 0xea), QColor(0x1b, 0x4a, 0x8f), QColor(0x13, 0x36, 0x6b));
+}
+
+void PaintToolMark(QPainter& painter, const QRectF& box) {
+    PaintMark(painter, box, QColor(0x5c, 0xbf, 0x72), QColor(0x1d, 0x74, 0x38), QColor(0x14, 0x52, 0x28));
 }

@@ -26,3 +26,5 @@ void PaintPicture(QPainter& painter, Picture picture, const QRectF& box);
 
 // The application's mark: a rounded blue tile with white sound bars.
 void PaintAppMark(QPainter& painter, const QRectF& box);
+// scoopa's: the same bars on a green tile.
+void PaintToolMark(QPainter& painter, const QRectF& box);

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: movies with a given number of sounds, the
 // texts of a list, and a main window with scripted dialogs and shell.
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ProgressDlg.h"
+#include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "platform/FileHelpers.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/ScriptedShell.h"
+#include "support/StepwiseRunner.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
 
@@ -43,6 +47,14 @@ inline QStringList ColumnTexts(const CSortListCtrl& list, int column) {
     return texts;
 }
 
+// The progress window of the batch that runs now (one closed before it may
+// not be deleted yet).
+inline CProgressDlg* ShownProgress(const QWidget& owner) {
+    for (CProgressDlg* progress : owner.findChildren<CProgressDlg*>())
+        if (progress->isVisible()) return progress;
+    return nullptr;
+}
+
 inline void SelectRows(CSortListCtrl& list, std::initializer_list<int> rows) {
     list.clearSelection();
     for (int row : rows) list.topLevelItem(row)->setSelected(true);
@@ -61,9 +73,27 @@ protected:
         dlg->show();
     }
     void TearDown() override {
+        SetBatchRunner(nullptr);
         dlg.reset();
         QSettings("Quillmark", "Sonfex").clear();
     }
+
+    // From now on the window's batches go one unit at a time on the
+    // window's thread, and act(progress, number) runs as each unit starts,
+    // its text shown: number counts from 1, as the progress window does.
+    // The test may cancel there; that unit still runs.
+    void StepThroughUnits(std::function<void(CProgressDlg& progress, int number)> act,
+                          testsupport::StepwiseRunner::Order order = testsupport::StepwiseRunner::Order::kLowestFirst) {
+        stepwise.SetOrder(order);
+        stepwise.AtUnit([this, act](size_t unit) {
+            CProgressDlg* progress = ShownProgress(*dlg);
+            ASSERT_NE(progress, nullptr);
+            act(*progress, static_cast<int>(unit) + 1);
+        });
+        SetBatchRunner(&stepwise);
+    }
+    // The window's batches on its own workers again.
+    void StopStepping() { SetBatchRunner(nullptr); }
 
     std::string File(const std::string& name) const { return dir.File(name); }
     QString Path(const std::string& name) const { return PathToText(File(name)); }
@@ -84,6 +114,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    testsupport::StepwiseRunner stepwise;
     ScriptedDialogs dialogs;
     ScriptedShell shell;
     std::unique_ptr<CSonfexDlg> dlg;

@@ -111,9 +111,9 @@ TEST_F(CommandsTest, TheAddBatchReportsEveryUnreadableFileInOneWarning) {
     EXPECT_EQ(MovieNames(), QStringList({"a.swf", "c.swf", "e.swf"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[1];
-    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\nnot a SWF movie\n    " + File("b.swf") +
-                                                    "\n    " + File("d.swf") + "\n\ncannot open: " +
-                                                    std::strerror(ENOENT) + "\n    " + File("missing.swf") + "\n"));
+    EXPECT_EQ(warning.text, QString::fromStdString("下面的文件载入失败。\n\n不是 SWF 影片\n    " + File("b.swf") +
+                                                    "\n    " + File("d.swf") + "\n\n无法打开：没有那个文件或目录\n    " +
+                                                    File("missing.swf") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
 
@@ -139,8 +139,8 @@ TEST_F(CommandsTest, TheAddBatchReadsNoListedMovieAgainAndListsEachPathOnce) {
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 0), QStringList({"1", "2"}));
     ASSERT_EQ(dialogs.History().size(), 2u);
     EXPECT_EQ(dialogs.History()[1].text,
-              QString::fromStdString("下面的文件载入失败。\n\ncannot open: " + std::string(std::strerror(ENOENT)) + "\n    " +
-                                     File("missing.swf") + "\n    " + File("missing.swf") + "\n"));
+              QString::fromStdString("下面的文件载入失败。\n\n无法打开：没有那个文件或目录\n    " + File("missing.swf") +
+                                     "\n    " + File("missing.swf") + "\n"));
 }
 
 TEST_F(CommandsTest, AddFolderSearchesTheTreeAndRemembersTheFolder) {
@@ -331,6 +331,20 @@ TEST_F(CommandsTest, RemoveKeepsTheFilesAndTheOtherMovies) {
     EXPECT_TRUE(PathExists(File("a_001.wav")) && PathExists(File("c_001.wav")));
 }
 
+// Of many files the question names the first ten, then says how many more.
+TEST_F(CommandsTest, TheDeleteQuestionNamesTheFirstTenOfManyFiles) {
+    ConvertedMovie("a.swf", 12);
+    dlg->m_mp3List.selectAll();
+    dialogs.AnswerMessage(IDNO);
+    dlg->OnCommand(ID_DELETE_SOUNDS);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    QString expected = QStringLiteral("你确定删除选定的文件？\n");
+    for (int i = 1; i <= 10; ++i) expected += '\n' + Path(QString::asprintf("a_%03d.wav", i).toStdString());
+    expected += QStringLiteral("\n……以及另外 2 个文件");
+    EXPECT_EQ(dialogs.History()[0].text, expected);
+    EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 12);
+}
+
 TEST_F(CommandsTest, DeleteRemovesTheChosenFilesFromDiskAndRecords) {
     ConvertedMovie("a.swf", 4);
     ASSERT_EQ(dlg->m_waveCount, 4);
@@ -340,7 +354,8 @@ TEST_F(CommandsTest, DeleteRemovesTheChosenFilesFromDiskAndRecords) {
     dlg->OnCommand(ID_DELETE_SOUNDS);
     EXPECT_EQ(dlg->m_mp3List.GetItemCount(), 4);
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("你确定删除选定的文件？"));
+    // The question names the files.
+    EXPECT_EQ(dialogs.History()[0].text, "你确定删除选定的文件？\n\n" + Path("a_002.wav") + '\n' + Path("a_004.wav"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Question);
     EXPECT_EQ(dialogs.History()[0].buttons, MessageButtons::YesNo);
 
@@ -363,7 +378,7 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     };
     EXPECT_EQ(texts(0), QStringList({"打开(&O)", "移除(&R)\tDel", "移除全部(&L)", "-", "转换(&C)", "转换全部(&V)", "-",
                                      "添加文件(&A)...\tCtrl+O", "添加文件夹(&F)...", "-", "打开 Swf 文件夹(&S)..."}));
-    EXPECT_EQ(texts(1), QStringList({"打开(&O)", "删除(&D)\tShift+Del", "保存为(&A)...\tCtrl+S",
+    EXPECT_EQ(texts(1), QStringList({"打开(&O)", "试听(&L)\tSpace", "删除(&D)\tShift+Del", "保存为(&A)...\tCtrl+S",
                                      "打开 Mp3 文件夹(&F)...", "-", "合并 Mp3...", "-", "转换为 Mp3(&C)",
                                      "转换全部 Wave 为 Mp3(&W)"}));
 
@@ -372,8 +387,8 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     EXPECT_EQ(MenuState(0), (State{{ID_OPEN_MOVIE, false}, {IDC_REMOVE, false}, {IDC_REMOVE_ALL, false},
                                    {IDC_CONVERT, false}, {IDC_CONVERT_ALL, false}, {IDC_ADD_FILES, true},
                                    {IDC_ADD_FOLDER, true}, {ID_OPEN_MOVIE_FOLDER, false}}));
-    EXPECT_EQ(MenuState(1), (State{{ID_OPEN_SOUND, false}, {ID_DELETE_SOUNDS, false}, {ID_SAVE_SOUND_AS, false},
-                                   {ID_OPEN_SOUND_FOLDER, false}, {ID_MERGE_MP3_ENTRY, false},
+    EXPECT_EQ(MenuState(1), (State{{ID_OPEN_SOUND, false}, {ID_PREVIEW_SOUND, false}, {ID_DELETE_SOUNDS, false},
+                                   {ID_SAVE_SOUND_AS, false}, {ID_OPEN_SOUND_FOLDER, false}, {ID_MERGE_MP3_ENTRY, false},
                                    {ID_WAVES_TO_MP3, false}, {ID_ALL_WAVES_TO_MP3, false}}));
     // The merge entry, as the button, needs files in the MP3 list.
 
@@ -387,15 +402,16 @@ TEST_F(CommandsTest, ContextMenuEntriesAndTheirEnableRules) {
     EXPECT_EQ(MenuState(0), (State{{ID_OPEN_MOVIE, true}, {IDC_REMOVE, true}, {IDC_REMOVE_ALL, true},
                                    {IDC_CONVERT, true}, {IDC_CONVERT_ALL, true}, {IDC_ADD_FILES, true},
                                    {IDC_ADD_FOLDER, true}, {ID_OPEN_MOVIE_FOLDER, true}}));
-    // One sound selected, then two: open, save and the folder want exactly one.
+    // One sound selected, then two: open, listen, save and the folder want exactly one.
     SelectRows(dlg->m_mp3List, {0});
     State one = MenuState(1);
     EXPECT_TRUE(one[ID_OPEN_SOUND] && one[ID_DELETE_SOUNDS] && one[ID_SAVE_SOUND_AS] && one[ID_OPEN_SOUND_FOLDER]);
+    EXPECT_TRUE(one[ID_PREVIEW_SOUND]);
     EXPECT_TRUE(one[ID_MERGE_MP3_ENTRY]);
     SelectRows(dlg->m_mp3List, {0, 2});
     State two = MenuState(1);
     EXPECT_TRUE(two[ID_DELETE_SOUNDS] && two[ID_MERGE_MP3_ENTRY]);
-    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER]);
+    EXPECT_FALSE(two[ID_OPEN_SOUND] || two[ID_SAVE_SOUND_AS] || two[ID_OPEN_SOUND_FOLDER] || two[ID_PREVIEW_SOUND]);
     dlg->m_mp3List.clearSelection();
     EXPECT_TRUE(MenuState(1)[ID_MERGE_MP3_ENTRY]);  // no selection needed, as for the button
 }
@@ -635,8 +651,9 @@ TEST_F(CommandsTest, OpeningMoviesSoundsFoldersAndHelp) {
 
 // Opening that fails is told. The desktop's opener (here one that finds no
 // program) takes the file and gives up later: a warning names the file and
-// gives the opener's reason. A file that is not there is told at once. An
-// opener that succeeds says nothing.
+// gives the opener's reason, its last line on stderr (openers warn of other
+// things first). A file that is not there is told at once. An opener that
+// succeeds says nothing.
 TEST_F(CommandsTest, OpeningThatFailsIsTold) {
     ConvertedMovie("a.swf", 1);
     SelectRows(dlg->m_mp3List, {0});
@@ -644,7 +661,9 @@ TEST_F(CommandsTest, OpeningThatFailsIsTold) {
     ASSERT_TRUE(GetModuleFolder(module));
     const std::string help = module + "Help.htm";
     const std::string why = "xdg-open: no method available";
-    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, why));
+    const std::string warnings = "xdg-mime: no default application for text/html\n"
+                                 "(process:4711): GLib-GIO-WARNING **: Unexpected error\n";
+    DesktopShell failing(testsupport::WriteOpener(dir.Path(), "failing", 3, warnings + why));
     SetShell(&failing);
     const auto nothingOpens = [&why](const std::string& file) {
         return QString::fromStdString("无法打开 '" + file + "'：这个桌面上没有能打开它的程序。\n\n" + why);

@@ -33,11 +33,6 @@ namespace {
 
 class ConvertBatchTest : public apptest::WindowTest {
 protected:
-    void TearDown() override {
-        SetProgressObserver(nullptr);
-        WindowTest::TearDown();
-    }
-
     // Movies named movieN.swf with the given numbers of sounds, added in order.
     void AddMovies(const std::vector<int>& sounds) {
         for (size_t i = 0; i < sounds.size(); ++i) {
@@ -74,7 +69,7 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
         QStringList texts;
         bool ownerDisabled = false;
         bool seenAtOnce = false;
-        SetProgressObserver([&](CProgressDlg& progress, int unit) {
+        StepThroughUnits([&](CProgressDlg& progress, int unit) {
             texts << progress.m_text.text();
             ownerDisabled = ownerDisabled || !dlg->isEnabled();
             if (unit != 2) return;
@@ -84,7 +79,7 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
                          !progress.m_cancelButton.isEnabled();
         });
         dlg->OnCommand(IDC_CONVERT_ALL);
-        SetProgressObserver(nullptr);
+        StopStepping();
         Settle();
 
         EXPECT_EQ(texts, QStringList({"转换 Swf 文件中 1 共 5...", "转换 Swf 文件中 2 共 5..."}));
@@ -104,6 +99,79 @@ TEST_F(ConvertBatchTest, CancelDuringTheSecondMovieLetsItFinishAndLeavesTheRestA
     }
 }
 
+// Esc cancels the batch also where the main window, not the progress window,
+// has the keyboard (a click on it, the desktop's focus rules): the movie in
+// hand completes, the rest keep what they had.
+TEST_F(ConvertBatchTest, EscInTheMainWindowCancelsTheBatch) {
+    AddMovies({1, 1, 1, 1});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    for (int movie = 1; movie <= 4; ++movie) Rewrite(movie, 2);
+    bool cancelled = false;
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
+        if (unit != 2) return;
+        dlg->activateWindow();
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        cancelled = progress.m_cancelled == 1;
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音"}));
+    // Afterwards Esc is nothing to the window again.
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// A close request on the main window during a batch (the desktop's ×,
+// Alt+F4) asks whether to cancel. No: the batch goes on to its end and the
+// window stays. Yes: the batch is cancelled, and the window closes once the
+// movie in hand is done.
+TEST_F(ConvertBatchTest, ClosingTheWindowDuringABatchAsksWhetherToCancel) {
+    const QString question = QStringLiteral("Sonfex 正在处理文件。要取消并关闭窗口吗？\n\n正在处理的文件会先处理完。");
+    AddMovies({1, 1, 1, 1});
+    dialogs.AnswerMessage(IDNO);
+    StepThroughUnits([&](CProgressDlg&, int unit) {
+        if (unit == 2) dlg->close();
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    Settle();
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].text, question);
+    EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(dialogs.History()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList(4, "1 声音"));
+    EXPECT_TRUE(dlg->isVisible());
+
+    for (int movie = 1; movie <= 4; ++movie) Rewrite(movie, 2);
+    dialogs.AnswerMessage(IDYES);
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    ASSERT_EQ(dialogs.History().size(), 2u);
+    EXPECT_EQ(dialogs.History()[1].text, question);
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"2 声音", "2 声音", "1 声音", "1 声音"}));
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+// After a cancelled batch the selected movie's sounds are listed, also
+// when the batch never got to it.
+TEST_F(ConvertBatchTest, AfterACancelTheSelectedMoviesSoundsAreListed) {
+    AddMovies({1, 1, 3});
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    apptest::SelectRows(dlg->m_swfList, {2});
+    ASSERT_EQ(dlg->m_mp3List.GetItemCount(), 3);
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
+        if (unit == 1) progress.Cancel();
+    });
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    EXPECT_EQ(dlg->m_swfList.GetItemText(2, 2), QStringLiteral("3 声音"));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"movie3_001.wav", "movie3_002.wav", "movie3_003.wav"}));
+    EXPECT_EQ(dlg->m_waveCount, 3);
+}
+
 // The window is disabled during a batch, yet every image button and caption
 // button looks exactly as it does at rest.
 TEST_F(ConvertBatchTest, TheButtonsLookDuringABatchAsAtRest) {
@@ -113,7 +181,7 @@ TEST_F(ConvertBatchTest, TheButtonsLookDuringABatchAsAtRest) {
     std::map<CSkinButton*, QImage> atRest;
     for (CSkinButton* button : buttons) atRest[button] = button->grab().toImage();
     int looked = 0;
-    SetProgressObserver([&](CProgressDlg&, int) {
+    StepThroughUnits([&](CProgressDlg&, int) {
         ASSERT_FALSE(dlg->isEnabled());
         for (CSkinButton* button : buttons) {
             EXPECT_FALSE(button->isEnabled());
@@ -155,7 +223,7 @@ TEST_F(ConvertBatchTest, ConvertAllAfterASortPutsEachStatusOnItsMoviesRow) {
         SCOPED_TRACE(workers);
         dlg->m_workers = workers;
         QStringList order;
-        SetProgressObserver([&](CProgressDlg&, int unit) {
+        StepThroughUnits([&](CProgressDlg&, int unit) {
             order << QString::fromStdString(dlg->m_items[static_cast<size_t>(unit - 1)]->path);
         });
         dlg->OnCommand(IDC_CONVERT_ALL);
@@ -190,7 +258,9 @@ TEST_F(ConvertBatchTest, SeveralWorkersGiveTheFilesAndNamesOfOne) {
     }
     dlg->m_workers = 3;
     std::vector<int> seen;
-    SetProgressObserver([&](CProgressDlg&, int unit) {
+    // The movies go in an order several workers may take them in: the last
+    // that may start first.
+    StepThroughUnits([&](CProgressDlg&, int unit) {
         const int at = unit - 1;
         seen.push_back(at);
         for (int earlier = 0; earlier < at; ++earlier) {
@@ -198,7 +268,7 @@ TEST_F(ConvertBatchTest, SeveralWorkersGiveTheFilesAndNamesOfOne) {
             EXPECT_FALSE(dlg->m_swfList.GetItemText(earlier, 2).isEmpty())
                 << movies[at].name << " started before " << movies[earlier].name << " was done";
         }
-    });
+    }, testsupport::StepwiseRunner::Order::kHighestFirst);
     dlg->OnCommand(IDC_CONVERT_ALL);
 
     EXPECT_EQ(seen.size(), std::size(movies));
@@ -229,12 +299,12 @@ TEST_F(ConvertBatchTest, CancelStopsEveryWorkerAfterItsMovieInHand) {
     for (int movie = 1; movie <= 6; ++movie) Rewrite(movie, 2);
     dlg->m_workers = 3;
     std::vector<int> seen;
-    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
         seen.push_back(unit);
         if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
     });
     dlg->OnCommand(IDC_CONVERT_ALL);
-    SetProgressObserver(nullptr);
+    StopStepping();
     Settle();
 
     EXPECT_EQ(seen, std::vector<int>({1, 2}));
@@ -362,14 +432,14 @@ TEST_F(ConvertBatchTest, FailedMoviesCarryTheirReasons) {
     dlg->OnCommand(IDC_CONVERT_ALL);
 
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "1 声音", "失败", "失败"}));
-    const std::string shorter = "shorter than its header says: the file holds " + std::to_string(whole - 10) +
-                                " bytes, its header says " + std::to_string(whole) + " bytes";
+    const std::string shorter = "比文件头所说的短：文件有 " + std::to_string(whole - 10) + " 字节，文件头说有 " +
+                                std::to_string(whole) + " 字节";
     const QStringList tips = {dlg->m_swfList.ToolTip(0, 2), dlg->m_swfList.ToolTip(1, 2), dlg->m_swfList.ToolTip(2, 2),
                               dlg->m_swfList.ToolTip(3, 2)};
-    EXPECT_EQ(tips, QStringList({"not a SWF movie", "", "not a SWF movie", QString::fromStdString(shorter)}));
+    EXPECT_EQ(tips, QStringList({"不是 SWF 影片", "", "不是 SWF 影片", QString::fromStdString(shorter)}));
     ASSERT_EQ(dialogs.History().size(), 1u);
     EXPECT_EQ(dialogs.History()[0].text,
-              QString::fromStdString("下面的影片转换失败。\n\nnot a SWF movie\n    " + File("movie1.swf") + "\n    " +
+              QString::fromStdString("下面的影片转换失败。\n\n不是 SWF 影片\n    " + File("movie1.swf") + "\n    " +
                                      File("movie3.swf") + "\n\n" + shorter + "\n    " + File("movie4.swf") + "\n"));
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(dialogs.History()[0].caption, QStringLiteral("Sonfex"));
@@ -424,7 +494,7 @@ TEST_F(ConvertBatchTest, EnterRunsNothingAndEscCancelsInTheProgressWindow) {
     int units = 0;
     bool enterLeftItAlone = true;
     QString cancelling;
-    SetProgressObserver([&](CProgressDlg& progress, int unit) {
+    StepThroughUnits([&](CProgressDlg& progress, int unit) {
         ++units;
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             progress.m_cancelButton.setFocus();
@@ -455,10 +525,11 @@ TEST_F(ConvertBatchTest, SoundsThatCouldNotBeSavedAreReportedAfterTheBatch) {
         dlg->OnCommand(IDC_CONVERT_ALL);
     }
 
-    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"0 声音", "0 声音"}));
+    EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"失败", "失败"}));
+    EXPECT_EQ(dlg->m_swfList.ToolTip(0, 2), QStringLiteral("无法写入：文件过大"));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie2.swf"}));  // nothing half-written left
     ASSERT_EQ(dialogs.History().size(), 1u);
-    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString tooLarge = QStringLiteral("文件过大");
     // Not written at all: "not saved", the reason once, the sounds under it.
     EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的声音没有保存。\n\n无法写入：") + tooLarge +
                                              QString::fromStdString("\n    " + File("movie1_001.wav") + "\n    " +
@@ -490,7 +561,7 @@ TEST_F(ConvertBatchTest, LzmaCompressedMoviesAreAddedAndConverted) {
 
 TEST_F(ConvertBatchTest, NothingElseStartsWhileABatchRuns) {
     AddMovies({1, 1});
-    SetProgressObserver([this](CProgressDlg&, int) {
+    StepThroughUnits([this](CProgressDlg&, int) {
         dlg->OnCommand(IDC_REMOVE_ALL);  // say, a request queued just before the batch
         dlg->OnDropFiles({File("movie1.swf")});
     });

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "app/Resource.h"
 #include "platform/FileHelpers.h"
+#include "swf/MovieLoader.h"
 
 using apptest::ColumnTexts;
 using namespace testsupport;
@@ -35,11 +36,17 @@ void WriteNestedMovie(const std::string& path) {
     SwfWriter().Tag(kTagShowFrame, {}).Raw(EventSound(1, 2000, 440.0)).Raw(BinaryData(4, middle)).End().WriteTo(path);
 }
 
-// A movie of one sound holding a movie whose compressed stream is cut short.
-void WriteDamagedMovie(const std::string& path) {
-    Bytes cut = SwfWriter().Raw(EventSound(1, 800, 330.0)).End().Build(Compression::Zlib);
+// A movie of one sound holding, in binary data 4, a movie whose compressed
+// stream is cut short; how far it goes, in bytes of the image it gives, and
+// what its header says.
+std::pair<int64_t, int64_t> WriteDamagedMovie(const std::string& path) {
+    const Bytes whole = SwfWriter().Raw(EventSound(1, 800, 330.0)).End().Build(Compression::Zlib);
+    Bytes cut = whole;
     cut.resize(cut.size() - 100);
     SwfWriter().Tag(kTagShowFrame, {}).Raw(EventSound(1, 2000, 440.0)).Raw(BinaryData(4, cut)).End().WriteTo(path);
+    const MovieLoad load = LoadMovieBytes(ByteSpan(cut));
+    EXPECT_EQ(load.refusal.code, ReasonCode::StreamEndsEarly);
+    return {load.refusal.numbers[0], load.refusal.numbers[1]};
 }
 
 class EmbeddedMoviesTest : public apptest::WindowTest {};
@@ -52,7 +59,7 @@ const QString kUnreadNote = QStringLiteral("下面的影片中有内嵌影片无
 
 TEST_F(EmbeddedMoviesTest, TheNoteNamesTheMoviesAndTheOption) {
     WriteNestedMovie(File("game.swf"));
-    WriteDamagedMovie(File("damaged.swf"));
+    const auto [gave, said] = WriteDamagedMovie(File("damaged.swf"));
     apptest::WriteMovie(File("plain.swf"), 1);
     for (const char* name : {"game.swf", "damaged.swf", "plain.swf"}) ASSERT_TRUE(dlg->AddSwfFile(File(name)));
 
@@ -62,13 +69,14 @@ TEST_F(EmbeddedMoviesTest, TheNoteNamesTheMoviesAndTheOption) {
     EXPECT_FALSE(PathExists(File("game_002.wav")));
 
     // With the option on the embedded movies give their sounds; the one that
-    // cannot be read is named.
+    // cannot be read is named, with its binary data and why.
     dlg->m_options.ExtractEmbedded = 1;
     dlg->OnCommand(IDC_CONVERT_ALL);
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"4 声音", "1 声音", "1 声音"}));
     for (const char* name : {"game_002.wav", "game_003.wav", "game_004.wav"}) EXPECT_TRUE(PathExists(File(name))) << name;
     ASSERT_EQ(Notes().size(), 2);
-    EXPECT_EQ(Notes()[1], kUnreadNote + Path("damaged.swf") + "\n");
+    EXPECT_EQ(Notes()[1], kUnreadNote + Path("damaged.swf") + "\n    二进制数据 4 中的内嵌影片：压缩数据已损坏：只解出 " +
+                              QString::number(gave) + " 字节，文件头说有 " + QString::number(said) + " 字节\n");
 
     // The speech sounds' note and this one come in one box, each with its option.
     dlg->OnCommand(IDC_REMOVE_ALL);

@@ -4,6 +4,8 @@
 // "not saved in full" only of sounds cut short).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "AppTestSupport.h"
 #include "app/FailureReport.h"
 
@@ -23,17 +25,16 @@ TEST(FailureReport, EachReasonOnceWithItsFilesUnderItInTheOrderTheyCame) {
 
 TEST(LostSounds, EachSoundIsToldAsWhatHappenedToIt) {
     using Kind = UnwrittenSound::Kind;
-    const UnwrittenSound full{"/m/a_001.wav", "No space left on device", Kind::NotWritten};
-    const UnwrittenSound full2{"/m/a_002.wav", "No space left on device", Kind::NotWritten};
-    const UnwrittenSound cut{"/m/b_001.wav", "cut at the 4 GiB size limit of a WAV file", Kind::Cut};
-    const UnwrittenSound kept{"/m/c_001.wav", "not converted to MP3, kept as WAV: c_001.mp3: File exists",
-                              Kind::NotConverted};
-    const QString notSaved = QStringLiteral("下面的声音没有保存。\n\n无法写入：No space left on device\n"
+    const UnwrittenSound full{"/m/a_001.wav", Reason::System(ReasonCode::CannotWrite, ENOSPC), Kind::NotWritten, {}};
+    const UnwrittenSound full2{"/m/a_002.wav", Reason::System(ReasonCode::CannotWrite, ENOSPC), Kind::NotWritten, {}};
+    const UnwrittenSound cut{"/m/b_001.wav", ReasonCode::CutAtWavLimit, Kind::Cut, {}};
+    const UnwrittenSound kept{"/m/c_001.wav", ReasonCode::Mp3NameTaken, Kind::NotConverted, "c_001.mp3"};
+    const QString notSaved = QStringLiteral("下面的声音没有保存。\n\n无法写入：设备上没有空间\n"
                                             "    /m/a_001.wav\n    /m/a_002.wav\n");
     const QString notInFull =
         QStringLiteral("下面的声音没有完整保存。\n\nWAV 文件不能超过 4 GiB，声音已截断\n    /m/b_001.wav\n");
     const QString stayedWav = QStringLiteral(
-        "下面的声音没有转换为 mp3，保留为 wave 文件。\n\nnot converted to MP3, kept as WAV: c_001.mp3: File exists\n"
+        "下面的声音没有转换为 mp3，保留为 wave 文件。\n\nc_001.mp3：这个名字已被占用\n"
         "    /m/c_001.wav\n");
     struct Case {
         const char* name;

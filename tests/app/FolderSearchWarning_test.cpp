@@ -33,7 +33,7 @@ TEST_F(FolderSearchWarningTest, FoldersThatCannotBeListedAreNamedInOneWarning) {
     ASSERT_EQ(dialogs.History().size(), 1u);
     const ScriptedDialogs::Shown& warning = dialogs.History()[0];
     EXPECT_EQ(warning.text, QString::fromStdString("下面的文件夹无法读取，其中的 Swf 文件没有添加。\n\n"
-                                                    "cannot open the folder: Permission denied\n    " +
+                                                    "无法打开文件夹：权限不够\n    " +
                                                     root + "/locked\n    " + File("shut") + "\n"));
     EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
     EXPECT_EQ(warning.icon, MessageIcon::Warning);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/ScriptedShell.h"
 #include "support/Bytes.h"
+#include "support/Mp3Writer.h"
+#include "support/NotMp3Files.h"
 
 using testsupport::Bytes;
 using testsupport::ReadFile;
@@ -41,23 +44,9 @@ QStringList Numbers(int count) {
     return numbers;
 }
 
-// Bytes that tell one file from another at every offset.
-Bytes Filler(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
-    return bytes;
-}
-
-// An ID3v2.4 tag with a title frame, then MP3-like frame bytes, size bytes in all.
-Bytes TaggedMp3(size_t size) {
-    Bytes bytes = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 21};  // tag body of 21 bytes
-    testsupport::PutText(bytes, "TIT2");
-    testsupport::Append(bytes, {0, 0, 0, 11, 0, 0, 3});
-    testsupport::PutText(bytes, "标题 one");  // 10 bytes of UTF-8
-    while (bytes.size() < size) testsupport::Append(bytes, {0xFF, 0xFB, 0x90, 0x64});
-    bytes.resize(size);
-    return bytes;
-}
+// MPEG audio frames, at least size bytes of them, whose bytes tell one file
+// from another.
+Bytes Filler(size_t size, uint8_t seed) { return testsupport::Mp3Frames((size + 416) / 417, seed); }
 
 Bytes Joined(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -168,6 +157,10 @@ TEST_F(MergeDlgTest, TemplateColumnsAndTitle) {
         QRect rect;
         QString text;
     };
+    // The buttons keep the template's right edge, tops and heights; their
+    // column is as wide as the widest label needs with room on both sides
+    // (the template's 71 pixels are too few for "重新载入(L)"), and the list
+    // keeps a gap to them.
     const Place places[] = {
         {CMergeDlg::IDC_LIST, {11, 11, 467, 381}, ""},
         {CMergeDlg::IDC_MERGE, {492, 23, 71, 21}, "合并(&M)"},
@@ -177,17 +170,27 @@ TEST_F(MergeDlgTest, TemplateColumnsAndTitle) {
         {CMergeDlg::IDC_MOVE_DOWN, {492, 170, 71, 21}, "下移(&D)"},
         {CMergeDlg::IDC_CLOSE, {492, 215, 71, 21}, "关闭(&C)"},
     };
+    const int column = dlg.m_mergeButton.width();
     QList<int> tabOrder;
     for (const Place& place : places) {
         SCOPED_TRACE(place.id);
         QWidget* control = dlg.GetDlgItem(place.id);
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(control->isVisible());
-        EXPECT_EQ(control->geometry(), place.rect);
         if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->geometry().right(), place.rect.right());
+            EXPECT_EQ(button->geometry().top(), place.rect.top());
+            EXPECT_EQ(button->height(), place.rect.height());
+            EXPECT_EQ(button->width(), column);
+            EXPECT_GE(button->width(), place.rect.width());
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(QString(place.text).remove('&')) + 12);
             EXPECT_EQ(button->text(), place.text);
             EXPECT_FALSE(button->autoDefault());
             EXPECT_FALSE(button->isDefault());
+        } else {
+            EXPECT_EQ(control->geometry().topLeft(), place.rect.topLeft());
+            EXPECT_EQ(control->height(), place.rect.height());
+            EXPECT_LE(control->geometry().right() + 7, dlg.m_mergeButton.geometry().left());
         }
         tabOrder << place.id;
     }
@@ -285,11 +288,14 @@ TEST_F(MergeDlgTest, SelectionEnablesRemoveAndMoves) {
     for (int id : moves) EXPECT_FALSE(Enabled(id)) << id;
 }
 
-TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithTheTagInTheMiddle) {
+// The frames of both files, byte for byte; the second file's leading tag is
+// left out, its trailing tag ends the result.
+TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithoutTheTagInTheMiddle) {
     const Bytes first = Filler(10000, 1);
-    const Bytes second = TaggedMp3(20000);
+    const Bytes tag = testsupport::Id3v2Tag(4, "标题 one"), frames = Filler(20000, 2),
+                end = testsupport::Id3v1Tag("two");
     AddMp3("a.mp3", first);
-    AddMp3("b.mp3", second);
+    AddMp3("b.mp3", Joined({tag, frames, end}));
     AddWav("c.wav");
     Open();
 
@@ -298,10 +304,7 @@ TEST_F(MergeDlgTest, TwoFilesJoinByteForByteWithTheTagInTheMiddle) {
     dialogs.AnswerMessage(IDYES);
     Press(CMergeDlg::IDC_MERGE);
 
-    const Bytes merged = ReadFile(output);
-    ASSERT_EQ(merged.size(), 30000u);
-    EXPECT_EQ(merged, Joined({first, second}));
-    EXPECT_EQ(Bytes(merged.begin() + 10000, merged.begin() + 10031), Bytes(second.begin(), second.begin() + 31));
+    EXPECT_EQ(ReadFile(output), Joined({first, frames, end}));
 
     ASSERT_EQ(dialogs.History().size(), 2u);
     const FileDialogRequest& request = dialogs.History()[0].request;
@@ -339,7 +342,7 @@ TEST_F(MergeDlgTest, NoOpensNothingAndCancelWritesNothing) {
     dialogs.AnswerFiles({QString::fromStdString(dir.File("out.mp3"))});
     dialogs.AnswerMessage(IDNO);
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(ReadFile(dir.File("out.mp3")).size(), 20u);
+    EXPECT_EQ(ReadFile(dir.File("out.mp3")), Joined({Filler(10, 1), Filler(10, 2)}));
     EXPECT_TRUE(shell.Requests().empty());
     EXPECT_EQ(dialogs.UnusedAnswers(), 0u);
 }
@@ -404,7 +407,7 @@ TEST_F(MergeDlgTest, TheOutputMayNotNameAListedFile) {
     // Names are compared as this file system compares them: A.MP3 is another file.
     dialogs.AnswerFiles({QString::fromStdString(dir.File("A.MP3"))});
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(ReadFile(dir.File("A.MP3")).size(), 200u);
+    EXPECT_EQ(ReadFile(dir.File("A.MP3")), Joined({Filler(100, 1), Filler(100, 3)}));
     EXPECT_EQ(ReadFile(a), Filler(100, 1));
 }
 
@@ -423,8 +426,7 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
             Press(CMergeDlg::IDC_MERGE);
         }
         const ScriptedDialogs::Shown& warning = dialogs.History().back();
-        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                    .arg(QString::fromStdString(output), QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n文件过大").arg(QString::fromStdString(output)));
         EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
         EXPECT_EQ(warning.icon, MessageIcon::Warning);
         EXPECT_EQ(warning.buttons, MessageButtons::Ok);
@@ -438,9 +440,8 @@ TEST_F(MergeDlgTest, AWriteFailureLeavesNothingAndAsksNothing) {
     const std::string nowhere = dir.File("gone/out.mp3");
     dialogs.AnswerFiles({QString::fromStdString(nowhere)});
     Press(CMergeDlg::IDC_MERGE);
-    EXPECT_EQ(dialogs.History().back().text, QString("合并 mp3 文件到 '%1' 失败。\n\n%2")
-                                                 .arg(QString::fromStdString(nowhere),
-                                                      QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_EQ(dialogs.History().back().text,
+              QString("合并 mp3 文件到 '%1' 失败。\n\n没有那个文件或目录").arg(QString::fromStdString(nowhere)));
     EXPECT_TRUE(dlg.isVisible());
 }
 
@@ -457,12 +458,45 @@ TEST_F(MergeDlgTest, AReadErrorFailsTheMergeAndNamesTheFile) {
     dialogs.AnswerMessage(IDYES);  // not asked
     Press(CMergeDlg::IDC_MERGE);
     ASSERT_EQ(dialogs.History().size(), 2u);
-    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：%2")
-                                             .arg(QString::fromStdString(dir.File("existing.mp3")),
-                                                  QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(dialogs.History()[1].text, QString("合并 mp3 文件到 '%1' 失败。\n\n读取 '/proc/self/mem' 时出错：输入/输出错误")
+                                             .arg(QString::fromStdString(dir.File("existing.mp3"))));
     EXPECT_EQ(dialogs.History()[1].icon, MessageIcon::Warning);
     EXPECT_EQ(ReadFile(dir.File("existing.mp3")), Bytes({'o', 'l', 'd'}));
     EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "existing.mp3"}));
+    EXPECT_TRUE(shell.Requests().empty());
+}
+
+// A listed file that is no MP3 file (renamed, or written over since it was
+// listed) fails the whole merge with its reason: nothing written, nothing
+// replaced, nothing asked.
+TEST_F(MergeDlgTest, AFileThatIsNoMp3FileFailsTheMergeWithItsReason) {
+    AddMp3("a.mp3", Filler(3000, 1));
+    const std::string bad = AddMp3("b.mp3", {});
+    AddMp3("c.mp3", Filler(2000, 3));
+    const std::string existing = dir.File("existing.mp3");
+    WriteFile(existing, {'o', 'l', 'd'});
+    Open();
+    const std::map<ReasonCode, QString> reasons = {
+        {ReasonCode::EmptyNotMp3, "'%1' 是空文件，不是 MP3 文件。"},
+        {ReasonCode::NoMpegFrames, "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。"},
+        {ReasonCode::NoMpegFramesAfterTag, "'%1' 不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧。"},
+    };
+    for (const testsupport::NotMp3File& file : testsupport::NotMp3Files()) {
+        SCOPED_TRACE(file.name);
+        WriteFile(bad, file.bytes);
+        const size_t shown = dialogs.History().size();
+        dialogs.AnswerFiles({QString::fromStdString(existing)});
+        Press(CMergeDlg::IDC_MERGE);
+        ASSERT_EQ(dialogs.History().size(), shown + 2);  // the save dialog and the warning
+        const ScriptedDialogs::Shown& warning = dialogs.History().back();
+        EXPECT_EQ(warning.text, QString("合并 mp3 文件到 '%1' 失败。\n\n").arg(QString::fromStdString(existing)) +
+                                    reasons.at(file.refusal).arg(QString::fromStdString(bad)));
+        EXPECT_EQ(warning.caption, QStringLiteral("Sonfex"));
+        EXPECT_EQ(warning.icon, MessageIcon::Warning);
+        EXPECT_EQ(warning.buttons, MessageButtons::Ok);
+        EXPECT_EQ(ReadFile(existing), Bytes({'o', 'l', 'd'}));
+        EXPECT_EQ(dir.List(), std::vector<std::string>({"a.mp3", "b.mp3", "c.mp3", "existing.mp3"}));
+    }
     EXPECT_TRUE(shell.Requests().empty());
 }
 

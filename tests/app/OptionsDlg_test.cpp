@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QTest>
 #include <QTimer>
 
@@ -46,12 +47,12 @@ TEST(OptionsDlgTest, Template) {
     };
     const Place places[] = {
         {COptionsDlg::IDC_AUTO_WAVE2MP3, {23, 38, 288, 15}, "自动转换 wave 为 mp3(&A)。"},
-        {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件。"},
+        {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件(&D)。"},
         {COptionsDlg::IDC_WAVE_AS_FLAC, {23, 89, 288, 15}, "以 flac 代替 wave 保存（无损压缩）(&F)"},
-        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 150, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
-        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 176, 288, 15}, "提取内嵌影片中的声音"},
-        {COptionsDlg::IDC_STREAM_TIMELINE, {23, 201, 288, 15}, "声音流按时间轴对齐"},
-        {COptionsDlg::IDC_SOUNDTRACK, {23, 227, 288, 15}, "导出影片原声（混音）"},
+        {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 150, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）(&S)"},
+        {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 176, 288, 15}, "提取内嵌影片中的声音(&E)"},
+        {COptionsDlg::IDC_STREAM_TIMELINE, {23, 201, 288, 15}, "声音流按时间轴对齐(&T)"},
+        {COptionsDlg::IDC_SOUNDTRACK, {23, 227, 288, 15}, "导出影片原声（混音）(&M)"},
         {IDOK, {156, 263, 71, 21}, "确定"},
         {IDCANCEL, {240, 263, 71, 21}, "取消"},
     };
@@ -178,6 +179,35 @@ TEST(OptionsDlgTest, AltATogglesTheFirstBox) {
     }
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.m_autoWave2Mp3, 1);  // the member changes only on OK
+}
+
+// Each box has its key: Alt and the letter of its text toggles it alone.
+TEST(OptionsDlgTest, EveryBoxHasItsAltKey) {
+    COptionsDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.m_cancelButton.setFocus();
+    // FLAC and MP3 exclude each other: with both off, either toggles alone.
+    QCheckBox* const boxes[] = {&dlg.m_autoWave2Mp3Check,   &dlg.m_delWavAfterCnvCheck,  &dlg.m_waveAsFlacCheck,
+                                &dlg.m_extractSpeechCheck,  &dlg.m_extractEmbeddedCheck, &dlg.m_streamTimelineCheck,
+                                &dlg.m_soundtrackCheck};
+    const Qt::Key keys[] = {Qt::Key_A, Qt::Key_D, Qt::Key_F, Qt::Key_S, Qt::Key_E, Qt::Key_T, Qt::Key_M};
+    constexpr int kBoxes = static_cast<int>(std::size(boxes));
+    for (int i = 0; i < kBoxes; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<bool> before;
+        for (QCheckBox* box : boxes) before.push_back(box->isChecked());
+        QTest::keyClick(&dlg.m_cancelButton, keys[i], Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[i]->isChecked() != before[static_cast<size_t>(i)]; }, 5000));
+        QTest::keyClick(&dlg.m_cancelButton, keys[i], Qt::AltModifier);  // and back
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[i]->isChecked() == before[static_cast<size_t>(i)]; }, 5000));
+        for (int j = 0; j < kBoxes; ++j) {
+            if (j != i) {
+                EXPECT_EQ(boxes[j]->isChecked(), before[static_cast<size_t>(j)]);
+            }
+        }
+    }
 }
 
 // The main window's Options command: the boxes beyond the first two show

@@ -23,8 +23,11 @@
 #include "app/ProgressDlg.h"
 #include "app/ProgressProtocol.h"
 #include "platform/Messages.h"
+#include "support/Conditions.h"
 
 namespace {
+
+using testsupport::Conditions;
 
 class ProgressProtocolTest : public testing::Test {
 protected:
@@ -61,7 +64,7 @@ TEST_F(ProgressProtocolTest, EveryUnitIsWorkedOnTheWorkerAndTakenInInOrderAfterI
         if (nextWork.exchange(i + 1) != i) outOfOrder = true;
         results[static_cast<size_t>(i)] = i * 3;
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd) {
         doneOffThread = doneOffThread || QThread::currentThread() != windowThread;
         ownerEnabledDuring = ownerEnabledDuring || owner.isEnabled();
         EXPECT_EQ(results[static_cast<size_t>(i)], i * 3);  // its work has run
@@ -108,7 +111,7 @@ TEST_F(ProgressProtocolTest, CancelDuringAUnitLetsItFinishAndStartsNoOther) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
-    job.done = [&](int i) { takenIn.push_back(i); };
+    job.done = [&](int i, UnitEnd) { takenIn.push_back(i); };
     const int ran = RunProgressJob(&owner, nullptr, job);
     clicker.stop();
 
@@ -130,28 +133,6 @@ TEST_F(ProgressProtocolTest, AJobWithoutUnitsShowsAndClosesItsWindow) {
     Settle();
     EXPECT_EQ(owner.findChild<CProgressDlg*>(), nullptr);
 }
-
-// What a test's units wait for on their workers: a condition the other
-// units or the window's thread make true. The deadline only keeps a broken
-// protocol from hanging the test; a wait that reaches it fails.
-class Conditions {
-public:
-    void Set(int what) {
-        std::lock_guard lock(mutex_);
-        set_.push_back(what);
-        changed_.notify_all();
-    }
-    bool WaitFor(int what) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60),
-                                 [&] { return std::find(set_.begin(), set_.end(), what) != set_.end(); });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> set_;
-};
 
 // Runs fn on the window's thread, from a worker, and waits for it.
 void OnWindowThread(QObject* context, const std::function<void()>& fn) {
@@ -204,7 +185,7 @@ TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEn
             });
         }
     };
-    job.done = [&](int i) {
+    job.done = [&](int i, UnitEnd) {
         takenIn.push_back(i);
         if (i == 1) conditions.Set(kSecondTakenIn);
     };
@@ -272,7 +253,7 @@ TEST_F(ProgressProtocolTest, CancelStopsEveryWorkerAfterItsUnitInHand) {
             conditions.Set(kCancelled);
         }
     };
-    job.done = [&](int i) { takenIn.push_back(i); };
+    job.done = [&](int i, UnitEnd) { takenIn.push_back(i); };
     EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 2);
 
     EXPECT_EQ(started, 2);

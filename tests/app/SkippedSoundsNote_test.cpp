@@ -68,7 +68,7 @@ TEST_F(SkippedSoundsNoteTest, FailedMoviesComeFirstInTheNote) {
     WriteFile(File("broken.swf"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
     dlg->OnCommand(IDC_CONVERT_ALL);
     ASSERT_EQ(dialogs.History().size(), 1u);
-    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的影片转换失败。\n\nnot a SWF movie\n    ") +
+    EXPECT_EQ(dialogs.History()[0].text, QStringLiteral("下面的影片转换失败。\n\n不是 SWF 影片\n    ") +
                                              Path("broken.swf") + "\n\n" + kSpeechNote + Path("nelly.swf") + "\n");
     EXPECT_EQ(dialogs.History()[0].icon, MessageIcon::Warning);
 }

@@ -1,5 +1,7 @@
 // The main window: its controls, its options store, and how it closes.
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <optional>
 
 #include <QApplication>
@@ -289,6 +291,46 @@ TEST_F(MainWindowTest, TheFocusedButtonShowsItsMarkOnEveryFace) {
         }
         EXPECT_EQ(marked, points);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The border of a list's rows area, as it shows on screen.
+std::vector<QRgb> ViewportEdge(CSortListCtrl& list) {
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> edge;
+    for (int x = 0; x < shot.width(); x += 5) edge.push_back(shot.pixel(x, 0));
+    for (int y = 0; y < shot.height(); y += 5) edge.push_back(shot.pixel(0, y));
+    return edge;
+}
+
+// The list with the keyboard focus shows a frame in the highlight colour,
+// with rows (a movie list whose row is selected) and without (an empty
+// list): the style alone shows it faintly, or not at all.
+TEST_F(MainWindowTest, TheListWithTheFocusShowsAFrame) {
+    CSonfexDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    SwfItem item;
+    dlg.AddSwfRow("/movies/a.swf", SwfHeaderInfo{}, &item);
+    dlg.m_swfList.SetRowSelected(0, true);
+    dlg.m_mp3List.DeleteAllRows();
+    for (CSortListCtrl* list : {&dlg.m_swfList, &dlg.m_mp3List}) {
+        SCOPED_TRACE(list == &dlg.m_swfList ? "the movie list, a row selected" : "the empty sound list");
+        dlg.m_helpButton.setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const std::vector<QRgb> without = ViewportEdge(*list);
+        list->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const std::vector<QRgb> with = ViewportEdge(*list);
+        const QRgb mark = list->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        EXPECT_TRUE(std::all_of(with.begin(), with.end(), [mark](QRgb p) { return p == mark; }));
+        EXPECT_FALSE(std::all_of(without.begin(), without.end(), [mark](QRgb p) { return p == mark; }));
+    }
+    dlg.FreeAllItems();
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
         {"CSonfexDlg", "你确定删除选定的文件？", 4, "Are you sure you want to delete the selected files?"},
         {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 1, "This file could not be read and was left out:\n"},
         {"CMergeDlg", "下面的文件无法读取，没有合并：\n", 2, "These files could not be read and were left out:\n"},
+        {"CMergeDlg", "'%1' 不是 MP3 文件：其中没有 MPEG 音频帧。", -1, "'%1' is not an MP3 file: it holds no MPEG audio frames."},
         {"CSonfexDlg", "下面的声音没有完整保存。", 1, "This sound was not saved in full."},
         {"CSonfexDlg", "下面的声音没有完整保存。", 3, "These sounds were not saved in full."},
         {"CSonfexDlg", "下面的影片转换失败。\n\n", 2, "These movies could not be converted.\n\n"},
@@ -157,7 +158,7 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
         "下面的影片含有语音声音（Nellymoser、Speex、G.711），没有提取。\n"
         "在“选项”中选中“提取语音声音（Nellymoser、Speex、G.711）”，\n"
         "再转换一次即可提取。\n\n");
-    EXPECT_TRUE(note.contains(QString(COptionsDlg::tr("提取语音声音（Nellymoser、Speex、G.711）")).remove('&')))
+    EXPECT_TRUE(note.contains(QString(COptionsDlg::tr("提取语音声音（Nellymoser、Speex、G.711）(&S)")).remove('&')))
         << note.toStdString();
     EXPECT_TRUE(note.contains(COptionsDlg::tr("选项"))) << note.toStdString();
     // So does the note on embedded movies not searched.
@@ -165,7 +166,8 @@ TEST(TranslationFiles, TheBuiltTranslationGivesTheEnglish) {
                                                              "下面的影片含有内嵌影片，其中的声音没有提取。\n"
                                                              "在“选项”中选中“提取内嵌影片中的声音”，\n"
                                                              "再转换一次即可提取。\n\n");
-    EXPECT_TRUE(embeddedNote.contains(COptionsDlg::tr("提取内嵌影片中的声音"))) << embeddedNote.toStdString();
+    EXPECT_TRUE(embeddedNote.contains(QString(COptionsDlg::tr("提取内嵌影片中的声音(&E)")).remove('&')))
+        << embeddedNote.toStdString();
     EXPECT_TRUE(embeddedNote.contains(COptionsDlg::tr("选项"))) << embeddedNote.toStdString();
     InstallUiLanguage(UiLanguage::Chinese, QStringLiteral("sonfex"));
     EXPECT_EQ(QCoreApplication::translate("CSonfexDlg", "%n 声音", nullptr, 2), QStringLiteral("2 声音"));
@@ -220,6 +222,36 @@ QStringList Entries(QMenu* popup) {
     return entries;
 }
 
+// With several movies in hand at once the progress text says "movies" (in
+// Chinese the text stays one), one in hand "movie".
+TEST_F(EnglishWindowTest, SeveralMoviesInHandAreMovies) {
+    for (const char* name : {"a.swf", "b.swf", "c.swf"}) {
+        WriteMovie(File(name), 1);
+        ASSERT_TRUE(dlg->AddSwfFile(File(name)));
+    }
+    dlg->m_workers = 3;
+    QStringList texts;
+    StepThroughUnits([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
+    stepwise.ShowInHand(2);
+    dlg->OnCommand(IDC_CONVERT_ALL);
+    StopStepping();
+    Settle();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.back(), QStringLiteral("Converting movie 3 of 3..."));
+    bool several = false;
+    for (const QString& text : texts) {
+        const bool listsMore = text.contains(',');
+        several = several || listsMore;
+        EXPECT_TRUE(text.startsWith(listsMore ? "Converting movies " : "Converting movie ")) << text.toStdString();
+    }
+    EXPECT_TRUE(several) << texts.join(" | ").toStdString();
+    EXPECT_EQ(CSonfexDlg::tr("转换 Swf 文件中 %d 共 %d...", "several movies in hand"),
+              QStringLiteral("Converting movies %d of %d..."));
+    InstallUiLanguage(UiLanguage::Chinese, QStringLiteral("sonfex"));
+    EXPECT_EQ(CSonfexDlg::tr("转换 Swf 文件中 %d 共 %d...", "several movies in hand"),
+              QStringLiteral("转换 Swf 文件中 %d 共 %d..."));
+}
+
 TEST_F(EnglishWindowTest, TheMainWindowSpeaksEnglish) {
     EXPECT_EQ(Headings(dlg->m_swfList),
               QStringList({"No.", "File", "Status", "Ver.", "Dimensions", "Duration", "Rate", "Frames", "Path"}));
@@ -229,7 +261,7 @@ TEST_F(EnglishWindowTest, TheMainWindowSpeaksEnglish) {
               QStringList({"&Open", "&Remove\tDel", "Remove A&ll", "-", "&Convert", "Con&vert All", "-",
                            "&Add Files...\tCtrl+O", "Add &Folder...", "-", "Open &SWF Folder..."}));
     EXPECT_EQ(Entries(dlg->GetPopup(1)),
-              QStringList({"&Open", "&Delete\tShift+Del", "Save &As...\tCtrl+S", "Open Sound &Folder...", "-",
+              QStringList({"&Open", "&Listen\tSpace", "&Delete\tShift+Del", "Save &As...\tCtrl+S", "Open Sound &Folder...", "-",
                            "Merge MP3 Files...", "-", "&Convert to MP3", "Convert All &WAV Files to MP3"}));
     EXPECT_EQ(dlg->m_closeButton.toolTip(), QStringLiteral("Close"));
     EXPECT_EQ(dlg->m_minimizeButton.toolTip(), QStringLiteral("Minimize"));
@@ -248,7 +280,7 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     WriteMovie(File("none.swf"), 0);
     testsupport::WriteFile(File("bad.swf"), testsupport::Bytes{'n', 'o'});
     QStringList shown;
-    SetProgressObserver([&shown](CProgressDlg& progress, int) { shown << progress.m_text.text(); });
+    StepThroughUnits([&shown](CProgressDlg& progress, int) { shown << progress.m_text.text(); });
     dlg->AddSwfFiles({File("one.swf"), File("two.swf"), File("none.swf"), File("bad.swf")}, nullptr);
     Settle();
     EXPECT_EQ(shown, QStringList({"Adding file 1 of 4...", "Adding file 2 of 4...", "Adding file 3 of 4...",
@@ -262,7 +294,7 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     SelectRows(dlg->m_swfList, {1});
     dlg->OnCommand(IDC_CONVERT_ALL);
     Settle();
-    SetProgressObserver(nullptr);
+    StopStepping();
     EXPECT_EQ(shown, QStringList({"Converting movie 1 of 3...", "Converting movie 2 of 3...",
                                   "Converting movie 3 of 3..."}));
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList({"1 sound", "2 sounds", "0 sounds"}));
@@ -280,11 +312,13 @@ TEST_F(EnglishWindowTest, StatusProgressAndReportsInEnglishWithPluralForms) {
     SelectRows(dlg->m_swfList, {1});
     SelectRows(dlg->m_mp3List, {0});
     dlg->OnCommand(ID_DELETE_SOUNDS);
-    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected file?"));
+    EXPECT_EQ(dialogs.History().back().text,
+              "Are you sure you want to delete the selected file?\n\n" + Path("two_001.wav"));
     dialogs.AnswerMessage(IDNO);
     SelectRows(dlg->m_mp3List, {0, 1});
     dlg->OnCommand(ID_DELETE_SOUNDS);
-    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("Are you sure you want to delete the selected files?"));
+    EXPECT_EQ(dialogs.History().back().text, "Are you sure you want to delete the selected files?\n\n" +
+                                                 Path("two_001.wav") + '\n' + Path("two_002.wav"));
 }
 
 // The help page in the language shown, when it is there beside the program.
@@ -304,13 +338,13 @@ TEST_F(EnglishWindowTest, TheDialogsSpeakEnglishAndTheirTextsFit) {
     EXPECT_EQ(options.windowTitle(), QStringLiteral("Options"));
     EXPECT_EQ(options.m_group.title(), QStringLiteral("Conversion"));
     EXPECT_EQ(options.m_autoWave2Mp3Check.text(), QStringLiteral("&Automatically convert WAV files to MP3"));
-    EXPECT_EQ(options.m_delWavAfterCnvCheck.text(), QStringLiteral("Delete WAV files after converting to MP3"));
-    EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("Extract speech (Nellymoser, Speex, G.711)"));
-    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("Extract the sounds of embedded movies"));
+    EXPECT_EQ(options.m_delWavAfterCnvCheck.text(), QStringLiteral("&Delete WAV files after converting to MP3"));
+    EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("Extract &speech (Nellymoser, Speex, G.711)"));
+    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("Extract the sounds of &embedded movies"));
     EXPECT_EQ(options.m_waveAsFlacCheck.text(), QStringLiteral("Save &FLAC files instead of WAV (lossless)"));
     EXPECT_EQ(options.m_extractGroup.title(), QStringLiteral("Extraction"));
-    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("Keep sound streams in time with the frames"));
-    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("Export the movie's soundtrack (mixed)"));
+    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("Keep sound streams in &time with the frames"));
+    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("Export the movie's soundtrack (&mixed)"));
     EXPECT_EQ(options.m_okButton.text(), QStringLiteral("OK"));
     EXPECT_EQ(options.m_cancelButton.text(), QStringLiteral("Cancel"));
     ExpectTextsFit(options);
@@ -364,10 +398,10 @@ TEST_F(ChineseWindowTest, TheTextsStayTheOriginalOnes) {
     EXPECT_EQ(Headings(dlg->m_mp3List), QStringList({"序号", "文件", "格式", "时间", "速率", "类型", "比特", "路径"}));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 5), QStringList({"单声", "单声"}));
     COptionsDlg options;
-    EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）"));
-    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("提取内嵌影片中的声音"));
-    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("声音流按时间轴对齐"));
-    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("导出影片原声（混音）"));
+    EXPECT_EQ(options.m_extractSpeechCheck.text(), QStringLiteral("提取语音声音（Nellymoser、Speex、G.711）(&S)"));
+    EXPECT_EQ(options.m_extractEmbeddedCheck.text(), QStringLiteral("提取内嵌影片中的声音(&E)"));
+    EXPECT_EQ(options.m_streamTimelineCheck.text(), QStringLiteral("声音流按时间轴对齐(&T)"));
+    EXPECT_EQ(options.m_soundtrackCheck.text(), QStringLiteral("导出影片原声（混音）(&M)"));
     ExpectTextsFit(options);
     auto* progress = new CProgressDlg(dlg.get());
     progress->Show();

@@ -27,11 +27,6 @@ namespace {
 
 class WaveToMp3Test : public apptest::WindowTest {
 protected:
-    void TearDown() override {
-        SetProgressObserver(nullptr);
-        WindowTest::TearDown();
-    }
-
     // A converted movie with five WAV rows, shown in the MP3 list.
     void FiveWaveRows() {
         WriteMovie(File("m.swf"), 5);
@@ -72,19 +67,17 @@ TEST_F(WaveToMp3Test, AllRowsConvertedButTheTwoThatFail) {
         FiveWaveRows();
         testsupport::WriteFile(File("m_002.wav"), {'n', 'o', 't', ' ', 'w', 'a', 'v', 'e'});
         ASSERT_EQ(unlink(File("m_004.wav").c_str()), 0);
-        // The report gives the encoder's own reasons.
-        std::string notWave, missing;
-        ASSERT_FALSE(EncodeWavToMp3(File("m_002.wav"), File("x.mp3"), nullptr, nullptr, &notWave));
-        ASSERT_FALSE(EncodeWavToMp3(File("m_004.wav"), File("x.mp3"), nullptr, nullptr, &missing));
-        ASSERT_FALSE(notWave.empty() || missing.empty());
+        // The report gives the encoder's reasons, in the window's words.
+        const std::string notWave = "文件太短，不是 WAV 文件";
+        const std::string missing = "无法打开：没有那个文件或目录";
         QStringList texts;
-        SetProgressObserver([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
+        StepThroughUnits([&texts](CProgressDlg& progress, int) { texts << progress.m_text.text(); });
 
         EXPECT_TRUE(MenuEnabled(ID_ALL_WAVES_TO_MP3));
         dlg->m_workers = workers;
         dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
         dlg->m_workers = 1;
-        SetProgressObserver(nullptr);
+        StopStepping();
 
         EXPECT_EQ(texts.first(), QStringLiteral("转换 wave 为 mp3 中 1 共 5..."));
         EXPECT_EQ(texts.size(), 5);
@@ -141,7 +134,7 @@ TEST_F(WaveToMp3Test, AFileAtTheMp3NameIsNeverReplaced) {
 
 TEST_F(WaveToMp3Test, CancelDuringTheSecondFileFinishesItAndStops) {
     FiveWaveRows();
-    SetProgressObserver([](CProgressDlg& progress, int unit) {
+    StepThroughUnits([](CProgressDlg& progress, int unit) {
         if (unit == 2) QTest::mouseClick(&progress.m_cancelButton, Qt::LeftButton);
     });
     dlg->OnCommand(ID_ALL_WAVES_TO_MP3);
@@ -182,32 +175,64 @@ TEST_F(WaveToMp3Test, MenuEntriesFollowTheWaveRows) {
     EXPECT_TRUE(MenuEnabled(ID_MERGE_MP3_ENTRY));  // files listed: the merge can open, as the button
 }
 
+// The merge opens on two MP3 files or more of the shown movie, on a copy of
+// its records; with fewer it says there is nothing to merge, and with no
+// movie shown it asks for one.
 TEST_F(WaveToMp3Test, TheMergeButtonOpensTheDialogOnACopyOfTheShownMovie) {
-    dlg->OnCommand(IDC_MERGE_MP3);  // an empty MP3 list: nothing
+    dlg->OnCommand(IDC_MERGE_MP3);  // an empty MP3 list, no movie selected
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History().back().text, QStringLiteral("请先在上面的列表中选择一个已转换的影片。"));
 
-    FiveWaveRows();  // WAV rows only: the dialog opens with no row
+    FiveWaveRows();  // WAV rows only: nothing to merge
+    // A merge dialog that opened where it must not is closed and counted.
+    int opened = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (auto* merge = qobject_cast<CMergeDlg*>(QApplication::activeModalWidget())) {
+            ++opened;
+            merge->reject();
+        }
+    });
+    closer.start();
+    const char* const nothing = "没有可合并的：这个影片有 %1 个 Mp3 文件，合并至少要两个。";
+    dlg->OnCommand(IDC_MERGE_MP3);
+    EXPECT_EQ(dialogs.History().back().text, QString::fromUtf8(nothing).arg(0));
+    EXPECT_EQ(dialogs.History().back().icon, MessageIcon::Information);
+    SelectRows(dlg->m_mp3List, {0});
+    dlg->OnCommand(ID_WAVES_TO_MP3);  // one MP3 file: still nothing
+    dlg->OnCommand(ID_MERGE_MP3_ENTRY);
+    EXPECT_EQ(dialogs.History().back().text, QString::fromUtf8(nothing).arg(1));
+    closer.stop();
+    EXPECT_EQ(opened, 0);
+
+    SelectRows(dlg->m_mp3List, {1});
+    dlg->OnCommand(ID_WAVES_TO_MP3);
     bool seen = false;
     WhenShown<CMergeDlg>([&](CMergeDlg& merge) {
         seen = true;
         EXPECT_EQ(merge.records.size(), 5u);
-        EXPECT_EQ(merge.m_list.GetItemCount(), 0);
-        EXPECT_FALSE(merge.m_mergeButton.isEnabled());
-        merge.reject();
-    });
-    dlg->OnCommand(IDC_MERGE_MP3);
-    EXPECT_TRUE(seen);
-
-    SelectRows(dlg->m_mp3List, {0, 1});
-    dlg->OnCommand(ID_WAVES_TO_MP3);
-    WhenShown<CMergeDlg>([&](CMergeDlg& merge) {
         EXPECT_EQ(merge.m_list.GetItemCount(), 2);
         EXPECT_TRUE(merge.m_mergeButton.isEnabled());
         merge.records[0].path = "changed";  // the dialog's own copy
         merge.reject();
     });
     dlg->OnCommand(IDC_MERGE_MP3);
+    EXPECT_TRUE(seen);
     EXPECT_EQ(dlg->m_items[0]->sounds[0].path, File("m_001.mp3"));
+
+    // A movie that failed: why, rather than nothing.
+    WriteMovie(File("f.swf"), 1);
+    ASSERT_TRUE(dlg->AddSwfFile(File("f.swf")));
+    testsupport::WriteFile(File("f.swf"), {'n', 'o'});
+    SelectRows(dlg->m_swfList, {1});
+    dlg->OnCommand(IDC_CONVERT);
+    Settle();
+    ASSERT_FALSE(dlg->m_items[1]->failures.empty());
+    dlg->OnCommand(IDC_MERGE_MP3);
+    EXPECT_EQ(dialogs.History().back().text,
+              "这个影片转换失败，没有可合并的 Mp3 文件：\n\n" + Path("f.swf") + "\n\n不是 SWF 影片");
 }
 
 TEST_F(WaveToMp3Test, OptionsAreStoredOnlyOnOk) {

@@ -1,13 +1,17 @@
 // The main window's "转换全部" in a real process on the offscreen platform:
 // ended by SIGTERM, SIGINT or SIGHUP in the middle of the batch (a logout, a
 // shutdown, kill), no hidden temporary file stays, every file under a real
-// name is whole and the program ends by the signal it was sent; started
-// where its batches cannot start every thread they ask for, it converts
-// every movie all the same.
+// name is whole and the program ends by the signal it was sent; started with
+// SIGHUP ignored (nohup), it goes on through SIGHUP; started where its
+// batches cannot start every thread they ask for, it converts every movie
+// all the same; started under a limit on its address space, it converts or
+// says why not, and ends.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,10 +60,10 @@ protected:
         return movies;
     }
 
-    StartedProgram Start(const std::vector<std::string>& arguments) {
+    StartedProgram Start(const std::vector<std::string>& arguments, const std::vector<int>& ignored = {}) {
         return StartProgram(WINDOW_BATCH_PROGRAM,
                             {"PATH=/usr/bin:/bin", "HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"},
-                            home.File("err"), arguments, home.File("out"));
+                            home.File("err"), arguments, home.File("out"), ignored);
     }
 
     std::string Out() const {
@@ -124,8 +128,27 @@ const EndingSignal kEndingSignals[] = {{"Terminate", SIGTERM}, {"Interrupt", SIG
 INSTANTIATE_TEST_SUITE_P(Caught, WindowEndedBySignal, testing::ValuesIn(kEndingSignals),
                          [](const testing::TestParamInfo<EndingSignal>& info) { return info.param.name; });
 
-// Threads that cannot start (no memory for their stacks) mean fewer workers,
-// down to the window's own thread: every movie is converted all the same.
+// Started with SIGHUP ignored, as nohup starts it, the window goes on when
+// SIGHUP comes and converts every movie.
+TEST_F(WindowBatchProcess, AHangUpIgnoredAtTheStartIsIgnoredToTheEnd) {
+    std::vector<std::string> arguments = {"--workers", "2"};
+    for (const std::string& movie : Movies(4, 5)) arguments.push_back(movie);
+    TemporaryWatch watch(dir.Path());
+    const StartedProgram started = Start(arguments, {SIGHUP});
+    ASSERT_TRUE(watch.StopWhileWriting(started));
+    kill(started.pid, SIGHUP);
+    kill(started.pid, SIGCONT);
+    const ProgramEnd end = WaitForProgram(started);
+
+    EXPECT_TRUE(end.exited && end.status == 0) << (end.exited ? "exit status " : "signal ") << end.status << ": " << end.err;
+    EXPECT_EQ(Out(), "1 声音\n1 声音\n1 声音\n1 声音\n");
+    int files = 0;
+    EXPECT_EQ(CheckSoundFiles(&files), 0);
+    EXPECT_EQ(files, 4);
+}
+
+// Threads of the program's own that cannot start mean fewer workers, down to
+// the window's own thread: every movie is converted all the same.
 TEST_F(WindowBatchProcess, ThreadsThatCannotStartMeanFewerWorkers) {
     const std::vector<std::string> movies = Movies(4, 1);
     for (const char* threads : {"0", "1"}) {
@@ -141,6 +164,68 @@ TEST_F(WindowBatchProcess, ThreadsThatCannotStartMeanFewerWorkers) {
         int files = 0;
         EXPECT_EQ(CheckSoundFiles(&files), 0);
         EXPECT_EQ(files, 4);
+    }
+}
+
+// The address space the program took ("sonfex_window_batch: address space:
+// START at the start, PEAK at most"), from its stderr; 0 when not said.
+std::pair<unsigned long long, unsigned long long> AddressSpace(const std::string& err) {
+    const std::string marker = "sonfex_window_batch: address space: ";
+    const size_t at = err.rfind(marker);
+    if (at == std::string::npos) return {0, 0};
+    unsigned long long start = 0, peak = 0;
+    if (std::sscanf(err.c_str() + at + marker.size(), "%llu at the start, %llu at most", &start, &peak) != 2)
+        return {0, 0};
+    return {start, peak};
+}
+
+// Started where it may take less address space than a batch on every core
+// takes (prlimit --as), the window converts its movies or says why each it
+// could not convert failed, and ends: it never waits for a thread that did
+// not start, nor for its painting.
+TEST_F(WindowBatchProcess, UnderAnAddressSpaceLimitItConvertsOrReportsAndNeverHangs) {
+    const std::vector<std::string> movies = Movies(6, 2);
+    const ProgramEnd free = WaitForProgram(Start(movies));
+    ASSERT_TRUE(free.exited && free.status == 0) << free.status << ": " << free.err;
+    const auto [start, peak] = AddressSpace(free.err);
+    ASSERT_GT(start, 0u) << free.err;
+    ASSERT_GT(peak, start) << free.err;
+
+    // From a quarter of the way between its start and its usual peak (the
+    // window itself needs some tens of MiB to paint) to just below that peak.
+    for (const double share : {0.25, 0.5, 0.75, 0.95}) {
+        const unsigned long long limit = start + static_cast<unsigned long long>((peak - start) * share);
+        SCOPED_TRACE("address space: " + std::to_string(limit) + " bytes (start " + std::to_string(start) +
+                     ", peak " + std::to_string(peak) + ")");
+        for (const std::string& name : dir.List())
+            if (name.substr(name.size() - 4) != ".swf") unlink(dir.File(name).c_str());
+        std::vector<std::string> arguments = {"--address-space", std::to_string(limit)};
+        arguments.insert(arguments.end(), movies.begin(), movies.end());
+        const ProgramEnd end = WaitForProgram(Start(arguments));
+
+        ASSERT_TRUE(end.exited) << "ended by signal " << end.status << ": " << end.err;
+        EXPECT_EQ(end.status, 0) << end.err;
+        // Every movie's row says what became of it; a failure is told.
+        const std::string out = Out();
+        int converted = 0, failed = 0;
+        for (size_t at = 0; at < out.size();) {
+            const size_t line = out.find('\n', at);
+            const std::string status = out.substr(at, line - at);
+            if (status == "1 声音")
+                ++converted;
+            else if (status == "失败")
+                ++failed;
+            else
+                ADD_FAILURE() << "status " << status;
+            at = line == std::string::npos ? out.size() : line + 1;
+        }
+        EXPECT_EQ(converted + failed, 6) << out;
+        if (failed > 0) {
+            EXPECT_NE(end.err.find("sonfex_window_batch: message: "), std::string::npos) << end.err;
+        }
+        int files = 0;
+        EXPECT_EQ(CheckSoundFiles(&files), 0);
+        EXPECT_GE(files, converted);
     }
 }
 

@@ -16,9 +16,10 @@
 #include "audio/SoundDecoder.h"
 #include "audio/WavDecoder.h"
 #include "audio/WavToMp3.h"
+#include "support/Reasons.h"
 #include "support/Bytes.h"
 #include "support/FlacWriter.h"
-#include "support/Mp3Writer.h"
+#include "support/TaggedMp3Writer.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -100,7 +101,7 @@ protected:
 
 TEST_P(SoundDecoding, GivesTheSoundInPiecesOfAnySize) {
     const DecoderCase& c = GetParam();
-    std::string reason;
+    Reason reason;
     const auto decoder = OpenSoundFile(path, &reason);
     ASSERT_NE(decoder, nullptr) << reason;
     EXPECT_EQ(decoder->SampleRate(), c.rate);
@@ -152,7 +153,7 @@ TEST_P(SoundDecoding, DecodesTheSameFromMemory) {
     const DecoderCase& c = GetParam();
     const Bytes bytes = ReadFile(path);
     std::unique_ptr<CSoundDecoder> decoder;
-    std::string reason;
+    Reason reason;
     bool opened = false;
     switch (c.kind) {
         case Kind::Wav: {
@@ -286,21 +287,21 @@ TEST(SoundDecoders, DamagedDataGivesAReasonOrWhatDecodesInSilence) {
         const Bytes bytes = damage.bytes();
         WriteFile(path, bytes);
         testing::internal::CaptureStderr();
-        std::string reason;
+        Reason reason;
         const auto decoder = OpenSoundFile(path, &reason);
         int64_t frames = 0;
         if (decoder != nullptr) {
             std::vector<int16_t> buffer(4096 * decoder->Channels());
             for (long got; (got = decoder->Read(buffer.data(), 4096)) != 0 && frames < 10'000'000;) {
                 if (got < 0) {
-                    EXPECT_FALSE(decoder->Error().empty());
+                    EXPECT_TRUE(decoder->Error());
                     break;
                 }
                 frames += got;
             }
             decoder->Seek(decoder->FrameCount() > 0 ? decoder->FrameCount() / 2 : 0);
         } else {
-            EXPECT_FALSE(reason.empty());
+            EXPECT_TRUE(reason);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_LE(frames, 200000);  // nothing made up beyond what the data can hold
@@ -312,9 +313,9 @@ TEST(SoundDecoders, RefuseWhatIsNotASoundFile) {
     TempDir dir;
     WriteFile(dir.File("text.mp3"), Bytes{'h', 'e', 'l', 'l', 'o'});
     for (const std::string& path : {dir.File("text.mp3"), dir.File("missing.wav"), dir.Path()}) {
-        std::string reason;
+        Reason reason;
         EXPECT_EQ(OpenSoundFile(path, &reason), nullptr) << path;
-        EXPECT_FALSE(reason.empty()) << path;
+        EXPECT_TRUE(reason) << path;
     }
 }
 

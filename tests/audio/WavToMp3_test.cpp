@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <thread>
 
 #include "audio/WavToMp3.h"
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -61,8 +63,8 @@ TEST_P(EncodeAccepted, WritesMp3AndReportsFramesAndRate) {
     WriteFile(dir.File("in.wav"), wav);
 
     uint32_t frames = kUntouched, rate = kUntouched;
-    std::string reason;
-    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason)) << reason;
+    Reason reason;
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason)) << testing::PrintToString(reason);
     EXPECT_EQ(frames, GetParam().frames);
     EXPECT_EQ(rate, GetParam().outRate);
     EXPECT_TRUE(StartsWithFrameSync(ReadFile(dir.File("out.mp3"))));
@@ -181,7 +183,7 @@ TEST(EncodeWavToMp3, ReplacesAnExistingMp3) {
 struct Refused {
     const char* name;
     std::function<Bytes()> wav;  // none: no WAV file at all
-    const char* reason;
+    Reason reason;
 };
 
 Bytes Patched(size_t at, const std::string& text) {
@@ -209,7 +211,7 @@ TEST_P(EncodeRefused, ReturnsFalseAndCreatesNoMp3) {
     }
 
     uint32_t frames = kUntouched, rate = kUntouched;
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason));
     EXPECT_EQ(reason, GetParam().reason);
     EXPECT_FALSE(PathExists(dir.File("out.mp3")));
@@ -223,26 +225,26 @@ TEST_P(EncodeRefused, ReturnsFalseAndCreatesNoMp3) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, EncodeRefused,
     testing::Values(
-        Refused{"MissingFile", nullptr, "cannot open: No such file or directory"},
-        Refused{"EmptyFile", [] { return Bytes{}; }, "too short for a WAV file"},
-        Refused{"NotRiff", [] { return Patched(0, "RIFX"); }, "not a WAV file"},
-        Refused{"NotWave", [] { return Patched(8, "AVI "); }, "not a WAV file"},
-        Refused{"FirstChunkNotFmt", [] { return Patched(12, "JUNK"); }, "the first chunk is \"JUNK\", not \"fmt \""},
+        Refused{"MissingFile", nullptr, Reason::System(ReasonCode::CannotOpen, ENOENT)},
+        Refused{"EmptyFile", [] { return Bytes{}; }, Reason(ReasonCode::WavTooShort)},
+        Refused{"NotRiff", [] { return Patched(0, "RIFX"); }, Reason(ReasonCode::NotAWavFile)},
+        Refused{"NotWave", [] { return Patched(8, "AVI "); }, Reason(ReasonCode::NotAWavFile)},
+        Refused{"FirstChunkNotFmt", [] { return Patched(12, "JUNK"); }, Reason::Named(ReasonCode::FirstChunkNotFormat, "\"JUNK\"")},
         Refused{"ShortHeader",
                 [] {
                     Bytes wav = BuildWav(Stereo16(0));
                     wav.resize(40);
                     return wav;
                 },
-                "the WAV header is cut short"},
+                Reason(ReasonCode::WavHeaderCut)},
         Refused{"ListBeforeData",
                 [] { return WithSpec([](WavSpec& s) { s.chunksBeforeData = {{"LIST", Bytes(26, 'x')}}; }); },
-                "a \"LIST\" chunk stands before \"data\", which this reader does not take"},
+                Reason::Named(ReasonCode::ChunkBeforeData, "\"LIST\"")},
         Refused{"UnprintableChunkBeforeData",
                 [] { return WithSpec([](WavSpec& s) { s.chunksBeforeData = {{std::string("a\tb\xFF", 4), Bytes(2)}}; }); },
-                "a \"a\\x09b\\xFF\" chunk stands before \"data\", which this reader does not take"},
+                Reason::Named(ReasonCode::ChunkBeforeData, "\"a\\x09b\\xFF\"")},
         Refused{"FloatFormat", [] { return WithSpec([](WavSpec& s) { s.formatTag = 3; }); },
-                "sample format 3 is not integer PCM (format 1)"},
+                Reason::Numbers(ReasonCode::NotIntegerPcm, 3)},
         Refused{"ExtensibleFormat",
                 [] {
                     return WithSpec([](WavSpec& s) {
@@ -250,40 +252,40 @@ INSTANTIATE_TEST_SUITE_P(
                         s.fmtSize = 40;
                     });
                 },
-                "sample format 65534 is not integer PCM (format 1)"},
+                Reason::Numbers(ReasonCode::NotIntegerPcm, 65534)},
         Refused{"NoChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 0; }); },
-                "0 channels (1 or 2 are taken)"},
+                Reason::Numbers(ReasonCode::UnusableChannels, 0)},
         Refused{"ThreeChannels", [] { return WithSpec([](WavSpec& s) { s.channels = 3; }); },
-                "3 channels (1 or 2 are taken)"},
+                Reason::Numbers(ReasonCode::UnusableChannels, 3)},
         Refused{"ZeroBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 0; }); },
-                "0 bits per sample (1 to 32 are taken)"},
+                Reason::Numbers(ReasonCode::UnusableBitsPerSample, 0)},
         Refused{"SixtyFourBits", [] { return WithSpec([](WavSpec& s) { s.bitsPerSample = 64; }); },
-                "64 bits per sample (1 to 32 are taken)"},
+                Reason::Numbers(ReasonCode::UnusableBitsPerSample, 64)},
         // Format chunks too short to hold a PCM format, whatever follows them.
         Refused{"FormatChunkOf0Bytes", [] { return WithFormatSizeField(BuildWav(Stereo16(100)), 0); },
-                "a format chunk of 0 bytes (PCM needs 16)"},
+                Reason::Numbers(ReasonCode::FormatChunkTooShort, 0)},
         Refused{"FormatChunkOf15Bytes", [] { return WithFormatSizeField(BuildWav(Stereo16(100)), 15); },
-                "a format chunk of 15 bytes (PCM needs 16)"},
+                Reason::Numbers(ReasonCode::FormatChunkTooShort, 15)},
         // Rates the encoder would take and turn into nonsense.
         Refused{"RateZero", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0; }); },
-                "a sample rate of 0 Hz (1000 to 768000 Hz are taken)"},
+                Reason::Numbers(ReasonCode::UnusableSampleRate, 0ll, 1000, 768000)},
         Refused{"RateAllOnes", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0xFFFFFFFF; }); },
-                "a sample rate of 4294967295 Hz (1000 to 768000 Hz are taken)"},
+                Reason::Numbers(ReasonCode::UnusableSampleRate, 4294967295ll, 1000, 768000)},
         Refused{"RateLargestSigned", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 0x7FFFFFFF; }); },
-                "a sample rate of 2147483647 Hz (1000 to 768000 Hz are taken)"},
+                Reason::Numbers(ReasonCode::UnusableSampleRate, 2147483647ll, 1000, 768000)},
         Refused{"RateJustBelowTheLowest", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 999; }); },
-                "a sample rate of 999 Hz (1000 to 768000 Hz are taken)"},
+                Reason::Numbers(ReasonCode::UnusableSampleRate, 999ll, 1000, 768000)},
         Refused{"RateJustAboveTheHighest", [] { return WithSpec([](WavSpec& s) { s.sampleRate = 768001; }); },
-                "a sample rate of 768001 Hz (1000 to 768000 Hz are taken)"}),
+                Reason::Numbers(ReasonCode::UnusableSampleRate, 768001ll, 1000, 768000)}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(EncodeWavToMp3, FailsWhenTheMp3CannotBeCreated) {
     TempDir dir;
     WriteFile(dir.File("in.wav"), BuildWav(Stereo16(1000)));
     uint32_t frames = kUntouched, rate = kUntouched;
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("missing/out.mp3"), &frames, &rate, &reason));
-    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_EQ(reason, Reason::System(ReasonCode::CannotWrite, ENOENT));
     EXPECT_EQ(frames, kUntouched);
     EXPECT_EQ(rate, kUntouched);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"in.wav"});
@@ -295,9 +297,9 @@ TEST(EncodeWavToMp3, RefusesToWriteOverTheWavItReads) {
     WriteFile(dir.File("in.wav"), wav);
     ASSERT_EQ(link(dir.File("in.wav").c_str(), dir.File("link.mp3").c_str()), 0);
 
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("in.wav"), nullptr, nullptr, &reason));
-    EXPECT_EQ(reason, "the MP3 path names the WAV file itself");
+    EXPECT_EQ(reason, Reason(ReasonCode::Mp3IsTheWav));
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), dir.File("link.mp3")));
     EXPECT_EQ(ReadFile(dir.File("in.wav")), wav);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "link.mp3"}));
@@ -307,32 +309,32 @@ TEST(EncodeWavToMp3, RefusesToWriteOverTheWavItReads) {
 // only (a device, FIFO, folder or link is refused, so nothing but a user's
 // MP3 is ever replaced); KeepExisting never replaces anything.
 TEST(EncodeWavToMp3, WhatStandsAtTheTargetDecides) {
-    const std::string other = "something other than a regular file stands at that name";
-    const std::string taken = "something already stands at that name";
+    const Reason other = ReasonCode::Mp3NameNotAFile;
+    const Reason taken = ReasonCode::Mp3NameTaken;
     struct Case {
         const char* name;
         std::function<void(const TempDir&)> setUp;
         Mp3Target mode;
-        const char* reason;  // empty: encoded
+        Reason reason;  // none: encoded
     } cases[] = {
-        {"nothing, Replace", [](const TempDir&) {}, Mp3Target::Replace, ""},
-        {"nothing, KeepExisting", [](const TempDir&) {}, Mp3Target::KeepExisting, ""},
+        {"nothing, Replace", [](const TempDir&) {}, Mp3Target::Replace, {}},
+        {"nothing, KeepExisting", [](const TempDir&) {}, Mp3Target::KeepExisting, {}},
         {"a file, Replace", [](const TempDir& d) { WriteFile(d.File("out.mp3"), Bytes(100, 1)); }, Mp3Target::Replace,
-         ""},
+         {}},
         {"a file, KeepExisting", [](const TempDir& d) { WriteFile(d.File("out.mp3"), Bytes(100, 1)); },
-         Mp3Target::KeepExisting, taken.c_str()},
+         Mp3Target::KeepExisting, taken},
         {"a link to a file, Replace",
          [](const TempDir& d) {
              WriteFile(d.File("mine.mp3"), Bytes(100, 1));
              symlink("mine.mp3", d.File("out.mp3").c_str());
          },
-         Mp3Target::Replace, other.c_str()},
+         Mp3Target::Replace, other},
         {"a dangling link, KeepExisting", [](const TempDir& d) { symlink("gone.mp3", d.File("out.mp3").c_str()); },
-         Mp3Target::KeepExisting, taken.c_str()},
+         Mp3Target::KeepExisting, taken},
         {"a FIFO, Replace", [](const TempDir& d) { mkfifo(d.File("out.mp3").c_str(), 0644); }, Mp3Target::Replace,
-         other.c_str()},
+         other},
         {"a folder, Replace", [](const TempDir& d) { mkdir(d.File("out.mp3").c_str(), 0755); }, Mp3Target::Replace,
-         other.c_str()},
+         other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,9 +342,9 @@ TEST(EncodeWavToMp3, WhatStandsAtTheTargetDecides) {
         WriteFile(dir.File("in.wav"), BuildWav(Stereo16(3000)));
         c.setUp(dir);
         const std::vector<std::string> before = dir.List();
-        std::string reason;
+        Reason reason;
         const bool ok = EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), nullptr, nullptr, &reason, c.mode);
-        EXPECT_EQ(ok, std::string(c.reason).empty());
+        EXPECT_EQ(ok, !c.reason);
         EXPECT_EQ(reason, c.reason);
         if (ok) {
             EXPECT_TRUE(StartsWithFrameSync(ReadFile(dir.File("out.mp3"))));
@@ -372,9 +374,9 @@ TEST(EncodeWavToMp3, DeviceAtTheTargetIsRefused) {
     TempDir dir;
     WriteFile(dir.File("in.wav"), BuildWav(Stereo16(1000)));
     uint32_t count = kUntouched, rate = kUntouched;
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(EncodeWavToMp3(dir.File("in.wav"), "/dev/full", &count, &rate, &reason));
-    EXPECT_EQ(reason, "something other than a regular file stands at that name");
+    EXPECT_EQ(reason, Reason(ReasonCode::Mp3NameNotAFile));
     EXPECT_EQ(count, kUntouched);
     EXPECT_EQ(rate, kUntouched);
     struct stat info {};
@@ -404,9 +406,10 @@ TEST(EncodeWavToMp3, FailureLeavesTheExistingTargetUntouched) {
             std::signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
             uint32_t frames = kUntouched, rate = kUntouched;
-            std::string reason;
+            Reason reason;
             const bool ok = EncodeWavToMp3(dir.File("in.wav"), dir.File("out.mp3"), &frames, &rate, &reason);
-            if (write(fds[1], reason.data(), reason.size()) < 0) _exit(4);
+            const std::string line = testsupport::ReasonLine(reason);
+            if (write(fds[1], line.data(), line.size()) < 0) _exit(4);
             _exit(ok ? 1 : (frames != kUntouched || rate != kUntouched) ? 2 : 0);
         }
         close(fds[1]);
@@ -417,7 +420,8 @@ TEST(EncodeWavToMp3, FailureLeavesTheExistingTargetUntouched) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: outputs set, 3: no limit";
-        EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "File too large");
+        EXPECT_EQ(testsupport::ReasonOfLine(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0)),
+                  Reason::System(ReasonCode::CannotWrite, EFBIG));
         if (existing) {
             EXPECT_EQ(ReadFile(dir.File("out.mp3")), mine);
             EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.wav", "out.mp3"}));

@@ -13,9 +13,10 @@
 
 #include "audio/SoundDecoder.h"
 #include "audio/Waveform.h"
+#include "support/Reasons.h"
 #include "support/Bytes.h"
 #include "support/FlacWriter.h"
-#include "support/Mp3Writer.h"
+#include "support/TaggedMp3Writer.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -108,7 +109,7 @@ TEST(Waveform, EveryColumnHoldsThePeaksOfItsSamples) {
         const auto decoder = OpenSoundFile(path);
         ASSERT_NE(decoder, nullptr);
         WaveformPeaks peaks;
-        std::string reason;
+        Reason reason;
         ASSERT_TRUE(ScanWaveform(*decoder, peaks, nullptr, &reason)) << reason;
         EXPECT_EQ(peaks.channels, c.channels);
         EXPECT_EQ(peaks.frames, static_cast<int64_t>(samples.size() / c.channels));
@@ -167,9 +168,9 @@ TEST(Waveform, AScanStopsWhenAskedAndWhenTheDataIsDamaged) {
     ASSERT_NE(decoder, nullptr);
     std::atomic<bool> stop{true};
     WaveformPeaks peaks;
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(ScanWaveform(*decoder, peaks, &stop, &reason));
-    EXPECT_EQ(reason, "stopped");
+    EXPECT_EQ(reason, Reason(ReasonCode::DecodingStopped));
 
     // A sound that ends before its length: the parts it never reached are silent.
     const Bytes bytes = ReadFile(dir.File("sound.flac"));
@@ -182,7 +183,7 @@ TEST(Waveform, AScanStopsWhenAskedAndWhenTheDataIsDamaged) {
         EXPECT_EQ(peaks.high.back(), 0);
         EXPECT_NE(peaks.high.front(), 0);
     } else {
-        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(reason);
     }
 }
 

@@ -48,11 +48,15 @@ SwfWriter Game() {
 }
 
 std::string CutReason(const std::string& folder) {
-    WriteFile(folder + "/cut.swf", CutMovie());
-    const MovieLoad load = LoadMovieFile(folder + "/cut.swf");
-    EXPECT_FALSE(load.movie);
-    std::remove((folder + "/cut.swf").c_str());
-    return load.refusal;
+    // The words the program gives for the movie as a file of its own.
+    const std::string cut = folder + "/cut.swf";
+    WriteFile(cut, CutMovie());
+    testsupport::TempDir scratch;
+    const CliRun run = RunCli(scratch, {"extract", cut});
+    std::remove(cut.c_str());
+    const std::string head = "sonfex-cli: " + cut + ": ";
+    EXPECT_EQ(run.err.rfind(head, 0), 0u) << run.err;
+    return run.err.substr(head.size(), run.err.size() - head.size() - 1);
 }
 
 // Without --embedded nothing of the files changes; each movie holding

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "support/CliRun.h"
@@ -311,6 +313,42 @@ TEST(CliBulk, JobsChangeNothingButTheSpeed) {
     for (const std::string& name : names) {
         EXPECT_EQ(ReadFile(out.File("four/" + name)), ReadFile(out.File("one/" + name))) << name;
     }
+}
+
+// Where no thread can be started, the run goes on in one job after one note
+// that says so, and gives the files and lines of --jobs 1.
+TEST(CliBulk, WithoutThreadsTheRunGoesOnInOneJob) {
+    TempDir in, out;
+    std::vector<std::string> args = {"extract", "--mp3", "--jobs", "1", "--out", out.File("one")};
+    for (const char* name : {"a", "b", "c"}) {
+        SwfWriter()
+            .Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 3000,
+                                                  SinePcm16(3000, 1, 22050, 300.0)))
+            .End()
+            .WriteTo(in.File(std::string(name) + ".swf"));
+        args.push_back(in.File(std::string(name) + ".swf"));
+    }
+    const CliRun one = RunCli(out, args);
+    ASSERT_EQ(one.status, 0);
+    args[3] = "3";
+    args[5] = out.File("none");
+    // Under AddressSanitizer its runtime need not come first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanBefore = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (asanBefore + ":verify_asan_link_order=0").c_str(), 1);
+    setenv("LD_PRELOAD", SONFEX_NO_THREADS_PRELOAD, 1);
+    const CliRun none = RunCli(out, args);
+    unsetenv("LD_PRELOAD");
+    if (asan) setenv("ASAN_OPTIONS", asanBefore.c_str(), 1); else unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, std::string("sonfex-cli: started 1 of 3 jobs, the system would not start more (") +
+                            std::strerror(EAGAIN) + "); the run goes on with 1\n");
+    EXPECT_EQ(WithoutPrefix(none.out, out.File("none")), WithoutPrefix(one.out, out.File("one")));
+    const std::vector<std::string> names = ListOf(out.File("one"));
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(ListOf(out.File("none")), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(out.File("none/" + name)), ReadFile(out.File("one/" + name))) << name;
 }
 
 // JSON Lines that parse, whatever the names hold: one object per sound, per

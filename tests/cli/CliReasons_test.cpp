@@ -11,6 +11,7 @@
 
 #include "support/CliRun.h"
 #include "support/FileSizeLimit.h"
+#include "support/Mp3Writer.h"
 #include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
 
@@ -299,11 +300,13 @@ const std::vector<Row>& Rows() {
         {"encode, full disk", [](const TempDir& d) { Write(d, "a.wav", Wav([](WavSpec& s) { s.samples = SinePcm16(44100, 1, 44100); })); return std::vector<std::string>{"encode", d.File("a.wav"), d.File("a.mp3")}; },
          1, "sonfex-cli: @/a.wav: cannot encode to @/a.mp3: File too large\n", {}, 4000},
         // The join.
-        {"merge, missing input", [](const TempDir& d) { Write(d, "a.mp3", Pattern(50)); return std::vector<std::string>{"merge", d.File("out.mp3"), d.File("a.mp3"), d.File("b.mp3")}; },
+        {"merge, not an MP3 file", [](const TempDir& d) { Write(d, "a.mp3", Mp3Frames(3, 1)); Write(d, "b.mp3", Pattern(50)); return std::vector<std::string>{"merge", d.File("out.mp3"), d.File("a.mp3"), d.File("b.mp3")}; },
+         1, "sonfex-cli: @/b.mp3: not an MP3 file: it holds no MPEG audio frames; nothing was merged into @/out.mp3\n", {}},
+        {"merge, missing input", [](const TempDir& d) { Write(d, "a.mp3", Mp3Frames(3, 1)); return std::vector<std::string>{"merge", d.File("out.mp3"), d.File("a.mp3"), d.File("b.mp3")}; },
          1, "sonfex-cli: @/b.mp3: cannot open: No such file or directory; nothing was merged into @/out.mp3\n", {}},
-        {"merge, into a missing folder", [](const TempDir& d) { Write(d, "a.mp3", Pattern(50)); return std::vector<std::string>{"merge", d.File("gone/out.mp3"), d.File("a.mp3")}; },
+        {"merge, into a missing folder", [](const TempDir& d) { Write(d, "a.mp3", Mp3Frames(3, 1)); return std::vector<std::string>{"merge", d.File("gone/out.mp3"), d.File("a.mp3")}; },
          1, "sonfex-cli: @/gone/out.mp3: cannot write the merged file: No such file or directory\n", {}},
-        {"merge, full disk", [](const TempDir& d) { Write(d, "a.mp3", Pattern(5000)); return std::vector<std::string>{"merge", d.File("out.mp3"), d.File("a.mp3")}; },
+        {"merge, full disk", [](const TempDir& d) { Write(d, "a.mp3", Mp3Frames(20, 1)); return std::vector<std::string>{"merge", d.File("out.mp3"), d.File("a.mp3")}; },
          1, "sonfex-cli: @/out.mp3: cannot write the merged file: File too large\n", {}, 4000},
     };
     return rows;

@@ -1,5 +1,6 @@
 // sonfex-cli ended or hindered from outside: a file-size limit, SIGINT,
-// SIGTERM, SIGKILL and a reader that closes its end of the pipe. Whatever
+// SIGTERM, SIGKILL, a reader that closes its end of the pipe, and SIGHUP
+// when it was started with SIGHUP ignored (nohup). Whatever
 // happens, no file that is not whole ever stands under a real name, and the
 // hidden temporary files are gone (except after SIGKILL, which cannot be
 // caught).
@@ -16,6 +17,7 @@
 
 #include "support/ExtractFixture.h"
 #include "support/WavWriter.h"
+#include "support/WindowProgram.h"
 
 using namespace testsupport;
 
@@ -264,6 +266,26 @@ TEST_F(CliInterrupted, FileSizeLimitDuringEncoding) {
     EXPECT_EQ(Text(errPath), "sonfex-cli: " + in.File("in.wav") + ": cannot encode to " + out.File("out.mp3") +
                                  ": File too large\n");
     EXPECT_EQ(Written(), std::vector<std::string>{"a_001.wav"});
+}
+
+// Started with SIGHUP ignored, as nohup starts it, the run goes on when
+// SIGHUP comes (the terminal closed) and writes every file.
+TEST_F(CliInterrupted, AHangUpIgnoredAtTheStartIsIgnoredToTheEnd) {
+    std::vector<std::string> movies;
+    const std::map<std::string, Bytes> whole = StreamMovies(in, 6, movies);
+    std::vector<std::string> args = {"extract", "--jobs", "2", "--out", out.Path()};
+    args.insert(args.end(), movies.begin(), movies.end());
+    TemporaryWatch watch(out.Path());
+    const StartedProgram started = StartProgram(kCli, {"PATH=/usr/bin:/bin"}, errPath, args, {}, {SIGHUP});
+    ASSERT_TRUE(watch.StopWhileWriting(started));  // in the middle of a file
+    kill(started.pid, SIGHUP);
+    kill(started.pid, SIGCONT);
+    const ProgramEnd end = WaitForProgram(started);
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(CheckWrittenFiles(whole), 0);
+    EXPECT_EQ(Written().size(), whole.size());
 }
 
 }  // namespace

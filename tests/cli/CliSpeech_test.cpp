@@ -97,6 +97,32 @@ TEST(CliSpeech, SpeechTakesItsNumberInTagOrder) {
     EXPECT_EQ(run.out.substr(0, run.out.find('\t', run.out.find('\t') + 1)), other.File("a_001.mp3") + "\tmp3");
 }
 
+// --speech reaches the movies inside a movie: with --embedded the Nellymoser
+// sound of an embedded movie is written, byte for byte as extracting that
+// movie on its own writes it; without --speech it is skipped with its note.
+TEST(CliSpeech, TheSpeechSoundsOfEmbeddedMoviesAreWritten) {
+    TempDir dir;
+    const Bytes inner = NellyThenMp3().Build(false);
+    SwfWriter().Tag(kTagDefineBinaryData, DefineBinaryDataBody(8, inner)).End().WriteTo(dir.File("game.swf"));
+    WriteFile(dir.File("alone.swf"), inner);
+
+    CliRun run = RunCli(dir, {"extract", "--speech", "--embedded", dir.File("game.swf"), dir.File("alone.swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, dir.File("game_001.wav") + "\twave\t1\t16\t22050\t4000\n" + dir.File("game_002.mp3") +
+                           "\tmp3\t2\t16\t44100\t1152\n" + dir.File("alone_001.wav") + "\twave\t1\t16\t22050\t4000\n" +
+                           dir.File("alone_002.mp3") + "\tmp3\t2\t16\t44100\t1152\n");
+    EXPECT_EQ(ReadFile(dir.File("game_001.wav")), ReadFile(dir.File("alone_001.wav")));
+
+    TempDir other;
+    SwfWriter().Tag(kTagDefineBinaryData, DefineBinaryDataBody(8, inner)).End().WriteTo(other.File("game.swf"));
+    run = RunCli(other, {"extract", "--embedded", other.File("game.swf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, other.File("game_001.mp3") + "\tmp3\t2\t16\t44100\t1152\n");
+    EXPECT_EQ(run.err, "sonfex-cli: " + other.File("game.swf") +
+                           ": skipped a Nellymoser sound (character 3, embedded movie in binary data 8): --speech extracts it\n");
+}
+
 // Where libavcodec cannot be loaded, the speech sound is a sound that could
 // not be written: its stderr line says why, exit status 1, and the other
 // sounds are written as ever.

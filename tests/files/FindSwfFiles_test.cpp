@@ -12,16 +12,24 @@
 
 #include "files/FindSwfFiles.h"
 #include "support/Bytes.h"
+#include <cerrno>
+
 #include "support/DeepFolders.h"
 #include "support/ModesBindRoot.h"
+#include "support/Reasons.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 bool operator==(const UnlistedFolder& a, const UnlistedFolder& b) { return a.path == b.path && a.reason == b.reason; }
-void PrintTo(const UnlistedFolder& folder, std::ostream* out) { *out << folder.path << ": " << folder.reason; }
+void PrintTo(const UnlistedFolder& folder, std::ostream* out) {
+    *out << folder.path << ": ";
+    PrintTo(folder.reason, out);
+}
 
 namespace {
+
+Reason CannotOpenFolder(int error) { return Reason::System(ReasonCode::CannotOpenFolder, error); }
 
 void MakeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
@@ -131,7 +139,7 @@ TEST(FindSwfFiles, AMissingFolderIsReported) {
     FindSwfFiles("/nonexistent/folder/of/movies", paths, &unlisted);
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(unlisted, (std::vector<UnlistedFolder>{
-                            {"/nonexistent/folder/of/movies", "cannot open the folder: No such file or directory"}}));
+                            {"/nonexistent/folder/of/movies", CannotOpenFolder(ENOENT)}}));
 }
 
 // A folder the search cannot list is reported with the system's reason, at
@@ -161,14 +169,14 @@ TEST(FindSwfFiles, FoldersThatCannotBeListedAreReported) {
     EXPECT_EQ(paths, (std::vector<std::string>{root + "/a.swf", root + "/listonly/c.swf", root + "/open/b.swf"}));
     std::sort(unlisted.begin(), unlisted.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     const std::vector<UnlistedFolder> expected = {
-        {root + "/listonly/link", "cannot look at it: Permission denied"},
-        {root + "/listonly/sub", "cannot open the folder: Permission denied"},
-        {root + "/locked", "cannot open the folder: Permission denied"},
+        {root + "/listonly/link", Reason::System(ReasonCode::CannotLookAtEntry, EACCES)},
+        {root + "/listonly/sub", CannotOpenFolder(EACCES)},
+        {root + "/locked", CannotOpenFolder(EACCES)},
     };
     EXPECT_EQ(unlisted, expected);
 
     EXPECT_TRUE(lockedPaths.empty());
-    EXPECT_EQ(lockedUnlisted, (std::vector<UnlistedFolder>{{root + "/locked", "cannot open the folder: Permission denied"}}));
+    EXPECT_EQ(lockedUnlisted, (std::vector<UnlistedFolder>{{root + "/locked", CannotOpenFolder(EACCES)}}));
 
     // The folders that would not open are folders of the tree all the same.
     std::sort(folders.begin(), folders.end());
@@ -194,7 +202,7 @@ TEST(FindSwfFiles, ALockedFolderReachedTwiceIsReportedOnce) {
         FindSwfFiles(root, paths, &unlisted);
     }
     ASSERT_EQ(unlisted.size(), 1u);
-    EXPECT_EQ(unlisted[0].reason, "cannot open the folder: Permission denied");
+    EXPECT_EQ(unlisted[0].reason, CannotOpenFolder(EACCES));
 }
 
 // The search goes through folder descriptors: a tree whose paths grow past

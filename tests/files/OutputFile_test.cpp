@@ -12,6 +12,7 @@
 
 #include "files/OutputFile.h"
 #include "support/Bytes.h"
+#include "support/WithoutThreads.h"
 
 using testsupport::Bytes;
 using testsupport::ReadFile;
@@ -78,19 +79,9 @@ TEST(OutputFile, ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread) {
     ASSERT_TRUE(WriteManyBuffers(dir.File("behind.wav"), &expected));
     EXPECT_TRUE(ReadFile(dir.File("behind.wav")) == expected);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("SONFEX_WRITE_WITHOUT_A_THREAD", dir.File("in-place.wav").c_str(), 1);
-        setenv("LD_PRELOAD", SONFEX_NO_THREADS_PRELOAD, 1);
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-        execl("/proc/self/exe", "output_file_test",
-              "--gtest_filter=OutputFile.ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = testsupport::RerunWithoutThreads(
+        SONFEX_NO_THREADS_PRELOAD, "OutputFile.ManyBuffersGiveTheBytesInOrderWithOrWithoutTheWriterThread",
+        "SONFEX_WRITE_WITHOUT_A_THREAD", dir.File("in-place.wav"));
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ReadFile(dir.File("in-place.wav")) == expected);

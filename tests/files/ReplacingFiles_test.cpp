@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "files/PosixFiles.h"
 #include "support/Bytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/Reasons.h"
 
 using testsupport::Bytes;
 using testsupport::FileSizeLimit;
@@ -22,8 +25,7 @@ TEST(ReplacingFiles, ACopyReplacesTheTargetKeepingItsPermissions) {
     WriteFile(dir.File("source"), Bytes(200000, 7));
     WriteFile(dir.File("target"), {1, 2, 3});
     ASSERT_EQ(chmod(dir.File("target").c_str(), 0640), 0);
-    std::string reason;
-    ASSERT_TRUE(CopyFileReplacing(dir.File("source"), dir.File("target"), &reason)) << reason;
+    ASSERT_TRUE(CopyFileReplacing(dir.File("source"), dir.File("target")));
     EXPECT_EQ(ReadFile(dir.File("target")), Bytes(200000, 7));
     struct stat info {};
     ASSERT_EQ(stat(dir.File("target").c_str(), &info), 0);
@@ -37,10 +39,12 @@ TEST(ReplacingFiles, AFailedCopyLeavesTheTargetAndNoPartialFile) {
     WriteFile(dir.File("target"), {1, 2, 3});
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
 
-    std::string reason;
+    Reason reason;
     EXPECT_FALSE(CopyFileReplacing(dir.File("fifo"), dir.File("target"), &reason));  // never blocks on a FIFO
-    EXPECT_EQ(reason, "not a regular file (a FIFO)");
+    EXPECT_EQ(reason.code, ReasonCode::NotRegularFile);
+    EXPECT_TRUE(S_ISFIFO(reason.numbers[0]));
     EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("target"), &reason));
+    EXPECT_EQ(reason, Reason::System(ReasonCode::CannotOpen, ENOENT));
 
     // A full disk in the middle of the copy (a limit on the size of files written).
     bool copied = false;
@@ -50,7 +54,7 @@ TEST(ReplacingFiles, AFailedCopyLeavesTheTargetAndNoPartialFile) {
         copied = CopyFileReplacing(dir.File("source"), dir.File("target"), &reason);
     }
     EXPECT_FALSE(copied);
-    EXPECT_EQ(reason, SystemText(EFBIG));
+    EXPECT_EQ(reason, Reason::System(ReasonCode::CannotWrite, EFBIG));
     EXPECT_EQ(ReadFile(dir.File("target")), (Bytes{1, 2, 3}));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"fifo", "source", "target"}));
 }

@@ -11,7 +11,7 @@ fresh_copy() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree/scripts"
   cp "$source_dir/scripts/check-layers.sh" "$work/tree/scripts/"
-  for folder in swf audio files app controls platform res cli scoopa; do
+  for folder in swf audio files batch app controls platform res cli scoopa; do
     cp -r "$source_dir/$folder" "$work/tree/"
   done
 }
@@ -47,7 +47,16 @@ files/PosixFiles.h|#include "swf/SwfFile.h"
 files/OutputFile.cpp|#include "audio/WavToMp3.h"
 swf/SoundExport.cpp|#include <QString>
 files/FindSwfFiles.cpp|#include "platform/Shell.h"
+files/Threads.h|#include "batch/BatchRunner.h"
+batch/BatchRunner.cpp|#include "swf/ParallelExtraction.h"
+batch/WorkerPool.h|#include "audio/WavToMp3.h"
+batch/BatchRunner.h|#include <QObject>
 cli/main.cpp|#include "app/SonfexDlg.h"
+scoopa/TMain.cpp|#include "app/SonfexDlg.h"
+scoopa/ScoopaWalk.h|#include <app/Resource.h>
+controls/AboutDlg.cpp|#include "app/Resource.h"
+platform/Shell.cpp|#include "app/MergeDlg.h"
+res/Resources.cpp|#include "app/Resource.h"
 ROWS
 
 [ "$failures" -eq 0 ] && echo "check-layers: every arrow turned back was caught"

@@ -135,13 +135,17 @@ TEST(DesktopShellResults, FailuresFoundAtOnceAreReturnedAndTold) {
 }
 
 // The opener takes the file and ends later: its failure is heard with its
-// last line on stderr, or how it ended; its success says nothing.
+// last line on stderr (after however many warnings), or how it ended; its
+// success says nothing.
 TEST(DesktopShellResults, TheOpenersEndIsHeard) {
     testsupport::TempDir dir;
     const std::string sound = dir.File("a_001.wav");
     testsupport::WriteFile(sound, {1});
     const std::string killed = dir.File("killed");
     const std::string script = "#!/bin/sh\nkill -9 $$\n";
+    // More warnings than the opener's stderr is kept of, before its reason.
+    std::string warnings;
+    for (int i = 0; i < 300; ++i) warnings += "gio: warning " + std::to_string(i) + ": no portal to ask\n";
     testsupport::WriteFile(killed, testsupport::Bytes(script.begin(), script.end()));
     ASSERT_EQ(chmod(killed.c_str(), 0755), 0);
     struct Case {
@@ -153,6 +157,8 @@ TEST(DesktopShellResults, TheOpenersEndIsHeard) {
         {testsupport::WriteOpener(dir.Path(), "no-method", 3, "xdg-open: no method available for opening '" + sound + "'"),
          std::pair<int, QString>{kShellNoAssociation,
                                  QString::fromStdString("xdg-open: no method available for opening '" + sound + "'")}},
+        {testsupport::WriteOpener(dir.Path(), "warns-first", 3, warnings + "xdg-open: no method available\n  \n"),
+         std::pair<int, QString>{kShellNoAssociation, QStringLiteral("xdg-open: no method available")}},
         {testsupport::WriteOpener(dir.Path(), "silent", 4),
          std::pair<int, QString>{kShellNoAssociation, QStringLiteral("silent 以退出状态 4 结束。")}},
         {testsupport::WriteOpener(dir.Path(), "gone", 2, "xdg-open: file '" + sound + "' does not exist"),

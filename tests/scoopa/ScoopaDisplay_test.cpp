@@ -1,6 +1,7 @@
 // scoopa started as a user's session would: where no display is, or where
 // the display named does not answer, it says so in one line on the error
-// output and exits with 1, without a crash or a core file. Where it runs, a
+// output and exits with 1, without a crash or a core file; so it does where
+// it cannot start the threads that paint its window. Where it runs, a
 // write past a file-size limit cannot end it.
 #include <signal.h>
 
@@ -16,6 +17,12 @@ TEST(ScoopaStart, WithoutAUsableDisplayItSaysSoInOneLineAndExitsWithOne) {
     for (const testsupport::UnusableDisplay& display : testsupport::UnusableDisplays())
         EXPECT_EQ(testsupport::StartWithoutDisplayProblem(SCOOPA_PROGRAM, "scoopa", display, dir.Path()), "")
             << display.name;
+}
+
+TEST(ScoopaStart, WhereNoThreadCanStartItSaysSoInOneLineAndExitsWithOne) {
+    testsupport::TempDir dir;
+    EXPECT_EQ(testsupport::StartWithoutThreadsProblem(SCOOPA_PROGRAM, "scoopa", SONFEX_NO_THREADS_PRELOAD, dir.Path()),
+              "");
 }
 
 TEST(ScoopaStart, AFileSizeLimitCannotEndIt) {

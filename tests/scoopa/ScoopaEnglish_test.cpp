@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -63,6 +64,11 @@ TEST_F(ScoopaEnglishTest, TheFormSpeaksEnglishAndEveryTextFits) {
         EXPECT_LE(QFontMetrics(form.b_open->font()).horizontalAdvance(caption) + 8, form.b_open->width())
             << caption.toStdString();
 
+    // The "..." button stands just after the prompt's words, not far from them.
+    const int wordsEnd = form.Label4->x() + QFontMetrics(form.Label4->font()).horizontalAdvance(form.Label4->text());
+    EXPECT_GE(form.SpeedButton1->x(), wordsEnd + 4);
+    EXPECT_LE(form.SpeedButton1->x(), wordsEnd + 12);
+    EXPECT_EQ(form.SpeedButton1->y(), form.Label4->y());
     QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
     EXPECT_EQ(prompts.folderTitle, QStringLiteral("Choose the folder for the extracted sounds"));
 }
@@ -84,7 +90,8 @@ TEST_F(ScoopaEnglishTest, TheBatchSpeaksEnglish) {
     EXPECT_EQ(prompts.shown,
               QStringList({"SWF Sound Extractor: " + QString::fromStdString(other) +
                                " is not an uncompressed Flash SWF file.",
-                           "SWF Sound Extractor: Done! That was quick."}));
+                           "SWF Sound Extractor: Done! That was quick.\n\nWrote 1 sound file into:\n" +
+                               form.e_dir2->text()}));
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ const QString kIdle = QStringLiteral("选择SWF文件并提取其所含声音文
 const QString kBusy = QStringLiteral("正在处理你所选择的SWF文件，请稍等片刻！");
 const QString kDone = QStringLiteral("呵呵，真的很方便，这么快就完成了！");
 
+// The completion message, with how many sound files went into which folders.
+QString Done(int sounds, const std::vector<std::string>& folders) {
+    QString text = kDone + QStringLiteral("\n\n写入了 %1 个声音文件，在：").arg(sounds);
+    for (const std::string& folder : folders) text += '\n' + QString::fromStdString(folder);
+    return text;
+}
+
 // What the form looked like when a box was shown.
 struct Shown {
     QString kind;  // "message" or "error"
@@ -270,7 +277,8 @@ TEST_F(ScoopaFormTest, IsBusyWhileTheBatchRunsAndIdleAfter) {
 
     prompts.movies = QStringList{refused, good};
     QTest::mouseClick(Main.b_open, Qt::LeftButton);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!"), Busy("message", kDone)}));
+    EXPECT_EQ(prompts.shown, (std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!"),
+                                                 Busy("message", Done(1, {out.Path() + "/"}))}));
     EXPECT_EQ(out.List(), std::vector<std::string>{"good_SOUND2.WAV"});
     ExpectIdle();
 
@@ -278,7 +286,8 @@ TEST_F(ScoopaFormTest, IsBusyWhileTheBatchRunsAndIdleAfter) {
     prompts.shown.clear();
     prompts.movies = QStringList{good, refused};
     QTest::mouseClick(Main.b_open, Qt::LeftButton);
-    EXPECT_EQ(prompts.shown, (std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!"), Busy("message", kDone)}));
+    EXPECT_EQ(prompts.shown, (std::vector<Shown>{Busy("message", refused + "不是Flash SWF文件!"),
+                                                 Busy("message", Done(1, {out.Path() + "/"}))}));
     ExpectIdle();
 
     // A folder that has gone: the error box, then idle.
@@ -291,6 +300,26 @@ TEST_F(ScoopaFormTest, IsBusyWhileTheBatchRunsAndIdleAfter) {
     ExpectIdle();
 }
 
+// Movies with no sound: the completion says that nothing was written.
+TEST_F(ScoopaFormTest, TheDoneMessageSaysWhenNothingWasWritten) {
+    ChooseFolder(out.Path());
+    const std::string silent = in.File("silent.swf");
+    SwfWriter().Tag(kTagShowFrame, {}).End().WriteTo(silent);
+    prompts.movies = QStringList{QString::fromStdString(silent)};
+    QTest::mouseClick(Main.b_open, Qt::LeftButton);
+    EXPECT_EQ(prompts.shown,
+              std::vector<Shown>{Busy("message", kDone + QStringLiteral("\n\n这些影片中没有声音，没有写入文件。"))});
+    EXPECT_TRUE(out.List().empty());
+}
+
+// The form and every dialog of the tool carry its icon.
+TEST_F(ScoopaFormTest, TheWindowHasTheToolsIcon) {
+    const QIcon icon = Main.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    EXPECT_FALSE(TMain::Icon().pixmap(32, 32).isNull());
+}
+
 TEST_F(ScoopaFormTest, AFolderChosenDuringTheBatchAppliesToTheNextMovies) {
     TempDir later;
     ChooseFolder(out.Path());
@@ -301,7 +330,7 @@ TEST_F(ScoopaFormTest, AFolderChosenDuringTheBatchAppliesToTheNextMovies) {
     Main.b_open->click();
     EXPECT_EQ(out.List(), std::vector<std::string>{"one_SOUND1.WAV"});
     EXPECT_EQ(later.List(), std::vector<std::string>{"two_SOUND2.WAV"});
-    EXPECT_EQ(prompts.shown, std::vector<Shown>{Busy("message", kDone)});
+    EXPECT_EQ(prompts.shown, std::vector<Shown>{Busy("message", Done(2, {out.Path() + "/", later.Path() + "/"}))});
     ExpectIdle();
 }
 

@@ -2,7 +2,8 @@
 // logout, a shutdown, kill): a real process on the offscreen platform, real
 // signals. No hidden temporary file stays, a file it was replacing is still
 // the old one, every file under a real name is whole, and the program ends
-// by the signal it was sent.
+// by the signal it was sent; started with SIGHUP ignored (nohup), it goes on
+// through SIGHUP.
 #include <signal.h>
 
 #include <map>
@@ -34,22 +35,27 @@ struct EndingSignal {
 
 void PrintTo(const EndingSignal& signal, std::ostream* os) { *os << signal.name; }
 
-class ScoopaEndedBySignal : public testing::TestWithParam<EndingSignal> {};
-
-TEST_P(ScoopaEndedBySignal, RemovesItsTemporariesAndKeepsWhatItWasReplacing) {
-    // Eight event sounds of 6 MiB: eight files, each written in one go.
-    constexpr int kSounds = 8;
+// A movie of kSounds event sounds of 6 MiB (each file written in one go) at
+// path; whole gets the files it gives.
+constexpr int kSounds = 8;
+void WriteMovie(const std::string& path, std::map<std::string, Bytes>& whole) {
     const uint8_t flags = SoundFlags(kFormatRaw, kRate44k, true, true);
     SwfWriter movie;
-    std::map<std::string, Bytes> whole;
     for (int id = 1; id <= kSounds; ++id) {
         const Bytes body = DefineSoundBody(static_cast<uint16_t>(id), flags, 6 << 18,
                                            Pattern(6 << 20, static_cast<uint8_t>(id)));
         movie.Tag(kTagDefineSound, body);
         whole["m_SOUND" + std::to_string(id) + ".WAV"] = Bytes(body.begin() + 2, body.end());
     }
+    movie.End().WriteTo(path);
+}
+
+class ScoopaEndedBySignal : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(ScoopaEndedBySignal, RemovesItsTemporariesAndKeepsWhatItWasReplacing) {
+    std::map<std::string, Bytes> whole;
     TempDir in, out, home;
-    movie.End().WriteTo(in.File("m.swf"));
+    WriteMovie(in.File("m.swf"), whole);
     // A file of a name the batch writes, from an earlier run: replaced whole or not at all.
     const Bytes earlier = Pattern(1000, 7);
     for (int id = 1; id <= kSounds; ++id) WriteFile(out.File("m_SOUND" + std::to_string(id) + ".WAV"), earlier);
@@ -83,5 +89,29 @@ const EndingSignal kEndingSignals[] = {{"Terminate", SIGTERM}, {"Interrupt", SIG
 
 INSTANTIATE_TEST_SUITE_P(Caught, ScoopaEndedBySignal, testing::ValuesIn(kEndingSignals),
                          [](const testing::TestParamInfo<EndingSignal>& info) { return info.param.name; });
+
+// Started with SIGHUP ignored, as nohup starts it, scoopa goes on when
+// SIGHUP comes: every file written whole, and the batch says it is done.
+TEST(ScoopaIgnoringHangUp, GoesOnWhenItComes) {
+    std::map<std::string, Bytes> whole;
+    TempDir in, out, home;
+    WriteMovie(in.File("m.swf"), whole);
+    TemporaryWatch watch(out.Path());
+    const StartedProgram started =
+        StartProgram(SCOOPA_BATCH_PROGRAM, {"PATH=/usr/bin:/bin", "HOME=" + home.Path(), "QT_QPA_PLATFORM=offscreen"},
+                     home.File("err"), {out.Path(), in.File("m.swf")}, home.File("out"), {SIGHUP});
+    ASSERT_TRUE(watch.StopWhileWriting(started));
+    kill(started.pid, SIGHUP);
+    kill(started.pid, SIGCONT);
+    const ProgramEnd end = WaitForProgram(started);
+
+    EXPECT_TRUE(end.exited && end.status == 0) << (end.exited ? "exit status " : "signal ") << end.status << ": " << end.err;
+    ASSERT_EQ(out.List().size(), whole.size());
+    for (const auto& [name, bytes] : whole) EXPECT_TRUE(ReadFile(out.File(name)) == bytes) << name;
+    const Bytes shown = ReadFile(home.File("out"));
+    EXPECT_EQ(std::string(shown.begin(), shown.end()), "呵呵，真的很方便，这么快就完成了！\n\n写入了 " +
+                                                           std::to_string(whole.size()) + " 个声音文件，在：\n" +
+                                                           out.Path() + "/\n");
+}
 
 }  // namespace

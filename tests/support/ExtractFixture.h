@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
 #include "swf/MovieLoader.h"
 #include "swf/SoundExtractor.h"
@@ -51,16 +52,20 @@ inline Bytes WavSamples(const Bytes& wav) {
 struct Extraction {
     bool loaded = false;
     std::vector<std::string> produced;
-    std::vector<std::pair<std::string, std::string>> unwritten;  // path, reason
-    std::string loadError;
+    std::vector<std::pair<std::string, Reason>> unwritten;  // path, reason
+    std::vector<std::pair<std::string, std::string>> notConverted;  // of those, the WAV files kept and their MP3 names
+    Reason refusal;
 };
 
 inline Extraction Collect(const MovieResult& movie) {
     Extraction result;
     result.loaded = !movie.Refused();
     for (const SoundFileInfo& record : movie.produced) result.produced.push_back(record.path);
-    for (const UnwrittenSound& sound : movie.unwritten) result.unwritten.emplace_back(sound.path, sound.reason);
-    result.loadError = movie.refusal;
+    for (const UnwrittenSound& sound : movie.unwritten) {
+        result.unwritten.emplace_back(sound.path, sound.reason);
+        if (sound.kind == UnwrittenSound::Kind::NotConverted) result.notConverted.emplace_back(sound.path, sound.mp3Name);
+    }
+    result.refusal = movie.refusal;
     return result;
 }
 
@@ -86,9 +91,10 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
         {
             CSwfFile swf;
             const Extraction result = Collect(ExtractMovie(swf, movie, {.toMp3 = convert}));
-            text = std::string(result.loaded ? "L" : "R") + result.loadError + "\n";
+            text = std::string(result.loaded ? "L" : "R") + testsupport::ReasonLine(result.refusal) + "\n";
             for (const std::string& path : result.produced) text += "P" + path + "\n";
-            for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + reason + "\n";
+            for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + testsupport::ReasonLine(reason) + "\n";
+            for (const auto& [path, mp3Name] : result.notConverted) text += "C" + path + "\t" + mp3Name + "\n";
         }
         const ssize_t written = write(fds[1], text.data(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
@@ -103,7 +109,7 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
     waitpid(child, &status, 0);
     Extraction result;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result.loadError = "child failed";
+        result.refusal = ReasonCode::SystemError;  // the child failed
         return result;
     }
     size_t start = 0;
@@ -111,12 +117,17 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
         const std::string line = text.substr(start, end - start);
         const std::string rest = line.substr(1);
         switch (line[0]) {
-            case 'L': result.loaded = true; result.loadError = rest; break;
-            case 'R': result.loadError = rest; break;
+            case 'L': result.loaded = true; result.refusal = testsupport::ReasonOfLine(rest); break;
+            case 'R': result.refusal = testsupport::ReasonOfLine(rest); break;
             case 'P': result.produced.push_back(rest); break;
             case 'U': {
                 const size_t tab = rest.find('\t');
-                result.unwritten.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
+                result.unwritten.emplace_back(rest.substr(0, tab), testsupport::ReasonOfLine(rest.substr(tab + 1)));
+                break;
+            }
+            case 'C': {
+                const size_t tab = rest.find('\t');
+                result.notConverted.emplace_back(rest.substr(0, tab), rest.substr(tab + 1));
                 break;
             }
         }
@@ -179,7 +190,7 @@ protected:
     }
 
     // Names of the unwritten sounds and their reasons.
-    std::vector<std::pair<std::string, std::string>> Unwritten() const { return Collect(swf.Result()).unwritten; }
+    std::vector<std::pair<std::string, Reason>> Unwritten() const { return Collect(swf.Result()).unwritten; }
 
     std::vector<std::string> ProducedPaths() const {
         std::vector<std::string> paths;

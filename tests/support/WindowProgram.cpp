@@ -51,7 +51,7 @@ unsigned long long IgnoredSignals(pid_t pid) {
 
 StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
                             const std::string& errPath, const std::vector<std::string>& arguments,
-                            const std::string& outPath) {
+                            const std::string& outPath, const std::vector<int>& ignored) {
     StartedProgram started;
     started.errPath = errPath;
     posix_spawn_file_actions_t actions;
@@ -64,9 +64,17 @@ StartedProgram StartProgram(const std::string& program, const std::vector<std::s
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigdefault(&attributes, &all);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    // A signal ignored here stays ignored in the program it starts.
+    std::vector<struct sigaction> before(ignored.size());
+    for (size_t i = 0; i < ignored.size(); ++i) {
+        sigdelset(&defaults, ignored[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(ignored[i], &ignore, &before[i]);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> env = environment;
@@ -80,6 +88,7 @@ StartedProgram StartProgram(const std::string& program, const std::vector<std::s
     argv.push_back(nullptr);
     if (posix_spawn(&started.pid, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
         started.pid = -1;
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &before[i], nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started;
@@ -168,6 +177,20 @@ std::string StartWithoutDisplayProblem(const std::string& program, const std::st
     if (end.err.rfind(expected, 0) != 0) return "not the line expected: " + end.err;
     if (!reason.empty() && end.err != expected + "\n") return "not the reason expected: " + end.err;
     if (end.err.find('\n') != end.err.size() - 1) return "not one line: " + end.err;
+    return {};
+}
+
+std::string StartWithoutThreadsProblem(const std::string& program, const std::string& name,
+                                       const std::string& preload, const std::string& home) {
+    const ProgramEnd end = WaitForProgram(StartProgram(program,
+                                                       {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + home,
+                                                        "QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + preload},
+                                                       home + "/err"));
+    if (!end.exited) return "ended by signal " + std::to_string(end.status) + ": " + end.err;
+    if (end.status != 1) return "exit status " + std::to_string(end.status) + ": " + end.err;
+    const std::string expected =
+        name + ": cannot start the threads that paint the window: Resource temporarily unavailable\n";
+    if (end.err != expected) return "not the line expected: " + end.err;
     return {};
 }
 

@@ -17,10 +17,12 @@ struct StartedProgram {
 
 // Starts program with the arguments and only the environment given
 // ("NAME=value"). Every signal has its default action in the program,
-// whatever this process ignores. stdout goes to outPath (empty: /dev/null).
+// whatever this process ignores, but for the signals named in ignored, which
+// it starts with ignored (as nohup starts a program with SIGHUP). stdout goes
+// to outPath (empty: /dev/null).
 StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& environment,
                             const std::string& errPath, const std::vector<std::string>& arguments = {},
-                            const std::string& outPath = {});
+                            const std::string& outPath = {}, const std::vector<int>& ignored = {});
 
 // How a program ended.
 struct ProgramEnd {
@@ -78,6 +80,15 @@ const std::vector<UnusableDisplay>& UnusableDisplays();
 // nothing did.
 std::string StartWithoutDisplayProblem(const std::string& program, const std::string& name,
                                        const UnusableDisplay& display, const std::string& home);
+
+// Starts the program (named name in its messages) on the offscreen platform
+// where no thread can start (preload, a library such as
+// support/NoThreads.c), in a session whose home is home. It must exit with
+// status 1, never hang or end by a signal, after the one line "<name>:
+// cannot start the threads that paint the window: Resource temporarily
+// unavailable". Returns what went wrong, empty when nothing did.
+std::string StartWithoutThreadsProblem(const std::string& program, const std::string& name,
+                                       const std::string& preload, const std::string& home);
 
 // True once the running program ignores signal, looked at in /proc until it does
 // or 60 s have passed. The program is then killed and reaped.

@@ -12,6 +12,7 @@
 
 #include "support/AdpcmEncoder.h"
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
 #include "support/WavWriter.h"
 #include "swf/AdpcmDecoder.h"

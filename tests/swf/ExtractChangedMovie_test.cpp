@@ -58,12 +58,12 @@ TEST_P(ChangedMovie, IsRefusedAndLeavesNoFile) {
 
     const MovieResult result = ExtractLoaded(*load.movie);
     if (c.change == Change::None) {
-        EXPECT_EQ(result.refusal, "");
+        EXPECT_EQ(result.refusal, Reason());
         EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav", "intro_003.wav"}));
         EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100, 1));
         return;
     }
-    EXPECT_EQ(result.refusal, "the file changed while it was read");
+    EXPECT_EQ(result.refusal, Reason(ReasonCode::FileChanged));
     EXPECT_TRUE(result.produced.empty());
     EXPECT_TRUE(result.unwritten.empty());
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
@@ -91,13 +91,13 @@ TEST_F(ExtractTest, AMovieRemovedBeforeItsWalkEndsIsRefused) {
         const MovieLoad load = LoadMovieFile(moviePath);
         ASSERT_TRUE(load.movie) << load.refusal;
         ASSERT_EQ(std::remove(moviePath.c_str()), 0);
-        EXPECT_EQ(ExtractLoaded(*load.movie).refusal, "the file changed while it was read");
+        EXPECT_EQ(ExtractLoaded(*load.movie).refusal, Reason(ReasonCode::FileChanged));
         EXPECT_EQ(dir.List(), std::vector<std::string>{});
     }
 
     ChangingMovie(false, 1).WriteTo(moviePath);
     EXPECT_TRUE(swf.ExtractSounds(moviePath, {}));
-    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_EQ(swf.Refusal(), Reason());
     EXPECT_EQ(swf.Produced().size(), 3u);
 }
 

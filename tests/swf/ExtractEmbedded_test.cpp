@@ -203,7 +203,7 @@ TEST_P(CarvedOut, GivesTheFilesOfTheMovieAlone) {
         EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>{5});
         EXPECT_EQ(swf.Result().embeddedReports[0].reason, alone.Result().note);
         EXPECT_FALSE(swf.Result().embeddedReports[0].refused);
-        EXPECT_NE(alone.Result().note, "");
+        EXPECT_TRUE(alone.Result().note);
     } else {
         EXPECT_TRUE(swf.Result().embeddedReports.empty());
     }
@@ -296,7 +296,7 @@ TEST_F(EmbeddedTest, DamagedMoviesAreReportedAsTheirFilesWouldBeRefused) {
             const EmbeddedMovieReport& report = swf.Result().embeddedReports[0];
             EXPECT_EQ(report.embeddedIn, std::vector<uint16_t>{5});
             EXPECT_EQ(report.refused, !aloneRead);
-            EXPECT_EQ(report.reason, aloneRead ? alone.Result().note : alone.LoadError());
+            EXPECT_EQ(report.reason, aloneRead ? alone.Result().note : alone.Refusal());
             std::vector<std::string> names;
             for (const SoundFileInfo& record : swf.Produced()) names.push_back(record.path.substr(folder.Path().size() + 1));
             std::vector<std::string> expected = {"game_001.wav", "game_002.wav"};
@@ -340,7 +340,7 @@ TEST_F(EmbeddedTest, SelfNestingEndsAtTheDepthBound) {
         }
         ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
         EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>(kMaxEmbeddingDepth + 1, 1));
-        EXPECT_EQ(swf.Result().embeddedReports[0].reason, "not read: it lies deeper than 16 movies inside movies");
+        EXPECT_EQ(swf.Result().embeddedReports[0].reason, Reason::Numbers(ReasonCode::EmbeddedTooDeep, 16));
         EXPECT_TRUE(swf.Result().embeddedReports[0].refused);
         for (const SoundFileInfo& record : swf.Produced()) std::remove(record.path.c_str());
     }
@@ -362,8 +362,7 @@ TEST_F(EmbeddedTest, CompressedMoviesShareTheBudget) {
     ASSERT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {5}, false, 2, 0}, {"intro_002.wav", {7}, false, 4, 0}}));
     ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
     EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>{6});
-    EXPECT_EQ(swf.Result().embeddedReports[0].reason, "not read: its " + std::to_string(image) + " bytes uncompressed are more than the " +
-                                                   std::to_string(2000 - image) + " bytes left of the 2000 bytes the movies inside one movie may take");
+    EXPECT_EQ(swf.Result().embeddedReports[0].reason, Reason::Numbers(ReasonCode::OverEmbeddedBudget, image, 2000 - image, 2000));
 }
 
 // Runs the extraction in a child process whose address space may grow by no
@@ -384,9 +383,11 @@ std::vector<std::string> ExtractWithMemoryLimit(const std::string& movie, uint64
         {
             CSwfFile swf;
             const bool loaded = swf.ExtractSounds(movie, {.embedded = true});
-            if (!loaded) text += "E" + swf.LoadError() + "\n";
+            if (!loaded) text += "E" + testsupport::ReasonLine(swf.Refusal()) + "\n";
             for (const SoundFileInfo& record : swf.Produced()) text += "P" + record.path + "\n";
-            for (const EmbeddedMovieReport& report : swf.Result().embeddedReports) text += "R" + report.reason + "\n";
+            for (const EmbeddedMovieReport& report : swf.Result().embeddedReports) {
+                text += "R" + testsupport::ReasonLine(report.reason) + "\n";
+            }
         }
         const ssize_t written = write(fds[1], text.data(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
@@ -417,15 +418,13 @@ TEST_F(EmbeddedTest, ZlibBombsEndWithAReasonWithinTheMemory) {
     const struct {
         const char* name;
         Bytes bomb;
-        std::string reason;
+        Reason reason;
         bool needsTheMemoryLimit;
     } cases[] = {
         {"2 GiB", CwsWithZeros(bombMovie, 2048, 0x80000000u),
-         "not read: its 2147483648 bytes uncompressed are more than the 536870912 bytes left of the 536870912 bytes "
-         "the movies inside one movie may take",
-         false},
+         Reason::Numbers(ReasonCode::OverEmbeddedBudget, 2147483648ll, 536870912, 536870912), false},
         {"400 MiB, 128 MiB of memory", CwsWithZeros(bombMovie, 400, 400u << 20),
-         "not enough memory for its 419430400 bytes", true},
+         Reason::Numbers(ReasonCode::NoMemoryForImage, 419430400), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,7 +437,8 @@ TEST_F(EmbeddedTest, ZlibBombsEndWithAReasonWithinTheMemory) {
             .End();
         outer.WriteTo(moviePath);
         EXPECT_EQ(ExtractWithMemoryLimit(moviePath, 128 << 20),
-                  (std::vector<std::string>{"P" + Out(1, ".wav"), "P" + Out(2, ".wav"), "P" + Out(3, ".wav"), "R" + c.reason}));
+                  (std::vector<std::string>{"P" + Out(1, ".wav"), "P" + Out(2, ".wav"), "P" + Out(3, ".wav"),
+                                            "R" + testsupport::ReasonLine(c.reason)}));
         for (const std::string& name : Outputs()) std::remove(dir.File(name).c_str());
     }
 }

@@ -252,7 +252,7 @@ TEST_F(ExportTest, OutputPathsAreLimitedByTheFileSystemOnly) {
     EXPECT_TRUE(swf.Produced().empty());
     ASSERT_EQ(swf.Result().unwritten.size(), 1u);
     EXPECT_EQ(swf.Result().unwritten[0].path, stem + "_001.wav");
-    EXPECT_EQ(swf.Result().unwritten[0].reason, "File name too long");
+    EXPECT_EQ(swf.Result().unwritten[0].reason, testsupport::CannotWrite(ENAMETOOLONG));
 }
 
 // Sample rate of the first MPEG audio frame header.
@@ -297,10 +297,11 @@ TEST_F(ExportTest, FailedConversionKeepsWav) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(100))).End();
     movie.WriteTo(moviePath);
     const Extraction result = ExtractWithFileSizeLimit(moviePath, true, 150);
-    ASSERT_TRUE(result.loaded) << result.loadError;
+    ASSERT_TRUE(result.loaded) << result.refusal;
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(1, ".wav")});
-    using Reports = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: File too large"}}));
+    using Reports = std::vector<std::pair<std::string, Reason>>;
+    EXPECT_EQ(result.unwritten, (Reports{{Out(1, ".wav"), testsupport::CannotWrite(EFBIG)}}));
+    EXPECT_EQ(result.notConverted, (std::vector<std::pair<std::string, std::string>>{{Out(1, ".wav"), "intro_001.mp3"}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_001.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(100));
 }

@@ -21,7 +21,8 @@ using namespace testsupport;
 namespace extracttest {
 namespace {
 
-using Reports = std::vector<std::pair<std::string, std::string>>;
+using Reports = std::vector<std::pair<std::string, Reason>>;
+using testsupport::CannotWrite;
 
 // What stands at a name: "file:<bytes>", "folder", "fifo", "link:<target>",
 // or "none".
@@ -85,7 +86,7 @@ TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
         loaded = swf.ExtractSounds(moviePath, {.toMp3 = c.convert});
     }
     chmod(dir.Path().c_str(), 0755);
-    ASSERT_TRUE(loaded) << swf.LoadError();
+    ASSERT_TRUE(loaded) << swf.Refusal();
 
     EXPECT_EQ(Names(ProducedPaths()), c.listed);
     Reports reported;
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFault,
     testing::Values(
         FaultCase{"ReadOnlyFolder", [](const TempDir& d) { chmod(d.Path().c_str(), 0555); }, false, {},
-                  {{"intro_001.wav", "Permission denied"}, {"intro_002.wav", "Permission denied"}}, {}, true},
+                  {{"intro_001.wav", CannotWrite(EACCES)}, {"intro_002.wav", CannotWrite(EACCES)}}, {}, true},
         FaultCase{"FolderAtTheName",
                   [](const TempDir& d) { mkdir(d.File("intro_001.wav").c_str(), 0755); },
                   false, {"intro_002.wav", "intro_003.wav"}, {}, {{"intro_001.wav", "folder"}}},
@@ -163,8 +164,11 @@ TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
     ASSERT_EQ(result.produced.size(), 1u);
     EXPECT_EQ(result.produced[0].path, Out(1, ".wav"));
     EXPECT_EQ(result.produced[0].isMp3, 0);
-    EXPECT_EQ(Collect(result).unwritten,
-              (Reports{{Out(1, ".wav"), "not converted to MP3, kept as WAV: intro_001.mp3: something already stands at that name"}}));
+    ASSERT_EQ(result.unwritten.size(), 1u);
+    EXPECT_EQ(result.unwritten[0].path, Out(1, ".wav"));
+    EXPECT_EQ(result.unwritten[0].kind, UnwrittenSound::Kind::NotConverted);
+    EXPECT_EQ(result.unwritten[0].mp3Name, "intro_001.mp3");
+    EXPECT_EQ(result.unwritten[0].reason, Reason(ReasonCode::Mp3NameTaken));
     EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
 }
@@ -201,7 +205,7 @@ TEST_F(ExtractTest, UncreatableOutputsAreReportedWithTheSystemsReason) {
     WriteFile(dir.File("plain"), Bytes{1});
     ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), "Not a directory"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_001.wav"), CannotWrite(ENOTDIR)}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"plain"});
 }
 
@@ -220,7 +224,7 @@ TEST_F(ExtractTest, OnlyAStreamWithBlocksNeedsAFile) {
     WriteFile(dir.File("plain"), Bytes{1});
     ASSERT_TRUE(swf.ExtractSounds(moviePath, {.outputFolder = dir.File("plain")}));
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), "Not a directory"}}));
+    EXPECT_EQ(Unwritten(), (Reports{{dir.File("plain/intro_002.wav"), CannotWrite(ENOTDIR)}}));
 }
 
 // A FIFO, a folder or a device given as the movie is refused at once, with
@@ -231,26 +235,32 @@ TEST_F(ExtractTest, OnlyRegularFilesAreMovies) {
     alarm(20);  // a blocking open would hang here for ever
     const struct {
         std::string path;
-        std::string reason;
+        ReasonCode code;
+        unsigned kind;  // S_IFMT of what stands there
     } cases[] = {
-        {dir.File("fifo.swf"), "not a regular file (a FIFO)"},
-        {dir.File("folder.swf"), "not a regular file (a folder)"},
-        {"/dev/zero", "not a regular file (a character device)"},
-        {dir.File("missing.swf"), "cannot open: No such file or directory"},
+        {dir.File("fifo.swf"), ReasonCode::NotRegularFile, S_IFIFO},
+        {dir.File("folder.swf"), ReasonCode::NotRegularFile, S_IFDIR},
+        {"/dev/zero", ReasonCode::NotRegularFile, S_IFCHR},
+        {dir.File("missing.swf"), ReasonCode::CannotOpen, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_FALSE(swf.ExtractSounds(c.path, {}));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        const Reason extracting = swf.Refusal();
+        EXPECT_EQ(extracting.code, c.code);
+        EXPECT_EQ(extracting.numbers[0] & S_IFMT, c.kind);
+        if (c.code == ReasonCode::CannotOpen) {
+            EXPECT_EQ(extracting.error, ENOENT);
+        }
         SwfHeaderInfo info;
         EXPECT_FALSE(swf.GetHeaderInfo(c.path.c_str(), &info));
-        EXPECT_EQ(swf.LoadError(), c.reason);
+        EXPECT_EQ(swf.Refusal(), extracting);
     }
     alarm(0);
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_EQ(swf.Refusal(), Reason());
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
 }
 

@@ -108,7 +108,7 @@ TEST_F(ExtractTest, AFlacFileThatCannotBeWrittenLeavesNothing) {
     ASSERT_TRUE(limit.Holds());
     ASSERT_TRUE(ExtractFile());
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, std::string>>{{Out(1, ".flac"), "File too large"}}));
+    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{{Out(1, ".flac"), CannotWrite(EFBIG)}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
 }
 

@@ -15,8 +15,8 @@ namespace extracttest {
 namespace {
 
 using LimitTest = ExtractTest;
-using Reports = std::vector<std::pair<std::string, std::string>>;
-const std::string kCut = "cut at the 4 GiB size limit of a WAV file";
+using Reports = std::vector<std::pair<std::string, Reason>>;
+const Reason kCut = ReasonCode::CutAtWavLimit;
 
 TEST(WavLimit, IsTheLargestSizeTheRiffHeaderCanHold) {
     EXPECT_EQ(kMaxWavDataBytes + 36, 0xFFFFFFFFull);

@@ -45,7 +45,7 @@ TEST_F(MappedMovie, CutShortAfterLoadingIsAReadError) {
             ASSERT_EQ(truncate(moviePath.c_str(), static_cast<off_t>(kept)), 0);
 
             const MovieResult result = ExtractLoaded(*load.movie);
-            EXPECT_EQ(result.refusal, "the file shrank while it was read");
+            EXPECT_EQ(result.refusal, Reason(ReasonCode::FileShrank));
             EXPECT_TRUE(result.produced.empty());
             EXPECT_TRUE(result.unwritten.empty());
             EXPECT_EQ(Outputs(), std::vector<std::string>{});
@@ -62,7 +62,7 @@ TEST_F(MappedMovie, WholeMovieIsExtractedAndACutReadMovieIsRefused) {
     WriteMovie();
     const MovieLoad whole = LoadMovieFile(moviePath);
     ASSERT_TRUE(whole.movie) << whole.refusal;
-    EXPECT_EQ(ExtractLoaded(*whole.movie).refusal, "");
+    EXPECT_EQ(ExtractLoaded(*whole.movie).refusal, Reason());
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav", "intro_003.wav"}));
 
     SwfWriter movie;
@@ -71,7 +71,7 @@ TEST_F(MappedMovie, WholeMovieIsExtractedAndACutReadMovieIsRefused) {
     ASSERT_TRUE(small.movie) << small.refusal;
     EXPECT_FALSE(small.movie->IsMapped());
     ASSERT_EQ(truncate(dir.File("small.swf").c_str(), 0), 0);
-    EXPECT_EQ(ExtractLoaded(*small.movie).refusal, "the file changed while it was read");
+    EXPECT_EQ(ExtractLoaded(*small.movie).refusal, Reason(ReasonCode::FileChanged));
     EXPECT_FALSE(PathExists(dir.File("small_001.wav")));
 }
 

@@ -21,13 +21,13 @@ TEST_F(ExtractTest, AMovieThatMemoryRunsOutForIsRefusedAndLeavesNothing) {
 
     const Extraction limited = ExtractWithMemoryRoom(moviePath, false, 32 << 20);
     EXPECT_FALSE(limited.loaded);
-    EXPECT_EQ(limited.loadError, "out of memory");
+    EXPECT_EQ(limited.refusal, Reason(ReasonCode::OutOfMemory));
     EXPECT_TRUE(limited.produced.empty());
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
 
     // With room, the same movie gives its two sounds.
     const Extraction roomy = ExtractWithMemoryRoom(moviePath, false, 512 << 20);
-    EXPECT_TRUE(roomy.loaded) << roomy.loadError;
+    EXPECT_TRUE(roomy.loaded) << roomy.refusal;
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.wav", "intro_002.wav"}));
 }
 

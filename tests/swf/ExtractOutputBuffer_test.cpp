@@ -197,8 +197,8 @@ TEST_P(SameBytes, AsTheMovieHoldsThem) {
     const MovieLoad load = LoadMovieFile(moviePath);
     ASSERT_TRUE(load.movie) << load.refusal;
     EXPECT_EQ(load.movie->IsMapped(), size.mapped);
-    ASSERT_TRUE(swf.ExtractSounds(moviePath, {})) << swf.LoadError();
-    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, std::string>>{}));
+    ASSERT_TRUE(swf.ExtractSounds(moviePath, {})) << swf.Refusal();
+    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{}));
     ASSERT_EQ(swf.Produced().size(), expected.size());
     std::vector<std::string> names;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -233,9 +233,9 @@ TEST_P(FailedFlush, LeavesNothingOfTheSound) {
     movie.Tag(kTagDefineSound, Pcm8Sound(small)).End().WriteTo(moviePath);
 
     const Extraction result = ExtractWithFileSizeLimit(moviePath, false, 600 * 1000);
-    ASSERT_TRUE(result.loaded) << result.loadError;
-    EXPECT_EQ(result.unwritten, (std::vector<std::pair<std::string, std::string>>{
-                                    {dir.File(big.front().first), "File too large"}}));
+    ASSERT_TRUE(result.loaded) << result.refusal;
+    EXPECT_EQ(result.unwritten, (std::vector<std::pair<std::string, Reason>>{
+                                    {dir.File(big.front().first), testsupport::CannotWrite(EFBIG)}}));
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(2, ".wav")});
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_002.wav"});
     EXPECT_EQ(ReadFile(Out(2, ".wav")), Wav(1, 8, 5512, small));

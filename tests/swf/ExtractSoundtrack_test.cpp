@@ -398,8 +398,7 @@ TEST_F(SoundtrackTest, TheSizeLimitCutsIt) {
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(Record()->sampleCount, 1000u);
     EXPECT_EQ(Mixed().size(), 1000u);
-    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, std::string>>{
-                               {Soundtrack(), "cut at the 4 GiB size limit of a WAV file"}}));
+    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{{Soundtrack(), ReasonCode::CutAtWavLimit}}));
 }
 
 }  // namespace

@@ -290,15 +290,13 @@ TEST_F(ExtractTest, LenientLoadsReadAsFarAsTheMovieGoes) {
         const char* name;
         Compression compression;
         size_t keep;  // bytes of the file kept
-        std::string note;
+        ReasonCode note;
     };
-    const size_t full = movie.Image().size();
+    const int64_t full = static_cast<int64_t>(movie.Image().size());
     const Case cases[] = {
-        {"FWS cut short", Compression::None, 1200,
-         "shorter than its header says: read the 1200 bytes the file holds of the " + std::to_string(full) +
-             " bytes its header says"},
-        {"CWS cut short", Compression::Zlib, 0, "its compressed stream ends early: read the "},
-        {"ZWS cut short", Compression::Lzma, 0, "its compressed stream ends early: read the "},
+        {"FWS cut short", Compression::None, 1200, ReasonCode::ReadAsFarAsFileGoes},
+        {"CWS cut short", Compression::Zlib, 0, ReasonCode::ReadAsFarAsStreamGoes},
+        {"ZWS cut short", Compression::Lzma, 0, ReasonCode::ReadAsFarAsStreamGoes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,14 +304,18 @@ TEST_F(ExtractTest, LenientLoadsReadAsFarAsTheMovieGoes) {
         file.resize(c.keep ? c.keep : file.size() * 3 / 4);
         options.lenient = false;
         EXPECT_FALSE(ExtractImage(file));
-        EXPECT_NE(swf.LoadError(), "");
-        EXPECT_EQ(swf.Result().note, "");
+        EXPECT_TRUE(swf.Refusal());
+        EXPECT_FALSE(swf.Result().note);
         EXPECT_TRUE(Outputs().empty());
 
         options.lenient = true;
-        ASSERT_TRUE(ExtractImage(file)) << swf.LoadError();
-        EXPECT_EQ(swf.LoadError(), "");
-        EXPECT_EQ(swf.Result().note.substr(0, c.note.size()), c.note) << swf.Result().note;
+        ASSERT_TRUE(ExtractImage(file)) << swf.Refusal();
+        EXPECT_FALSE(swf.Refusal());
+        EXPECT_EQ(swf.Result().note.code, c.note) << swf.Result().note;
+        EXPECT_EQ(swf.Result().note.numbers[1], full);
+        if (c.keep) {
+            EXPECT_EQ(swf.Result().note.numbers[0], static_cast<int64_t>(c.keep));
+        }
         // The first sound, whole, and what else fitted.
         ASSERT_GE(swf.Produced().size(), 1u) << swf.Result().note;
         EXPECT_EQ(WavSamples(ReadFile(Out(1, ".wav"))), Pattern(500));
@@ -323,7 +325,7 @@ TEST_F(ExtractTest, LenientLoadsReadAsFarAsTheMovieGoes) {
     // A whole movie gives no note, lenient or not.
     options.lenient = true;
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(swf.Result().note, "");
+    EXPECT_FALSE(swf.Result().note);
     EXPECT_EQ(swf.Produced().size(), 21u);
 }
 

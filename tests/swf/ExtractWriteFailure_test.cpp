@@ -32,10 +32,10 @@ TEST_P(FullDisk, SoundIsDroppedReportedAndNumberStaysUsed) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(6))).End();
     movie.WriteTo(moviePath);
     const Extraction result = ExtractWithFileSizeLimit(moviePath, false, 50);
-    ASSERT_TRUE(result.loaded) << result.loadError;
+    ASSERT_TRUE(result.loaded) << result.refusal;
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(2, ".wav")});
-    using Reports = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(result.unwritten, (Reports{{Out(1, GetParam().extension), "File too large"}}));
+    using Reports = std::vector<std::pair<std::string, Reason>>;
+    EXPECT_EQ(result.unwritten, (Reports{{Out(1, GetParam().extension), testsupport::CannotWrite(EFBIG)}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_002.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(2, ".wav"))), Pattern(6));
 }
@@ -81,8 +81,9 @@ TEST_F(WriteFailureTest, WritesCutShortByTheDiskDropTheirFiles) {
     movie.WriteTo(moviePath);
     const Extraction result = ExtractWithFileSizeLimit(moviePath, false, 1000);
     EXPECT_EQ(result.produced, std::vector<std::string>{Out(3, ".wav")});
-    using Reports = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(result.unwritten, (Reports{{Out(2, ".wav"), "File too large"}, {Out(1, ".wav"), "File too large"}}));
+    using Reports = std::vector<std::pair<std::string, Reason>>;
+    EXPECT_EQ(result.unwritten,
+              (Reports{{Out(2, ".wav"), testsupport::CannotWrite(EFBIG)}, {Out(1, ".wav"), testsupport::CannotWrite(EFBIG)}}));
     EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_003.wav"});
     EXPECT_EQ(WavSamples(ReadFile(Out(3, ".wav"))), Pattern(100, 4));
 }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
 #include "swf/MovieLoader.h"
 #include "swf/SwfFile.h"
@@ -20,8 +21,8 @@ namespace {
 // What a load (or, headerOnly, a probe) gave.
 struct Loaded {
     bool ok = false;
-    std::string refusal;
-    std::string note;
+    Reason refusal;
+    Reason note;
     SwfHeader header;
     Bytes image;  // empty for a probe
 };
@@ -165,23 +166,24 @@ TEST(MovieLoader, RefusalsSayWhy) {
         const char* name;
         Bytes file;
         bool headerOnly;
-        std::string reason;
+        Reason reason;
     } cases[] = {
-        {"empty file", {}, false, "not a SWF movie"},
-        {"7 bytes", Truncated(MovieOfSize(21), 14), false, "not a SWF movie"},
-        {"foreign signature", WithSignature(MovieOfSize(40), "GIF"), false, "not a SWF movie"},
-        {"FileLength 20", MovieOfSize(20), false, "not a SWF movie: its header gives a length of 20 bytes"},
+        {"empty file", {}, false, ReasonCode::NotAMovie},
+        {"7 bytes", Truncated(MovieOfSize(21), 14), false, ReasonCode::NotAMovie},
+        {"foreign signature", WithSignature(MovieOfSize(40), "GIF"), false, ReasonCode::NotAMovie},
+        {"FileLength 20", MovieOfSize(20), false, Reason::Numbers(ReasonCode::LengthBelowMinimum, 20)},
         {"one body byte missing", Truncated(MovieOfSize(40), 1), false,
-         "shorter than its header says: the file holds 39 bytes, its header says 40 bytes"},
-        {"probe of a 21-byte file", MovieOfSize(21), true, "too short for a movie header: 21 bytes"},
-        {"FileLength ending inside the header", WideRectMovie().Build(false, 28), false,
-         "damaged header: it runs past the end of the movie"},
+         Reason::Numbers(ReasonCode::ShorterThanHeader, 39, 40)},
+        {"probe of a 21-byte file", MovieOfSize(21), true, Reason::Numbers(ReasonCode::TooShortForHeader, 21)},
+        {"FileLength ending inside the header", WideRectMovie().Build(false, 28), false, ReasonCode::HeaderPastEnd},
+        {"RECT longer than the probe's 20 bytes", WideRectMovie().Raw(Bytes(20, 0)).Image(), true,
+         ReasonCode::HeaderPastProbe},
         {"CWS FileLength beyond any inflation", SwfWriter().Build(true, 0x7FFFFFF0u), false,
-         "shorter than its header says: 21 bytes of compressed data cannot give the 2147483632 bytes its header says"},
+         Reason::Numbers(ReasonCode::CompressedDataTooShort, 21, 2147483632)},
         {"CWS with a garbage stream", WithSignature(MovieOfSize(40), "CWS"), false,
-         "damaged compressed stream: unknown compression method"},
+         Reason::Named(ReasonCode::DamagedZlibStream, "unknown compression method")},
         {"CWS missing its last bytes", Truncated(compressed40, 12), false,
-         "damaged compressed stream: it ends after 47 bytes of the 55 bytes its header says"},
+         Reason::Numbers(ReasonCode::StreamEndsEarly, 47, 55)},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -194,7 +196,7 @@ TEST(MovieLoader, RefusalsSayWhy) {
     WriteFile(dir.File("good.swf"), MovieOfSize(40));
     const Loaded swf = LoadFile(dir.File("good.swf"), false);
     ASSERT_TRUE(swf.ok);
-    EXPECT_EQ(swf.refusal, "");
+    EXPECT_EQ(swf.refusal, Reason());
 }
 
 struct HeaderCase {
@@ -305,38 +307,39 @@ TEST(MovieLoader, ZwsMoviesLoadUnderTheSameBounds) {
     const struct {
         const char* name;
         Bytes file;
-        std::string reason;  // empty: loads
+        Reason reason;  // none: loads
+        bool exact = true;  // else the code alone
     } cases[] = {
-        {"good", zws, ""},
-        {"decoding past FileLength", movie.Build(Compression::Lzma, imageSize - 100), ""},
-        {"a dictionary size of 4 GiB", WithLzmaProperties(zws, zws[12], 0xFFFFFFFFu), ""},
-        // How far the data goes depends on the encoder: only the start is compared.
-        {"truncated", Truncated(zws, 40), "damaged compressed stream: it ends after "},
+        {"good", zws, {}},
+        {"decoding past FileLength", movie.Build(Compression::Lzma, imageSize - 100), {}},
+        {"a dictionary size of 4 GiB", WithLzmaProperties(zws, zws[12], 0xFFFFFFFFu), {}},
+        // How far the data goes depends on the encoder: only the code is compared.
+        {"truncated", Truncated(zws, 40), ReasonCode::StreamEndsEarly, false},
         {"a lying length", movie.Build(Compression::Lzma, imageSize + 1000),
-         "damaged compressed stream: it ends after " + std::to_string(imageSize) + " bytes of the " +
-             std::to_string(imageSize + 1000) + " bytes its header says"},
+         Reason::Numbers(ReasonCode::StreamEndsEarly, imageSize, imageSize + 1000)},
         {"a length beyond any LZMA data", movie.Build(Compression::Lzma, 0xFFFFFFF0u),
-         "shorter than its header says: " + std::to_string(zws.size() - 12) +
-             " bytes of compressed data cannot give the 4294967280 bytes its header says"},
-        {"properties LZMA cannot take", WithLzmaProperties(zws, 0xFF, 1 << 20),
-         "damaged compressed stream: its LZMA properties are not valid"},
-        {"ends inside the LZMA header", Bytes(zws.begin(), zws.begin() + 15),
-         "damaged compressed stream: the file ends inside its LZMA header"},
+         Reason::Numbers(ReasonCode::CompressedDataTooShort, static_cast<int64_t>(zws.size() - 12), 4294967280ll)},
+        {"properties LZMA cannot take", WithLzmaProperties(zws, 0xFF, 1 << 20), ReasonCode::BadLzmaProperties},
+        {"ends inside the LZMA header", Bytes(zws.begin(), zws.begin() + 15), ReasonCode::LzmaHeaderCut},
         {"garbage data", [&] {
              Bytes bad = zws;
              for (size_t i = 17; i < bad.size(); ++i) bad[i] = static_cast<uint8_t>(i * 131);
              return bad;
          }(),
-         "damaged compressed stream: the LZMA data is corrupt"},
+         ReasonCode::DamagedLzmaStream},
     };
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(dir.File("movie.swf"), c.file);
         const Loaded swf = LoadFile(dir.File("movie.swf"), false);
-        EXPECT_EQ(swf.ok, c.reason.empty());
-        EXPECT_EQ(swf.refusal.substr(0, c.reason.empty() ? std::string::npos : c.reason.size()), c.reason);
-        if (c.reason.empty()) {
+        EXPECT_EQ(swf.ok, !c.reason);
+        if (c.exact) {
+            EXPECT_EQ(swf.refusal, c.reason);
+        } else {
+            EXPECT_EQ(swf.refusal.code, c.reason.code);
+        }
+        if (!c.reason) {
             ASSERT_FALSE(swf.image.empty());
             EXPECT_TRUE(std::equal(image.begin() + 8, image.begin() + swf.header.fileLength, swf.image.begin() + 8));
         } else {
@@ -357,7 +360,7 @@ TEST(MovieLoader, ZwsProbeReadsTheHeaderAlone) {
     WriteFile(dir.File("movie.swf"), zws);
     CSwfFile swf;
     SwfHeaderInfo info;
-    ASSERT_TRUE(swf.GetHeaderInfo(dir.File("movie.swf").c_str(), &info)) << swf.LoadError();
+    ASSERT_TRUE(swf.GetHeaderInfo(dir.File("movie.swf").c_str(), &info)) << swf.Refusal();
     EXPECT_EQ(info.version, 11);
     EXPECT_EQ(info.width, 550);
     EXPECT_EQ(info.frameRate, 30);
@@ -433,9 +436,9 @@ TEST(MovieLoader, ARefusedMovieGivesNothingAndResetForgetsTheLast) {
     EXPECT_EQ(swf.Produced().size(), 1u);
     EXPECT_FALSE(swf.ExtractSounds(bad, {}));
     EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_NE(swf.LoadError(), "");
+    EXPECT_TRUE(swf.Refusal());
     swf.Reset();
-    EXPECT_EQ(swf.LoadError(), "");
+    EXPECT_FALSE(swf.Refusal());
     EXPECT_TRUE(swf.Result().embeddedMovies.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/Bytes.h"
+#include "support/Reasons.h"
 #include "support/SwfWriter.h"
 #include "swf/MovieLoader.h"
 #include "swf/SwfTags.h"

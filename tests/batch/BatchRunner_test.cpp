@@ -1,0 +1,376 @@
+// The batch runner: every unit worked once and handed back on the calling
+// thread, in list order or as each ends; chains in order, never two of one
+// at work at once; Cancel between units; fewer threads than asked for, down
+// to none; a unit that runs out of memory failing alone.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch/BatchRunner.h"
+#include "files/Threads.h"
+#include "support/Conditions.h"
+#include "support/WithoutThreads.h"
+
+namespace {
+
+using testsupport::Conditions;
+using Chains = std::vector<std::vector<size_t>>;
+
+// What a batch did, as its callbacks saw it.
+struct Record {
+    std::mutex mutex;
+    std::vector<int> worked;             // times each unit's work ran
+    std::vector<size_t> handedBack;      // units, in the order done had them
+    std::vector<UnitEnd> ends;           // their ends, likewise
+    std::vector<std::thread::id> threads;  // where each unit's work ran
+    std::set<size_t> workerIndexes;
+    bool doneOffCaller = false;
+    size_t betweenCalls = 0;
+    BatchProgress last;                  // what the last between was given
+
+    explicit Record(size_t units) : worked(units, 0), threads(units) {}
+};
+
+// A job whose units record themselves; the caller adds what a case needs.
+BatchJob RecordingJob(size_t units, Record& record, const std::thread::id caller) {
+    BatchJob job;
+    job.units = units;
+    job.work = [&record](size_t unit, size_t worker) {
+        std::lock_guard lock(record.mutex);
+        ++record.worked[unit];
+        record.threads[unit] = std::this_thread::get_id();
+        record.workerIndexes.insert(worker);
+    };
+    job.done = [&record, caller](size_t unit, UnitEnd end) {
+        record.doneOffCaller = record.doneOffCaller || std::this_thread::get_id() != caller;
+        record.handedBack.push_back(unit);
+        record.ends.push_back(end);
+    };
+    job.between = [&record](const BatchProgress& now) {
+        ++record.betweenCalls;
+        record.last = now;
+    };
+    return job;
+}
+
+std::vector<size_t> Iota(size_t count) {
+    std::vector<size_t> units(count);
+    for (size_t i = 0; i < count; ++i) units[i] = i;
+    return units;
+}
+
+// One runner for every row: its threads serve batch after batch, more or
+// fewer of them each time.
+TEST(BatchRunner, EveryUnitIsWorkedOnceAndHandedBackOnTheCallingThread) {
+    struct Case {
+        const char* name;
+        size_t units;
+        Chains chains;
+        size_t workers;
+        bool callerMayWork;
+        Handback handback;
+        std::chrono::milliseconds interval;
+        size_t mostWorkers;  // workers that can be at work at once: fewer units, chains
+    };
+    const Case cases[] = {
+        {"zero units", 0, {}, 4, false, Handback::kListOrder, std::chrono::milliseconds(0), 0},
+        {"one unit", 1, {}, 1, false, Handback::kListOrder, std::chrono::milliseconds(0), 1},
+        {"one worker, the calling thread", 7, {}, 1, true, Handback::kListOrder, std::chrono::milliseconds(0), 1},
+        {"one worker thread", 7, {}, 1, false, Handback::kAsFinished, std::chrono::milliseconds(15), 1},
+        {"more workers than units", 3, {}, 8, false, Handback::kListOrder, std::chrono::milliseconds(0), 3},
+        {"several workers, list order", 300, {}, 4, true, Handback::kListOrder, std::chrono::milliseconds(0), 4},
+        {"several workers, as they end", 300, {}, 4, false, Handback::kAsFinished, std::chrono::milliseconds(15), 4},
+        {"one chain of all", 6, {Iota(6)}, 4, false, Handback::kListOrder, std::chrono::milliseconds(0), 1},
+        {"chains and units on their own", 10, {{0, 3, 7}, {1, 2}, {5, 9}}, 4, true, Handback::kListOrder,
+         std::chrono::milliseconds(0), 4},
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    CBatchRunner runner(kWorkerStackBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record record(c.units);
+        BatchJob job = RecordingJob(c.units, record, caller);
+        job.chains = c.chains;
+        job.workers = c.workers;
+        job.callerMayWork = c.callerMayWork;
+        job.handback = c.handback;
+        job.interval = c.interval;
+        bool fewer = false;
+        job.fewerWorkers = [&fewer](size_t, size_t, int) { fewer = true; };
+
+        EXPECT_EQ(runner.Run(job), c.units);
+
+        EXPECT_FALSE(fewer);
+        EXPECT_EQ(record.worked, std::vector<int>(c.units, 1));
+        EXPECT_EQ(record.ends, std::vector<UnitEnd>(c.units, UnitEnd::kWorked));
+        EXPECT_FALSE(record.doneOffCaller);
+        std::vector<size_t> handedBack = record.handedBack;
+        if (c.handback == Handback::kListOrder) {
+            EXPECT_EQ(handedBack, Iota(c.units));
+        }
+        std::sort(handedBack.begin(), handedBack.end());
+        EXPECT_EQ(handedBack, Iota(c.units));
+        // The calling thread works only where it may: one worker, on it.
+        const bool onCaller = c.callerMayWork && c.mostWorkers == 1;
+        for (const std::thread::id thread : record.threads) EXPECT_EQ(thread == caller, onCaller);
+        EXPECT_LE(record.workerIndexes.size(), c.mostWorkers);
+        if (!record.workerIndexes.empty()) {
+            EXPECT_LT(*record.workerIndexes.rbegin(), c.mostWorkers);
+        }
+        // Its duties come last once more, with all done and none in hand.
+        EXPECT_GE(record.betweenCalls, 1u);
+        EXPECT_EQ(record.last.done, c.units);
+        EXPECT_TRUE(record.last.inHand.empty());
+    }
+}
+
+// Workers that end their units in the reverse order of the list: the list
+// order hands each back once all before it have ended, the other as each
+// ends (here each unit waits for the next to be handed back).
+TEST(BatchRunner, ResultsComeInListOrderWhateverOrderTheWorkersEndIn) {
+    const struct {
+        Handback handback;
+        std::vector<size_t> order;
+    } cases[] = {
+        {Handback::kListOrder, {0, 1, 2, 3}},
+        {Handback::kAsFinished, {3, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const bool listOrder = c.handback == Handback::kListOrder;
+        Conditions ended;  // units that have ended (in list order: whose work has returned)
+        Record record(4);
+        CBatchRunner runner(kWorkerStackBytes);
+        BatchJob job = RecordingJob(4, record, std::this_thread::get_id());
+        job.workers = 4;
+        job.handback = c.handback;
+        const auto recordUnit = job.work;
+        job.work = [&](size_t unit, size_t worker) {
+            if (unit < 3) {
+                EXPECT_TRUE(ended.WaitFor(static_cast<int>(unit) + 1));
+            }
+            recordUnit(unit, worker);
+            if (listOrder) ended.Set(static_cast<int>(unit));
+        };
+        const auto handBack = job.done;
+        job.done = [&](size_t unit, UnitEnd end) {
+            handBack(unit, end);
+            if (!listOrder) ended.Set(static_cast<int>(unit));
+        };
+        EXPECT_EQ(runner.Run(job), 4u);
+        EXPECT_EQ(record.handedBack, c.order);
+    }
+}
+
+// Many units in chains that interleave on four workers: each chain's units
+// run in its order, one at a time, each after the one before it has ended.
+TEST(BatchRunner, TheUnitsOfAChainRunInItsOrderAndNeverTwoAtOnce) {
+    constexpr size_t kUnits = 400;
+    constexpr size_t kChains = 7;
+    Chains chains(kChains);
+    std::vector<size_t> chainOf(kUnits);
+    for (size_t unit = 0; unit < kUnits; ++unit) {
+        // Units 0, 5, 10 ... go alone; the others take turns among the chains.
+        if (unit % 5 == 0) {
+            chainOf[unit] = kChains;
+            continue;
+        }
+        chainOf[unit] = (unit * 7 + unit / 3) % kChains;
+        chains[chainOf[unit]].push_back(unit);
+    }
+    std::vector<std::atomic<int>> atWork(kChains);
+    std::vector<size_t> lastEnded(kChains, SIZE_MAX);
+    std::mutex mutex;
+    bool twoAtOnce = false, outOfOrder = false;
+    std::atomic<int> busy{0}, mostBusy{0};
+
+    CBatchRunner runner(kWorkerStackBytes);
+    BatchJob job;
+    job.units = kUnits;
+    job.chains = chains;
+    job.workers = 4;
+    job.work = [&](size_t unit, size_t) {
+        const int now = ++busy;
+        for (int seen = mostBusy; now > seen && !mostBusy.compare_exchange_weak(seen, now);) {
+        }
+        const size_t chain = chainOf[unit];
+        if (chain < kChains) {
+            if (atWork[chain].fetch_add(1) != 0) twoAtOnce = true;
+            std::lock_guard lock(mutex);
+            const std::vector<size_t>& units = chains[chain];
+            const size_t at = static_cast<size_t>(std::find(units.begin(), units.end(), unit) - units.begin());
+            if ((at == 0 ? SIZE_MAX : units[at - 1]) != lastEnded[chain]) outOfOrder = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(unit % 3 * 50));
+        if (chain < kChains) {
+            std::lock_guard lock(mutex);
+            lastEnded[chain] = unit;
+            atWork[chain].fetch_sub(1);
+        }
+        --busy;
+    };
+    EXPECT_EQ(runner.Run(job), kUnits);
+    EXPECT_FALSE(twoAtOnce);
+    EXPECT_FALSE(outOfOrder);
+    EXPECT_LE(mostBusy, 4);
+    for (size_t chain = 0; chain < kChains; ++chain) EXPECT_EQ(lastEnded[chain], chains[chain].back());
+}
+
+enum : int { kFirstStarted = 100, kCancelled };
+
+// Cancel, from a unit's work on a worker, from done or from between on the
+// calling thread: the units in hand complete and are handed back, no other
+// starts.
+TEST(BatchRunner, CancelStopsTheBatchBetweenUnits) {
+    struct Case {
+        const char* name;
+        size_t workers;
+        bool callerMayWork;
+        std::chrono::milliseconds interval;
+        // Where the cancel comes from: the unit, the done, or the between
+        // (before the unit given, as the calling thread works it) that cancels.
+        enum { kWork, kDone, kBetween } from;
+        size_t at;
+        std::vector<size_t> ran;
+    };
+    const Case cases[] = {
+        {"a unit's work, two workers", 2, false, std::chrono::milliseconds(15), Case::kWork, 1, {0, 1}},
+        {"done, one worker thread", 1, false, std::chrono::milliseconds(0), Case::kDone, 0, {0, 1}},
+        {"done, the calling thread", 1, true, std::chrono::milliseconds(0), Case::kDone, 1, {0, 1}},
+        {"between, the calling thread", 1, true, std::chrono::milliseconds(0), Case::kBetween, 2, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Conditions conditions;
+        CBatchRunner runner(kWorkerStackBytes);
+        Record record(6);
+        BatchJob job = RecordingJob(6, record, std::this_thread::get_id());
+        job.workers = c.workers;
+        job.callerMayWork = c.callerMayWork;
+        job.interval = c.interval;
+        job.handback = Handback::kAsFinished;
+        const auto recordUnit = job.work;
+        job.work = [&](size_t unit, size_t worker) {
+            recordUnit(unit, worker);
+            if (c.from == Case::kWork && unit == 0) {
+                // Still in hand when the other worker cancels.
+                conditions.Set(kFirstStarted);
+                EXPECT_TRUE(conditions.WaitFor(kCancelled));
+            } else if (c.from == Case::kWork && unit == c.at) {
+                EXPECT_TRUE(conditions.WaitFor(kFirstStarted));
+                runner.Cancel();
+                conditions.Set(kCancelled);
+            } else if (c.from == Case::kDone && !c.callerMayWork && unit == c.at + 1) {
+                // The worker is at its next unit when the cancel comes.
+                EXPECT_TRUE(conditions.WaitFor(kCancelled));
+            }
+        };
+        const auto handBack = job.done;
+        job.done = [&](size_t unit, UnitEnd end) {
+            handBack(unit, end);
+            if (c.from == Case::kDone && unit == c.at) {
+                runner.Cancel();
+                conditions.Set(kCancelled);
+            }
+        };
+        const auto duties = job.between;
+        job.between = [&](const BatchProgress& now) {
+            duties(now);
+            if (c.from == Case::kBetween && now.inHand == std::vector<size_t>{c.at}) runner.Cancel();
+        };
+
+        EXPECT_EQ(runner.Run(job), c.ran.size());
+
+        std::vector<size_t> ran;
+        for (size_t unit = 0; unit < 6; ++unit)
+            if (record.worked[unit] == 1) ran.push_back(unit);
+        EXPECT_EQ(ran, c.ran);
+        std::vector<size_t> handedBack = record.handedBack;
+        std::sort(handedBack.begin(), handedBack.end());
+        EXPECT_EQ(handedBack, c.ran);
+        runner.Cancel();  // no batch runs: nothing
+    }
+}
+
+// A unit whose work runs out of memory fails alone: it is handed back as
+// such, the others as worked, on a worker and on the calling thread.
+TEST(BatchRunner, AUnitThatRunsOutOfMemoryFailsAlone) {
+    for (const bool callerMayWork : {false, true}) {
+        SCOPED_TRACE(callerMayWork ? "the calling thread" : "a worker thread");
+        CBatchRunner runner(kWorkerStackBytes);
+        Record record(5);
+        BatchJob job = RecordingJob(5, record, std::this_thread::get_id());
+        job.callerMayWork = callerMayWork;
+        const auto recordUnit = job.work;
+        job.work = [&](size_t unit, size_t worker) {
+            recordUnit(unit, worker);
+            if (unit == 2) throw std::bad_alloc();
+        };
+        EXPECT_EQ(runner.Run(job), 5u);
+        EXPECT_EQ(record.handedBack, Iota(5));
+        EXPECT_EQ(record.ends, std::vector<UnitEnd>({UnitEnd::kWorked, UnitEnd::kWorked, UnitEnd::kOutOfMemory,
+                                                     UnitEnd::kWorked, UnitEnd::kWorked}));
+    }
+}
+
+// Run again as a program of its own (see below), where no thread starts:
+// fewer workers are said once, first, and the calling thread works every
+// unit, in list order, whether it may be the one worker or not.
+void WithoutThreads() {
+    CThread probe;
+    if (probe.Start([] {}, kSmallStackBytes) == 0) {
+        ADD_FAILURE() << "a thread could still be made: the test would prove nothing";
+        return;
+    }
+    const struct {
+        size_t workers;
+        bool callerMayWork;
+        bool told;  // fewerWorkers(0, workers, EAGAIN)
+    } cases[] = {{3, false, true}, {3, true, true}, {1, false, true}, {1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.workers) + (c.callerMayWork ? " workers, the caller may work" : " workers"));
+        CBatchRunner runner(kWorkerStackBytes);
+        Record record(5);
+        BatchJob job = RecordingJob(5, record, std::this_thread::get_id());
+        job.workers = c.workers;
+        job.callerMayWork = c.callerMayWork;
+        job.chains = {{0, 4}};
+        job.handback = Handback::kAsFinished;
+        std::vector<std::vector<size_t>> told;
+        job.fewerWorkers = [&](size_t started, size_t wanted, int error) {
+            EXPECT_TRUE(record.handedBack.empty() && record.worked == std::vector<int>(5, 0));  // none could start
+            told.push_back({started, wanted, static_cast<size_t>(error)});
+        };
+        EXPECT_EQ(runner.Run(job), 5u);
+        const std::vector<std::vector<size_t>> expected =
+            c.told ? std::vector<std::vector<size_t>>{{0, c.workers, EAGAIN}} : std::vector<std::vector<size_t>>{};
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(record.handedBack, Iota(5));
+        for (const std::thread::id thread : record.threads) EXPECT_EQ(thread, std::this_thread::get_id());
+    }
+}
+
+TEST(BatchRunner, WhereNoThreadStartsTheCallingThreadWorksEveryUnit) {
+    if (std::getenv("SONFEX_BATCH_WITHOUT_THREADS") != nullptr) {
+        WithoutThreads();
+        return;
+    }
+    const int status = testsupport::RerunWithoutThreads(
+        SONFEX_NO_THREADS_PRELOAD, "BatchRunner.WhereNoThreadStartsTheCallingThreadWorksEveryUnit",
+        "SONFEX_BATCH_WITHOUT_THREADS");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run without threads failed: see its output above";
+}
+
+}  // namespace

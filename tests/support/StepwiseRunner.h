@@ -1,0 +1,45 @@
+#pragma once
+
+// A batch runner for tests that act at a given unit: the units run one at a
+// time, on the calling thread, and before each one's work the test's act
+// runs there too, after the batch's duties (between) have shown the unit in
+// hand. A Cancel then still lets that unit run; a Cancel seen before it
+// (in its between) starts none. Chains are kept, and units are handed back
+// as the job asks.
+//
+// The order of the units that may start is the lowest first, as one worker
+// takes them, or the highest first, as the last of several workers may get
+// them: a test of what chains must keep together then fails where a chain
+// is missing.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+#include "batch/BatchRunner.h"
+
+namespace testsupport {
+
+class StepwiseRunner final : public IBatchRunner {
+public:
+    enum class Order { kLowestFirst, kHighestFirst };
+
+    void SetOrder(Order order) { order_ = order; }
+    // act(unit) runs as each unit starts (unit from 0); empty: nothing.
+    void AtUnit(std::function<void(size_t unit)> act) { act_ = std::move(act); }
+    // The batch's duties see up to count units in hand as each unit starts:
+    // it and the next ones that may start, as several workers would hold
+    // them (the units still go one at a time).
+    void ShowInHand(size_t count) { inHand_ = count; }
+
+    size_t Run(const BatchJob& job) override;
+    void Cancel() override { cancelled_ = true; }
+
+private:
+    Order order_ = Order::kLowestFirst;
+    std::function<void(size_t)> act_;
+    size_t inHand_ = 1;
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace testsupport
