@@ -21,7 +21,7 @@
 #include "audio/Waveform.h"
 #include "support/Reasons.h"
 #include "support/FlacWriter.h"
-#include "support/TaggedMp3Writer.h"
+#include "support/Mp3Encoder.h"
 #include "support/SoundServer.h"
 
 namespace {

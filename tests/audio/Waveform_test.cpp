@@ -16,7 +16,7 @@
 #include "support/Reasons.h"
 #include "support/Bytes.h"
 #include "support/FlacWriter.h"
-#include "support/TaggedMp3Writer.h"
+#include "support/Mp3Encoder.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;

@@ -1,18 +1,31 @@
 #include "support/Mp3Encoder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <lame/lame.h>
 
 namespace testsupport {
 
-Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate) {
+namespace {
+
+// LAME's defaults at bitRate kbit/s (0: LAME's own choice). Tagged: the
+// first frame is LAME's tag, which says the encoder's delay and padding;
+// otherwise the frames are plain, at the rate of the samples.
+Bytes Encode(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate, bool tagged) {
+    if (channels < 1 || channels > 2) return {};
     lame_global_flags* gfp = lame_init();
     if (gfp == nullptr) return {};
     const int frames = static_cast<int>(samples.size() / channels);
     bool ok = lame_set_num_channels(gfp, channels) == 0 && lame_set_in_samplerate(gfp, static_cast<int>(sampleRate)) == 0 &&
-              lame_set_out_samplerate(gfp, static_cast<int>(sampleRate)) == 0 && lame_set_bWriteVbrTag(gfp, 0) == 0 &&
-              (bitRate == 0 || lame_set_brate(gfp, bitRate) == 0) && lame_init_params(gfp) == 0;
+              lame_set_bWriteVbrTag(gfp, tagged ? 1 : 0) == 0 && (bitRate == 0 || lame_set_brate(gfp, bitRate) == 0);
+    if (tagged) {
+        ok = ok && lame_set_num_samples(gfp, static_cast<unsigned long>(frames)) == 0;
+    } else {
+        ok = ok && lame_set_out_samplerate(gfp, static_cast<int>(sampleRate)) == 0;
+    }
+    ok = ok && lame_init_params(gfp) == 0;
     Bytes mp3(static_cast<size_t>(1.25 * frames + 7200) + 16384);
     int size = 0;
     if (ok) {
@@ -28,10 +41,33 @@ Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, ui
         ok = bytes >= 0;
         size += ok ? bytes : 0;
     }
+    if (ok && tagged) {
+        // The tag goes where LAME left room for it: over the first frame.
+        unsigned char tag[4096];
+        const size_t tagSize = lame_get_lametag_frame(gfp, tag, sizeof tag);
+        ok = tagSize != 0 && tagSize <= static_cast<size_t>(size);
+        if (ok) std::copy(tag, tag + tagSize, mp3.begin());
+    }
     lame_close(gfp);
     if (!ok) return {};
     mp3.resize(static_cast<size_t>(size));
     return mp3;
+}
+
+}  // namespace
+
+Bytes EncodeMp3Frames(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, int bitRate) {
+    return Encode(samples, channels, sampleRate, bitRate, false);
+}
+
+bool WriteTaggedMp3(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels,
+                    uint32_t sampleRate) {
+    const Bytes mp3 = Encode(samples, channels, sampleRate, 0, true);
+    if (mp3.empty()) return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(mp3.data(), 1, mp3.size(), file) == mp3.size();
+    return std::fclose(file) == 0 && ok;
 }
 
 std::vector<Bytes> Layer3Frames(const Bytes& mp3) {
