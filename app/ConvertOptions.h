@@ -10,6 +10,7 @@ struct ConvertOptions {
     int32_t DelWavAfterCnv = 1;  // the wave-to-MP3 batch deletes each WAV file it converted
     int32_t ExtractSpeech = 0;   // the SWF batch also writes the speech sounds (Nellymoser, Speex, G.711)
     int32_t ExtractEmbedded = 0; // the SWF batch also writes the sounds of the movies inside each movie
+    int32_t NameByExport = 0;    // a sound the movie names is written as STEM_NNN_NAME.EXT
 };
 
 // What the SWF batch asks of each extraction: the sounds beside the movie.
@@ -18,11 +19,12 @@ inline ExtractOptions ExtractOptionsOf(const ConvertOptions& options) {
     extract.toMp3 = options.AutoWave2Mp3 != 0;
     extract.speech = options.ExtractSpeech != 0;
     extract.embedded = options.ExtractEmbedded != 0;
+    extract.names = options.NameByExport != 0;
     return extract;
 }
 
 // Which stored options SaveOptions writes.
 enum OptionMask : unsigned {
     OPT_FOLDER = 1u << 0,   // the last folder added ("文件夹")
-    OPT_CONVERT = 1u << 1,  // "AutoWave2Mp3", "DelWavAfterCnv", "ExtractSpeech" and "ExtractEmbedded"
+    OPT_CONVERT = 1u << 1,  // "AutoWave2Mp3", "DelWavAfterCnv", "ExtractSpeech", "ExtractEmbedded" and "NameByExport"
 };

@@ -24,6 +24,7 @@ public:
         IDC_DEL_WAV_AFTER_CNV = 1027,
         IDC_EXTRACT_SPEECH = 1028,
         IDC_EXTRACT_EMBEDDED = 1029,
+        IDC_NAME_BY_EXPORT = 1030,
     };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
@@ -43,12 +44,14 @@ public:
     int32_t m_delWavAfterCnv = 0;  // check box 1027, 0 or 1
     int32_t m_extractSpeech = 0;   // check box 1028, 0 or 1
     int32_t m_extractEmbedded = 0; // check box 1029, 0 or 1
+    int32_t m_nameByExport = 0;    // check box 1030, 0 or 1
 
     QGroupBox m_group;
     QCheckBox m_autoWave2Mp3Check;
     QCheckBox m_delWavAfterCnvCheck;
     QCheckBox m_extractSpeechCheck;
     QCheckBox m_extractEmbeddedCheck;
+    QCheckBox m_nameByExportCheck;
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 

@@ -26,10 +26,12 @@ void CSonfexDlg::OnOptions() {
     dlg.m_delWavAfterCnv = m_options.DelWavAfterCnv;
     dlg.m_extractSpeech = m_options.ExtractSpeech;
     dlg.m_extractEmbedded = m_options.ExtractEmbedded;
+    dlg.m_nameByExport = m_options.NameByExport;
     if (dlg.exec() != QDialog::Accepted) return;
     m_options.AutoWave2Mp3 = dlg.m_autoWave2Mp3;
     m_options.DelWavAfterCnv = dlg.m_delWavAfterCnv;
     m_options.ExtractSpeech = dlg.m_extractSpeech;
     m_options.ExtractEmbedded = dlg.m_extractEmbedded;
+    m_options.NameByExport = dlg.m_nameByExport;
     SaveOptions(OPT_CONVERT);
 }

@@ -113,13 +113,13 @@ void CSonfexDlg::AddSwfRow(const std::string& path, const SwfHeaderInfo& info, S
 }
 
 void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
-    if (record.isMp3 == 0) ++m_waveCount;
+    if (record.Format() == SoundFileFormat::Wave) ++m_waveCount;
     const int n = m_mp3List.GetItemCount();
     const int row = m_mp3List.InsertRow(n, QString::number(n + 1));
     m_mp3List.SetRowData(row, item);
 
     m_mp3List.SetItemText(row, 1, PathToText(GetFileName(record.path)));
-    m_mp3List.SetItemText(row, 2, record.isMp3 == 1 ? QStringLiteral("mp3") : QStringLiteral("wave"));
+    m_mp3List.SetItemText(row, 2, QString::fromLatin1(FormatKey(record.Format())));
     m_mp3List.SetItemText(row, 3, SoundDurationText(record));
     m_mp3List.SetItemText(row, 4, SampleRateText(record.sampleRate));
     m_mp3List.SetItemText(row, 5, ChannelsText(record.channels));

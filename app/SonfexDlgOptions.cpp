@@ -13,6 +13,7 @@ const QString kAutoWave2Mp3Value = QStringLiteral("AutoWave2Mp3");
 const QString kDelWavAfterCnvValue = QStringLiteral("DelWavAfterCnv");
 const QString kExtractSpeechValue = QStringLiteral("ExtractSpeech");
 const QString kExtractEmbeddedValue = QStringLiteral("ExtractEmbedded");
+const QString kNameByExportValue = QStringLiteral("NameByExport");
 
 }  // namespace
 
@@ -30,6 +31,7 @@ void CSonfexDlg::LoadOptions() {
     if (const std::optional<int32_t> value = key.QueryInt(kDelWavAfterCnvValue)) m_options.DelWavAfterCnv = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kExtractSpeechValue)) m_options.ExtractSpeech = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kExtractEmbeddedValue)) m_options.ExtractEmbedded = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kNameByExportValue)) m_options.NameByExport = *value != 0;
 }
 
 // Written at the moment they change; a store that cannot be written is ignored.
@@ -42,6 +44,7 @@ void CSonfexDlg::SaveOptions(unsigned mask) {
         key.SetInt(kDelWavAfterCnvValue, m_options.DelWavAfterCnv);
         key.SetInt(kExtractSpeechValue, m_options.ExtractSpeech);
         key.SetInt(kExtractEmbeddedValue, m_options.ExtractEmbedded);
+        key.SetInt(kNameByExportValue, m_options.NameByExport);
     }
     key.Flush();
 }

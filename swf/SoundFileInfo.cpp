@@ -48,3 +48,23 @@ bool IsSpeechCodec(SoundCodec codec) {
     return codec == SoundCodec::Nellymoser || codec == SoundCodec::Speex || codec == SoundCodec::G711ALaw ||
            codec == SoundCodec::G711MuLaw;
 }
+
+const char* FormatKey(SoundFileFormat format) {
+    switch (format) {
+    case SoundFileFormat::Mp3: return "mp3";
+    case SoundFileFormat::Flac: return "flac";
+    case SoundFileFormat::Ogg: return "ogg";
+    case SoundFileFormat::Wave: break;
+    }
+    return "wave";
+}
+
+const char* FormatExtension(SoundFileFormat format) {
+    switch (format) {
+    case SoundFileFormat::Mp3: return ".mp3";
+    case SoundFileFormat::Flac: return ".flac";
+    case SoundFileFormat::Ogg: return ".ogg";
+    case SoundFileFormat::Wave: break;
+    }
+    return ".wav";
+}

@@ -241,6 +241,10 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>提取内嵌影片中的声音</source>
         <translation>Extract the sounds of embedded movies</translation>
     </message>
+    <message>
+        <source>按导出名称命名声音文件(&amp;N)</source>
+        <translation>&amp;Name sound files by their export names</translation>
+    </message>
 </context>
 <context>
     <name>CProgressDlg</name>
@@ -588,6 +592,32 @@ under Options and convert again.
     <message>
         <source>二进制数据 %1 中的内嵌影片：%2</source>
         <translation>embedded movie in binary data %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>另有 %n 个内嵌影片：%1</source>
+        <translation>
+            <numerusform>%n more embedded movie: %1</numerusform>
+            <numerusform>%n more embedded movies: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的影片的二进制数据中含有音频文件，没有写入。
+在“选项”中选中“提取内嵌影片中的声音”，
+再转换一次即可写入。
+
+</source>
+        <translation>
+            <numerusform>This movie holds audio files in its binary data, which were not written.
+To write them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</numerusform>
+            <numerusform>These movies hold audio files in their binary data, which were not written.
+To write them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -972,6 +1002,22 @@ under Options and convert again.
     <message>
         <source>不是 MP3 文件：其 ID3v2 标签之后没有 MPEG 音频帧</source>
         <translation>not an MP3 file: no MPEG audio frames follow its ID3v2 tag</translation>
+    </message>
+    <message>
+        <source>没有读取：影片中的内嵌影片多于可读取的 %1 个</source>
+        <translation>not read: the movie holds more movies than the %1 that are read</translation>
+    </message>
+    <message>
+        <source>写入 %1 个文件后停止，一个影片最多写这么多：其余的声音没有写入</source>
+        <translation>stopped after %1 files, the most one movie may give: its other sounds were not written</translation>
+    </message>
+    <message>
+        <source>%1 数据已损坏：%2 个采样帧一个也无法解码</source>
+        <translation>damaged %1 data: none of its %2 sample frames could be decoded</translation>
+    </message>
+    <message>
+        <source>%1 数据已损坏：%2 个数据块一个也无法解码</source>
+        <translation>damaged %1 data: none of its %2 blocks could be decoded</translation>
     </message>
 </context>
 <context>
