@@ -33,8 +33,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--names] [--lenient] [--jobs N] [--out DIR]\n"
-    "                          [--json] MOVIE|FOLDER...\n"
+    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--names] [--lenient] [--jobs N] [--out DIR] [--json]\n"
+    "                          MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli merge OUT.mp3 IN.mp3...\n"

@@ -24,11 +24,12 @@ TEST(OptionsDlgTest, Template) {
     EXPECT_EQ(dlg.m_delWavAfterCnv, 0);
     EXPECT_EQ(dlg.m_extractSpeech, 0);
     EXPECT_EQ(dlg.m_extractEmbedded, 0);
+    EXPECT_EQ(dlg.m_nameByExport, 0);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("选项"));
-    EXPECT_EQ(dlg.size(), QSize(332, 188));  // 221 x 125 units
+    EXPECT_EQ(dlg.size(), QSize(332, 213));  // 221 x 142 units
     EXPECT_EQ(dlg.m_group.title(), QStringLiteral("转换选项"));
-    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 129));
+    EXPECT_EQ(dlg.m_group.geometry(), QRect(11, 11, 311, 155));
 
     struct Place {
         int id;
@@ -40,8 +41,9 @@ TEST(OptionsDlgTest, Template) {
         {COptionsDlg::IDC_DEL_WAV_AFTER_CNV, {23, 63, 288, 15}, "转换为 mp3 后删除 wave 文件。"},
         {COptionsDlg::IDC_EXTRACT_SPEECH, {23, 89, 288, 15}, "提取语音声音（Nellymoser、Speex、G.711）"},
         {COptionsDlg::IDC_EXTRACT_EMBEDDED, {23, 114, 288, 15}, "提取内嵌影片中的声音"},
-        {IDOK, {156, 156, 71, 21}, "确定"},
-        {IDCANCEL, {240, 156, 71, 21}, "取消"},
+        {COptionsDlg::IDC_NAME_BY_EXPORT, {23, 140, 288, 15}, "按导出名称命名声音文件(&N)"},
+        {IDOK, {156, 182, 71, 21}, "确定"},
+        {IDCANCEL, {240, 182, 71, 21}, "取消"},
     };
     QList<int> tabOrder;
     for (const Place& place : places) {
@@ -68,19 +70,21 @@ TEST(OptionsDlgTest, Template) {
 }
 
 TEST(OptionsDlgTest, TheBoxesShowWhatTheCallerSet) {
-    for (int values = 0; values < 16; ++values) {
+    for (int values = 0; values < 32; ++values) {
         const int autoWave2Mp3 = values & 1, delWavAfterCnv = (values >> 1) & 1, extractSpeech = (values >> 2) & 1,
-                  extractEmbedded = values >> 3;
+                  extractEmbedded = (values >> 3) & 1, nameByExport = values >> 4;
         COptionsDlg dlg;
         dlg.m_autoWave2Mp3 = autoWave2Mp3;
         dlg.m_delWavAfterCnv = delWavAfterCnv;
         dlg.m_extractSpeech = extractSpeech;
         dlg.m_extractEmbedded = extractEmbedded;
+        dlg.m_nameByExport = nameByExport;
         dlg.show();
         EXPECT_EQ(dlg.m_autoWave2Mp3Check.isChecked(), autoWave2Mp3 == 1);
         EXPECT_EQ(dlg.m_delWavAfterCnvCheck.isChecked(), delWavAfterCnv == 1);
         EXPECT_EQ(dlg.m_extractSpeechCheck.isChecked(), extractSpeech == 1);
         EXPECT_EQ(dlg.m_extractEmbeddedCheck.isChecked(), extractEmbedded == 1);
+        EXPECT_EQ(dlg.m_nameByExportCheck.isChecked(), nameByExport == 1);
     }
 }
 
@@ -91,6 +95,8 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
         bool clickAuto, clickDel, clickSpeech, clickEmbedded;
         End end;
         int result, autoOut, delOut, speechOut, embeddedOut;
+        bool clickNames = false;
+        int namesOut = 0;
     };
     // The caller's values are 1, 1, 0 and 0, as on a first run.
     const Case cases[] = {
@@ -103,6 +109,8 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
         {"second off, Esc", false, true, false, false, End::Esc, QDialog::Rejected, 1, 1, 0, 0},
         {"speech on, window closed", false, false, true, false, End::CloseWindow, QDialog::Rejected, 1, 1, 0, 0},
         {"embedded on, Esc", false, false, false, true, End::Esc, QDialog::Rejected, 1, 1, 0, 0},
+        {"names on, OK", false, false, false, false, End::Ok, QDialog::Accepted, 1, 1, 0, 0, true, 1},
+        {"names on, Cancel", false, false, false, false, End::Cancel, QDialog::Rejected, 1, 1, 0, 0, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +124,7 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
             if (c.clickDel) QTest::mouseClick(&dlg.m_delWavAfterCnvCheck, Qt::LeftButton);
             if (c.clickSpeech) QTest::mouseClick(&dlg.m_extractSpeechCheck, Qt::LeftButton);
             if (c.clickEmbedded) ClickBox(dlg.m_extractEmbeddedCheck);
+            if (c.clickNames) ClickBox(dlg.m_nameByExportCheck);
             switch (c.end) {
             case End::Ok: QTest::mouseClick(&dlg.m_okButton, Qt::LeftButton); break;
             case End::Enter: QTest::keyClick(&dlg.m_delWavAfterCnvCheck, Qt::Key_Return); break;
@@ -130,30 +139,42 @@ TEST(OptionsDlgTest, OnlyOkHandsTheBoxesBack) {
         EXPECT_EQ(dlg.m_delWavAfterCnv, c.delOut);
         EXPECT_EQ(dlg.m_extractSpeech, c.speechOut);
         EXPECT_EQ(dlg.m_extractEmbedded, c.embeddedOut);
+        EXPECT_EQ(dlg.m_nameByExport, c.namesOut);
     }
 }
 
-TEST(OptionsDlgTest, AltATogglesTheFirstBox) {
-    COptionsDlg dlg;
-    dlg.m_autoWave2Mp3 = 1;
-    dlg.show();
-    dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-    dlg.m_cancelButton.setFocus();  // wherever the focus is
-    for (bool expected : {false, true}) {
-        QTest::keyClick(&dlg.m_cancelButton, Qt::Key_A, Qt::AltModifier);
-        // A shortcut presses the box the way a click does, a moment later.
-        QElapsedTimer waited;
-        waited.start();
-        while (dlg.m_autoWave2Mp3Check.isChecked() != expected && waited.elapsed() < 5000) QTest::qWait(10);
-        EXPECT_EQ(dlg.m_autoWave2Mp3Check.isChecked(), expected);
-        EXPECT_FALSE(dlg.m_delWavAfterCnvCheck.isChecked());
+// Alt+A toggles the first box, Alt+N the box of names; the members change on OK only.
+TEST(OptionsDlgTest, MnemonicsToggleTheirBoxes) {
+    const struct {
+        Qt::Key key;
+        QCheckBox COptionsDlg::*box;
+        int32_t COptionsDlg::*member;
+    } cases[] = {
+        {Qt::Key_A, &COptionsDlg::m_autoWave2Mp3Check, &COptionsDlg::m_autoWave2Mp3},
+        {Qt::Key_N, &COptionsDlg::m_nameByExportCheck, &COptionsDlg::m_nameByExport},
+    };
+    for (const auto& c : cases) {
+        COptionsDlg dlg;
+        dlg.*c.member = 1;
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        dlg.m_cancelButton.setFocus();  // wherever the focus is
+        for (bool expected : {false, true}) {
+            QTest::keyClick(&dlg.m_cancelButton, c.key, Qt::AltModifier);
+            // A shortcut presses the box the way a click does, a moment later.
+            QElapsedTimer waited;
+            waited.start();
+            while ((dlg.*c.box).isChecked() != expected && waited.elapsed() < 5000) QTest::qWait(10);
+            EXPECT_EQ((dlg.*c.box).isChecked(), expected);
+            EXPECT_FALSE(dlg.m_delWavAfterCnvCheck.isChecked());
+        }
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.*c.member, 1);  // the member changes only on OK
     }
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(dlg.m_autoWave2Mp3, 1);  // the member changes only on OK
 }
 
-// The main window's Options command: the third and fourth boxes show the
+// The main window's Options command: the third, fourth and fifth boxes show the
 // stored values (off on a first run), and each is stored when OK confirms
 // it, never on Cancel; the next start reads it back.
 class OptionsCommandTest : public apptest::WindowTest {};
@@ -166,6 +187,7 @@ TEST_F(OptionsCommandTest, TheExtractionBoxesAreStoredOnOkOnly) {
     } cases[] = {
         {"ExtractSpeech", &COptionsDlg::m_extractSpeechCheck, &ConvertOptions::ExtractSpeech},
         {"ExtractEmbedded", &COptionsDlg::m_extractEmbeddedCheck, &ConvertOptions::ExtractEmbedded},
+        {"NameByExport", &COptionsDlg::m_nameByExportCheck, &ConvertOptions::NameByExport},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -130,7 +130,7 @@ TEST(Cli, EncodePrintsFramesAndRate) {
 }
 
 const char kUsageLine[] =
-    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--lenient] [--jobs N] [--out DIR] [--json]\n"
+    "usage: sonfex-cli extract [--mp3] [--speech] [--embedded] [--names] [--lenient] [--jobs N] [--out DIR] [--json]\n"
     "                          MOVIE|FOLDER...";
 
 TEST(Cli, BadUsageExits2WithUsage) {
