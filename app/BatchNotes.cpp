@@ -1,5 +1,8 @@
 #include "app/BatchNotes.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QCoreApplication>
 
 #include "app/ReasonText.h"
@@ -21,14 +24,17 @@ QString BinaryDataIds(const std::vector<uint16_t>& ids) {
 MovieNote NoteOf(const MovieResult& result, const ExtractOptions& options) {
     MovieNote note;
     note.refusal = result.refusal;
+    note.stopped = result.stopped;
     note.unwritten = result.unwritten;
     for (const SkippedSound& sound : result.skipped) (sound.decodable ? note.speechSkipped : note.unknownSkipped) = true;
     note.embeddedNotSearched = !options.embedded && !result.embeddedMovies.empty();
+    note.assetsNotWritten = !options.embedded && !result.audioAssets.empty();
     for (const EmbeddedMovieReport& report : result.embeddedReports) {
         if (report.refused) note.unread.push_back(report);
     }
     for (const SoundFileInfo& record : result.produced)
         if (record.origin.soundtrack && record.origin.soundtrack->scriptsLeftOut) note.scriptsLeftOut = true;
+    note.moreUnread = result.moreRefused;
     return note;
 }
 
@@ -38,6 +44,7 @@ void CBatchNotes::Add(const std::string& movie, const MovieNote& note) {
         m_failed.Add(ReasonText(note.refusal), path);
         return;
     }
+    if (note.stopped) m_failed.Add(ReasonText(note.stopped), path);
     for (const UnwrittenSound& sound : note.unwritten) m_lost.Add(sound);
     QString unread;
     for (const EmbeddedMovieReport& report : note.unread) {
@@ -46,12 +53,20 @@ void CBatchNotes::Add(const std::string& movie, const MovieNote& note) {
                       .arg(BinaryDataIds(report.embeddedIn), ReasonText(report.reason)) +
                   '\n';
     }
+    // Past the first few, one line for each reason.
+    for (const auto& [reason, count] : note.moreUnread.byReason) {
+        unread += QStringLiteral("    ") +
+                  Tr(QT_TRANSLATE_N_NOOP("CSonfexDlg", "另有 %n 个内嵌影片：%1"), static_cast<int>(std::min<uint64_t>(count, INT32_MAX)))
+                      .arg(ReasonText(reason)) +
+                  '\n';
+    }
     const auto add = [&path](Movies& movies, const QString& under = {}) {
         movies.lines += path + '\n' + under;
         ++movies.count;
     };
     if (note.speechSkipped) add(m_speech);
     if (note.embeddedNotSearched) add(m_embedded);
+    if (note.assetsNotWritten) add(m_assets);
     if (note.unknownSkipped) add(m_unknown);
     if (!unread.isEmpty()) add(m_unread, unread);
     if (note.scriptsLeftOut) add(m_scripted);
@@ -72,6 +87,11 @@ QString CBatchNotes::Text() const {
                              "在“选项”中选中“提取内嵌影片中的声音”，\n"
                              "再转换一次即可提取。\n\n"),
          &m_embedded},
+        {QT_TRANSLATE_N_NOOP("CSonfexDlg",
+                             "下面的影片的二进制数据中含有音频文件，没有写入。\n"
+                             "在“选项”中选中“提取内嵌影片中的声音”，\n"
+                             "再转换一次即可写入。\n\n"),
+         &m_assets},
         {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的影片含有无法解码的声音格式，这些声音没有提取。\n\n"), &m_unknown},
         {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的影片中有内嵌影片无法读取，其中的声音没有提取。\n\n"), &m_unread},
         {QT_TRANSLATE_N_NOOP("CSonfexDlg",

@@ -2,10 +2,11 @@
 
 // The note after a SWF batch, in one box: the movies that failed, each under
 // its reason; the sounds that could not be saved, by what happened to them;
-// then the movies holding sounds that were passed over (speech sounds and
-// embedded movies, each with the option that extracts them; formats no
-// decoder knows; embedded movies that could not be read, each with its
-// binary data and why; movies whose soundtracks leave out their scripts).
+// then the movies holding sounds that were passed over (speech sounds,
+// embedded movies and the audio files of binary data, each with the option
+// that extracts them; formats no decoder knows; embedded movies that could
+// not be read, each with its binary data and why, past the first few summed
+// up by reason; movies whose soundtracks leave out their scripts).
 
 #include <string>
 
@@ -19,12 +20,15 @@
 // done, so that no more of the result than this is kept to the end.
 struct MovieNote {
     Reason refusal;
+    Reason stopped;                   // the extraction stopped at the most files one movie may give
     std::vector<UnwrittenSound> unwritten;
     bool speechSkipped = false;       // speech sounds, which their option extracts
     bool unknownSkipped = false;      // sounds of formats no decoder knows
     bool embeddedNotSearched = false;  // movies inside it, which their option searches
+    bool assetsNotWritten = false;     // audio files in its binary data, which the same option writes
     std::vector<EmbeddedMovieReport> unread;  // movies inside it that could not be read
     bool scriptsLeftOut = false;      // its soundtrack (or an embedded movie's) leaves out its scripts
+    EmbeddedRefusalSum moreUnread;            // and those past them
 };
 
 MovieNote NoteOf(const MovieResult& result, const ExtractOptions& options);
@@ -46,5 +50,5 @@ private:
 
     CFailureReport m_failed;
     CLostSounds m_lost;
-    Movies m_speech, m_embedded, m_unknown, m_unread, m_scripted;
+    Movies m_speech, m_embedded, m_assets, m_unknown, m_unread, m_scripted;
 };

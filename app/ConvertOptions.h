@@ -13,6 +13,7 @@ struct ConvertOptions {
     int32_t WaveAsFlac = 0;      // the SWF batch writes FLAC files where it would write WAV files (not with AutoWave2Mp3)
     int32_t StreamTimeline = 0;  // the SWF batch keeps every stream in time with its frames (silence in its gaps)
     int32_t Soundtrack = 0;      // the SWF batch also writes each movie's soundtrack
+    int32_t NameByExport = 0;    // a sound the movie names is written as STEM_NNN_NAME.EXT
 };
 
 // What the SWF batch asks of each extraction: the sounds beside the movie.
@@ -25,6 +26,7 @@ inline ExtractOptions ExtractOptionsOf(const ConvertOptions& options) {
     extract.flac = options.WaveAsFlac != 0 && !extract.toMp3;
     extract.timeline = options.StreamTimeline != 0;
     extract.soundtrack = options.Soundtrack != 0;
+    extract.names = options.NameByExport != 0;
     return extract;
 }
 
@@ -32,5 +34,5 @@ inline ExtractOptions ExtractOptionsOf(const ConvertOptions& options) {
 enum OptionMask : unsigned {
     OPT_FOLDER = 1u << 0,   // the last folder added ("文件夹")
     OPT_CONVERT = 1u << 1,  // "AutoWave2Mp3", "DelWavAfterCnv", "ExtractSpeech", "ExtractEmbedded", "WaveAsFlac",
-                            // "StreamTimeline" and "Soundtrack"
+                            // "StreamTimeline", "Soundtrack" and "NameByExport"
 };

@@ -29,6 +29,7 @@ public:
         IDC_WAVE_AS_FLAC = 1030,
         IDC_STREAM_TIMELINE = 1031,
         IDC_SOUNDTRACK = 1032,
+        IDC_NAME_BY_EXPORT = 1033,
     };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
@@ -51,6 +52,7 @@ public:
     int32_t m_waveAsFlac = 0;      // check box 1030, 0 or 1
     int32_t m_streamTimeline = 0;  // check box 1031, 0 or 1
     int32_t m_soundtrack = 0;      // check box 1032, 0 or 1
+    int32_t m_nameByExport = 0;    // check box 1033, 0 or 1
 
     QGroupBox m_group;
     QCheckBox m_autoWave2Mp3Check;
@@ -61,6 +63,7 @@ public:
     QCheckBox m_extractEmbeddedCheck;
     QCheckBox m_streamTimelineCheck;
     QCheckBox m_soundtrackCheck;
+    QCheckBox m_nameByExportCheck;
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 

@@ -116,6 +116,8 @@ QString ReasonText(const Reason& reason) {
             .arg(BytesText(n[0]), BytesText(n[1]), BytesText(n[2]));
     case ReasonCode::EmbeddedTooDeep:
         return Tr(QT_TRANSLATE_NOOP("Reason", "没有读取：它在影片中嵌套超过 %1 层")).arg(n[0]);
+    case ReasonCode::TooManyEmbeddedMovies:
+        return Tr(QT_TRANSLATE_NOOP("Reason", "没有读取：影片中的内嵌影片多于可读取的 %1 个")).arg(n[0]);
     case ReasonCode::HeaderPastProbe:
         return Tr(QT_TRANSLATE_NOOP("Reason", "文件头已损坏：超出了读取文件头的 28 字节"));
     case ReasonCode::HeaderPastEnd: return Tr(QT_TRANSLATE_NOOP("Reason", "文件头已损坏：超出了影片的末尾"));
@@ -128,6 +130,8 @@ QString ReasonText(const Reason& reason) {
         return Tr(QT_TRANSLATE_NOOP("Reason", "压缩数据提前结束：读取了解出的 %1，文件头说有 %2"))
             .arg(BytesText(n[0]), BytesText(n[1]));
     case ReasonCode::CutAtWavLimit: return Tr(QT_TRANSLATE_NOOP("Reason", "WAV 文件不能超过 4 GiB，声音已截断"));
+    case ReasonCode::TooManyFiles:
+        return Tr(QT_TRANSLATE_NOOP("Reason", "写入 %1 个文件后停止，一个影片最多写这么多：其余的声音没有写入")).arg(n[0]);
     case ReasonCode::CannotLoadLibavcodec: return Tr(QT_TRANSLATE_NOOP("Reason", "无法载入 libavcodec"));
     case ReasonCode::LibavcodecLacks: return Tr(QT_TRANSLATE_NOOP("Reason", "libavcodec 缺少 %1")).arg(name);
     case ReasonCode::NoSpeechDecoder: return Tr(QT_TRANSLATE_NOOP("Reason", "libavcodec 没有 %1 解码器")).arg(name);
@@ -139,6 +143,10 @@ QString ReasonText(const Reason& reason) {
     case ReasonCode::DamagedSpeechBlocks:
         return Tr(QT_TRANSLATE_NOOP("Reason", "%1 数据已损坏：%3 个数据块中有 %2 个无法完整解码"))
             .arg(name, QString::number(n[0]), QString::number(n[1]));
+    case ReasonCode::UndecodableSpeechFrames:
+        return Tr(QT_TRANSLATE_NOOP("Reason", "%1 数据已损坏：%2 个采样帧一个也无法解码")).arg(name, QString::number(n[0]));
+    case ReasonCode::UndecodableSpeechBlocks:
+        return Tr(QT_TRANSLATE_NOOP("Reason", "%1 数据已损坏：%2 个数据块一个也无法解码")).arg(name, QString::number(n[0]));
     case ReasonCode::WavTooShort: return Tr(QT_TRANSLATE_NOOP("Reason", "文件太短，不是 WAV 文件"));
     case ReasonCode::NotAWavFile: return Tr(QT_TRANSLATE_NOOP("Reason", "不是 WAV 文件"));
     case ReasonCode::WavHeaderCut: return Tr(QT_TRANSLATE_NOOP("Reason", "WAV 文件头不完整"));

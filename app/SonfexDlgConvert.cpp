@@ -22,11 +22,13 @@
 
 namespace {
 
-// Why a movie converted failed: it was refused, or sounds of it could not be
-// saved (not at all, or not in full); each reason once.
+// Why a movie converted failed: it was refused, it gave more files than one
+// movie may, or sounds of it could not be saved (not at all, or not in
+// full); each reason once.
 std::vector<Reason> FailuresOf(const MovieResult& result) {
     if (result.Refused()) return {result.refusal};
     std::vector<Reason> failures;
+    if (result.stopped) failures.push_back(result.stopped);
     for (const UnwrittenSound& sound : result.unwritten) {
         if (sound.kind == UnwrittenSound::Kind::NotConverted) continue;  // saved, as a WAV file
         if (std::find(failures.begin(), failures.end(), sound.reason) == failures.end()) failures.push_back(sound.reason);
@@ -129,7 +131,8 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     const int workers = std::max(1, m_workers);
     std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
-    const ExtractOptions options = ExtractOptionsOf(m_options);
+    ExtractOptions options = ExtractOptionsOf(m_options);
+    options.claims = std::make_shared<CClaimedFiles>();  // the batch is one run
 
     // What the worker made of each movie, for the window to take in.
     struct Outcome {

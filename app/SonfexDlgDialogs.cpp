@@ -54,6 +54,7 @@ void CSonfexDlg::OnOptions() {
     dlg.m_waveAsFlac = m_options.WaveAsFlac;
     dlg.m_streamTimeline = m_options.StreamTimeline;
     dlg.m_soundtrack = m_options.Soundtrack;
+    dlg.m_nameByExport = m_options.NameByExport;
     if (dlg.exec() != QDialog::Accepted) return;
     m_options.AutoWave2Mp3 = dlg.m_autoWave2Mp3;
     m_options.DelWavAfterCnv = dlg.m_delWavAfterCnv;
@@ -62,5 +63,6 @@ void CSonfexDlg::OnOptions() {
     m_options.WaveAsFlac = dlg.m_waveAsFlac;
     m_options.StreamTimeline = dlg.m_streamTimeline;
     m_options.Soundtrack = dlg.m_soundtrack;
+    m_options.NameByExport = dlg.m_nameByExport;
     SaveOptions(OPT_CONVERT);
 }

@@ -154,7 +154,8 @@ void CSonfexDlg::AddSwfRow(const std::string& path, const SwfHeaderInfo& info, S
 }
 
 void CSonfexDlg::AddSoundRow(const SoundFileInfo& record, SwfItem* item) {
-    if (record.isMp3 == 0) ++m_waveCount;
+    // WAV and FLAC rows convert to MP3; MP3 and Ogg rows do not.
+    if (record.Format() == SoundFileFormat::Wave || record.Format() == SoundFileFormat::Flac) ++m_waveCount;
     const int n = m_mp3List.GetItemCount();
     const int row = m_mp3List.InsertRow(n, QString::number(n + 1));
     m_mp3List.SetRowData(row, item);

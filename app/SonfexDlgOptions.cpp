@@ -50,6 +50,7 @@ QString ColumnText(const std::vector<int>& widths) {
     for (const int width : widths) parts << QString::number(width);
     return parts.join(',');
 }
+const QString kNameByExportValue = QStringLiteral("NameByExport");
 
 }  // namespace
 
@@ -70,6 +71,7 @@ void CSonfexDlg::LoadOptions() {
     if (const std::optional<int32_t> value = key.QueryInt(kWaveAsFlacValue)) m_options.WaveAsFlac = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kStreamTimelineValue)) m_options.StreamTimeline = *value != 0;
     if (const std::optional<int32_t> value = key.QueryInt(kSoundtrackValue)) m_options.Soundtrack = *value != 0;
+    if (const std::optional<int32_t> value = key.QueryInt(kNameByExportValue)) m_options.NameByExport = *value != 0;
 }
 
 // Written at the moment they change; a store that cannot be written is ignored.
@@ -85,6 +87,7 @@ void CSonfexDlg::SaveOptions(unsigned mask) {
         key.SetInt(kWaveAsFlacValue, m_options.WaveAsFlac);
         key.SetInt(kStreamTimelineValue, m_options.StreamTimeline);
         key.SetInt(kSoundtrackValue, m_options.Soundtrack);
+        key.SetInt(kNameByExportValue, m_options.NameByExport);
     }
     key.Flush();
 }

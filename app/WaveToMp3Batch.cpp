@@ -1,7 +1,9 @@
 // The MP3 list's WAV-to-MP3 commands: the selected WAV (and FLAC) rows or all of them
 // are encoded to MP3 under the progress protocol, several at once, each row
-// and its record then naming the MP3 file as soon as it is done. A row whose
-// MP3 name is taken, or whose file does not encode, stays WAV and is
+// and its record then naming the MP3 file (which keeps the WAV's name) as
+// soon as it is done. A file at the MP3 name that holds exactly the MP3 of
+// the WAV (an earlier conversion's) is taken as it; a row whose MP3 name is
+// taken by another file, or whose file does not encode, stays WAV and is
 // reported with the reason, in the order of the rows.
 #include <unistd.h>
 
@@ -24,15 +26,6 @@ namespace {
 constexpr int kFormatColumn = 2;
 constexpr int kRateColumn = 4;
 constexpr int kPathColumn = 7;
-
-// The WAV path with its file name's extension replaced by ".mp3" (appended
-// when the name has none).
-std::string Mp3PathOf(const std::string& wavPath) {
-    const size_t slash = wavPath.rfind('/');
-    const size_t dot = wavPath.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
-    return wavPath.substr(0, dot) + ".mp3";
-}
 
 }  // namespace
 
@@ -62,18 +55,13 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     struct Conversion {
         std::string wavPath;
         std::string mp3Path;
-        bool taken = false;  // something already stands at the MP3 name
-        bool encoded = false;
-        Reason reason;       // why the encoding failed
-        uint32_t frames = 0;
-        uint32_t rate = 0;
-        FileState stamp;     // the MP3 file as it was written
+        Mp3OfWav mp3;        // what its MP3 is
         QString failure;     // why the row stays WAV; empty when it did not
     };
     std::vector<Conversion> conversions(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         conversions[i].wavPath = m_mp3List.GetItemPath(rows[i], kPathColumn);
-        conversions[i].mp3Path = Mp3PathOf(conversions[i].wavPath);
+        conversions[i].mp3Path = Mp3PathOfWav(conversions[i].wavPath);
     }
     const bool deleteWav = m_options.DelWavAfterCnv != 0;
 
@@ -89,14 +77,11 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         for (const Conversion& c : conversions) wavPaths.push_back(c.wavPath);
         job.chains = GroupBySoundNames(wavPaths, {});
     }
-    // A file at the MP3 name (the user's own, say) is never replaced: the row
-    // fails and stays WAV.
+    // A file at the MP3 name (the user's own, say) is never replaced: unless
+    // it is this WAV's MP3, the row fails and stays WAV.
     job.work = [&conversions](int i, int) {
         Conversion& c = conversions[i];
-        c.taken = !NameIsFree(c.mp3Path);
-        if (!c.taken)
-            c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting,
-                                       &c.stamp);
+        c.mp3 = EncodeOrRecogniseMp3(c.wavPath, c.mp3Path, {}, true);
     };
     job.done = [&](int i, UnitEnd end) {
         Conversion& c = conversions[i];
@@ -105,12 +90,12 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             c.failure = ReasonText(ReasonCode::OutOfMemory);
             return;
         }
-        if (c.taken) {
+        if (c.mp3.kind == Mp3OfWav::Kind::Taken) {
             c.failure = tr("同名的 mp3 文件已存在，没有替换");
             return;
         }
-        if (!c.encoded) {
-            c.failure = ReasonText(c.reason);
+        if (c.mp3.kind == Mp3OfWav::Kind::Failed) {
+            c.failure = ReasonText(c.mp3.reason);
             return;
         }
         auto* item = static_cast<SwfItem*>(m_mp3List.GetRowData(row));
@@ -124,23 +109,24 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             }
         }
         if (record == nullptr) {
-            unlink(c.mp3Path.c_str());
+            if (c.mp3.kind == Mp3OfWav::Kind::Encoded) RemoveIfUnchanged(c.mp3Path, c.mp3.stamp);
             return;
         }
         if (deleteWav) unlink(c.wavPath.c_str());
         --m_waveCount;
         // The encoder may resample (5512 Hz becomes 8000 Hz): the frame count
         // follows the new rate so that the record keeps its duration.
-        record->sampleCount = FramesAtRate(record->sampleCount, record->sampleRate, c.rate);
-        record->path = c.mp3Path;
+        record->sampleCount = FramesAtRate(record->sampleCount, record->sampleRate, c.mp3.sampleRate);
+        record->path = c.mp3.path;
         record->isMp3 = 1;
         record->isFlac = false;
-        record->sampleRate = c.rate;
-        record->stamp = c.stamp;
-        m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3Path)));
-        m_mp3List.SetItemPath(row, kPathColumn, c.mp3Path);
+        record->existing = c.mp3.kind == Mp3OfWav::Kind::Recognised;
+        record->sampleRate = c.mp3.sampleRate;
+        record->stamp = c.mp3.stamp;
+        m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3.path)));
+        m_mp3List.SetItemPath(row, kPathColumn, c.mp3.path);
         m_mp3List.SetItemText(row, kFormatColumn, QStringLiteral("mp3"));
-        m_mp3List.SetItemText(row, kRateColumn, SampleRateText(c.rate));
+        m_mp3List.SetItemText(row, kRateColumn, SampleRateText(c.mp3.sampleRate));
     };
     RunJob(nullptr, job);
 

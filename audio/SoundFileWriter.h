@@ -69,6 +69,11 @@ public:
     // Gives the closed file the name target, replacing nothing; false with
     // errno in error (EEXIST: something took the name meanwhile).
     bool Publish(const std::string& target, int* error);
+    // Whether the closed file holds exactly the bytes of the file at path
+    // (one a run before wrote); state then receives how that file stood.
+    bool SameBytesAs(const std::string& path, FileState* state) const { return file_.SameBytesAs(path, state); }
+    // The hidden file the bytes went into, until Publish or Discard.
+    const std::string& TemporaryPath() const { return file_.TemporaryPath(); }
     // Removes the file, written or not.
     void Discard() {
         flac_.reset();

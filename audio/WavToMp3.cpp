@@ -14,6 +14,7 @@
 
 #include "audio/FlacDecoder.h"
 #include "files/PosixFiles.h"
+#include "files/SameBytes.h"
 
 namespace {
 
@@ -160,9 +161,20 @@ struct TemporaryFile {
     }
 };
 
-// Encodes from the input; on failure why says what went wrong.
-bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_t* frameCount, uint32_t* sampleRate,
-            FileState* stamp, Reason& why) {
+// What an encoding into a temporary file gave.
+struct Encoded {
+    uint32_t frames = 0;
+    uint32_t sampleRate = 0;
+    FileState stamp;  // the temporary file as it was closed
+};
+
+// Encodes from the input into a temporary file beside mp3Path, which it
+// leaves closed and unpublished in temporary. What stands at mp3Path is
+// looked at first: the WAV file itself is refused, and so is anything but a
+// regular file when it is to be replaced (a replaced file's permissions go
+// to the new one). On failure why says what went wrong.
+bool EncodeToTemporary(PcmInput& input, const std::string& mp3Path, Mp3Target mode, TemporaryFile& temporary,
+                       Encoded& encoded, Reason& why) {
     LamePtr gfp;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
@@ -205,12 +217,11 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
         why = ReasonCode::Mp3NameTaken;
         return false;
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && mode == Mp3Target::Replace && !S_ISREG(existing.st_mode)) {
         why = ReasonCode::Mp3NameNotAFile;
         return false;
     }
 
-    TemporaryFile temporary;
     int error = 0;
     const int fd = CreateTemporaryBeside(mp3Path, temporary.path, &error);
     if (fd < 0) {
@@ -225,7 +236,8 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
         return false;
     }
     // A replaced file keeps its permissions.
-    if (exists) fchmod(fd, existing.st_mode & 07777);
+    const bool replacing = exists && mode == Mp3Target::Replace;
+    if (replacing) fchmod(fd, existing.st_mode & 07777);
 
     const int framesPerBlock = std::clamp(lame_get_framesize(gfp.get()), 1, kMaxFramesPerBlock);
     int left[kMaxFramesPerBlock];
@@ -261,24 +273,47 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
 
     // A file about to be replaced is only let go once the new one is on the
     // disk. A failed close is a failed write.
-    const bool synced = !exists || fsync(fd) == 0;
-    FileState written;
-    if (!FileStateOf(fd, written)) written = FileState{};  // an empty stamp matches no file
+    const bool synced = !replacing || fsync(fd) == 0;
+    if (!FileStateOf(fd, encoded.stamp)) encoded.stamp = FileState{};  // an empty stamp matches no file
     const int closeResult = std::fclose(temporary.file);
     temporary.file = nullptr;
     if (!synced || closeResult != 0) {
         why = Reason::System(ReasonCode::CannotWrite, errno);
         return false;
     }
-    if (!PublishFile(temporary.path, mp3Path, mode == Mp3Target::Replace, &error)) {
-        why = error == EEXIST ? Reason(ReasonCode::Mp3NameTaken) : Reason::System(ReasonCode::CannotWrite, error);
+    encoded.frames = total;
+    encoded.sampleRate = static_cast<uint32_t>(outRate);
+    return true;
+}
+
+// Runs encode on the samples of the WAV (or FLAC) file at wavPath; out of
+// memory is a reason too (the temporary file goes with the stack).
+template <typename Encode>
+bool WithWavFile(const std::string& wavPath, Reason& why, Encode encode) {
+    const int fd = OpenRegularFile(wavPath, &why);
+    if (fd < 0) return false;
+    FilePtr wav(fdopen(fd, "rb"));
+    if (!wav) {
+        why = Reason::System(ReasonCode::SystemError, errno);
+        close(fd);
         return false;
     }
-    temporary.path.clear();
-    if (frameCount) *frameCount = total;
-    if (sampleRate) *sampleRate = static_cast<uint32_t>(outRate);
-    if (stamp) *stamp = written;
-    return true;
+    // A FLAC file (the extraction writes them instead of WAV files when
+    // asked) starts with its "fLaC" mark.
+    char mark[4] = {};
+    const bool flac = std::fread(mark, 1, sizeof mark, wav.get()) == sizeof mark && std::memcmp(mark, "fLaC", 4) == 0;
+    try {
+        if (flac) {
+            wav.reset();
+            FlacInput input(wavPath);
+            return encode(static_cast<PcmInput&>(input));
+        }
+        WavInput input(wav.get());
+        return encode(static_cast<PcmInput&>(input));
+    } catch (const std::bad_alloc&) {
+        why = ReasonCode::OutOfMemory;
+        return false;
+    }
 }
 
 }  // namespace
@@ -286,32 +321,85 @@ bool Encode(PcmInput& input, const std::string& mp3Path, Mp3Target mode, uint32_
 bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint32_t* frameCount,
                     uint32_t* sampleRate, Reason* reason, Mp3Target target, FileState* stamp) {
     Reason why;
-    bool ok = false;
-    const int fd = OpenRegularFile(wavPath, &why);
-    if (fd >= 0) {
-        FilePtr wav(fdopen(fd, "rb"));
-        if (!wav) {
-            why = Reason::System(ReasonCode::SystemError, errno);
-            close(fd);
-        } else {
-            // A FLAC file (the extraction writes them instead of WAV files
-            // when asked) starts with its "fLaC" mark.
-            char mark[4] = {};
-            const bool flac = std::fread(mark, 1, sizeof mark, wav.get()) == sizeof mark && std::memcmp(mark, "fLaC", 4) == 0;
-            try {
-                if (flac) {
-                    wav.reset();
-                    FlacInput input(wavPath);
-                    ok = Encode(input, mp3Path, target, frameCount, sampleRate, stamp, why);
-                } else {
-                    WavInput input(wav.get());
-                    ok = Encode(input, mp3Path, target, frameCount, sampleRate, stamp, why);
-                }
-            } catch (const std::bad_alloc&) {
-                why = ReasonCode::OutOfMemory;  // the temporary file went with the stack
-            }
+    Encoded encoded;
+    const bool ok = WithWavFile(wavPath, why, [&](PcmInput& input) {
+        TemporaryFile temporary;
+        if (!EncodeToTemporary(input, mp3Path, target, temporary, encoded, why)) return false;
+        int error = 0;
+        if (!PublishFile(temporary.path, mp3Path, target == Mp3Target::Replace, &error)) {
+            why = error == EEXIST ? Reason(ReasonCode::Mp3NameTaken) : Reason::System(ReasonCode::CannotWrite, error);
+            return false;
         }
+        temporary.path.clear();
+        return true;
+    });
+    if (!ok) {
+        if (reason) *reason = why;
+        return false;
     }
-    if (!ok && reason) *reason = why;
-    return ok;
+    if (frameCount) *frameCount = encoded.frames;
+    if (sampleRate) *sampleRate = encoded.sampleRate;
+    if (stamp) *stamp = encoded.stamp;
+    return true;
+}
+
+std::string Mp3PathOfWav(const std::string& wavPath) {
+    const size_t slash = wavPath.rfind('/');
+    const size_t dot = wavPath.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
+    return wavPath.substr(0, dot) + ".mp3";
+}
+
+Mp3OfWav EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
+                              const std::vector<std::string>& standing, bool publish) {
+    Mp3OfWav result;
+    Reason why;
+    Encoded encoded;
+    const bool done = WithWavFile(wavPath, why, [&](PcmInput& input) {
+        TemporaryFile temporary;
+        if (!EncodeToTemporary(input, mp3Path, Mp3Target::KeepExistingOrSame, temporary, encoded, why)) return false;
+        auto recognised = [&](const std::string& path) {
+            FileState state;
+            if (!HoldSameBytes(temporary.path, path, &state)) return false;
+            result.kind = Mp3OfWav::Kind::Recognised;
+            result.path = path;
+            result.stamp = state;
+            return true;
+        };
+        for (const std::string& path : standing) {
+            if (recognised(path)) return true;
+        }
+        if (!publish) {
+            result.kind = Mp3OfWav::Kind::Taken;
+            why = ReasonCode::Mp3NameTaken;
+            return true;
+        }
+        int error = 0;
+        if (PublishFile(temporary.path, mp3Path, false, &error)) {
+            temporary.path.clear();
+            result.kind = Mp3OfWav::Kind::Encoded;
+            result.path = mp3Path;
+            result.stamp = encoded.stamp;
+            return true;
+        }
+        if (error != EEXIST) {
+            why = Reason::System(ReasonCode::CannotWrite, error);
+            return false;
+        }
+        // Something stands at the name: the MP3 a run before made of this WAV, or another file.
+        if (!recognised(mp3Path)) {
+            result.kind = Mp3OfWav::Kind::Taken;
+            why = ReasonCode::Mp3NameTaken;
+        }
+        return true;
+    });
+    if (!done) result.kind = Mp3OfWav::Kind::Failed;
+    if (result.kind == Mp3OfWav::Kind::Failed || result.kind == Mp3OfWav::Kind::Taken) {
+        result.reason = why;
+        result.path.clear();
+    } else {
+        result.frames = encoded.frames;
+        result.sampleRate = encoded.sampleRate;
+    }
+    return result;
 }

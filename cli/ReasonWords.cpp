@@ -52,6 +52,8 @@ std::string Words(const Reason& reason) {
         return "not read: its " + Bytes(n[0]) + " uncompressed are more than the " + Bytes(n[1]) + " left of the " +
                Bytes(n[2]) + " the movies inside one movie may take";
     case ReasonCode::EmbeddedTooDeep: return "not read: it lies deeper than " + Number(n[0]) + " movies inside movies";
+    case ReasonCode::TooManyEmbeddedMovies:
+        return "not read: the movie holds more movies than the " + Number(n[0]) + " that are read";
     case ReasonCode::HeaderPastProbe: return "damaged header: it does not fit in the 28 bytes a probe reads";
     case ReasonCode::HeaderPastEnd: return "damaged header: it runs past the end of the movie";
     case ReasonCode::FileShrank: return "the file shrank while it was read";
@@ -63,6 +65,8 @@ std::string Words(const Reason& reason) {
         return "its compressed stream ends early: read the " + Bytes(n[0]) + " it gave of the " + Bytes(n[1]) +
                " its header says";
     case ReasonCode::CutAtWavLimit: return "cut at the 4 GiB size limit of a WAV file";
+    case ReasonCode::TooManyFiles:
+        return "stopped after " + Number(n[0]) + " files, the most one movie may give: its other sounds were not written";
     case ReasonCode::CannotLoadLibavcodec: return "cannot load libavcodec: " + reason.name;
     case ReasonCode::LibavcodecLacks: return "libavcodec lacks " + reason.name;
     case ReasonCode::NoSpeechDecoder: return "libavcodec has no " + reason.name + " decoder";
@@ -73,6 +77,10 @@ std::string Words(const Reason& reason) {
     case ReasonCode::DamagedSpeechBlocks:
         return "damaged " + reason.name + " data: " + Number(n[0]) + " of its " + Number(n[1]) +
                " blocks could not be decoded whole";
+    case ReasonCode::UndecodableSpeechFrames:
+        return "damaged " + reason.name + " data: none of its " + Number(n[0]) + " sample frames could be decoded";
+    case ReasonCode::UndecodableSpeechBlocks:
+        return "damaged " + reason.name + " data: none of its " + Number(n[0]) + " blocks could be decoded";
     case ReasonCode::WavTooShort: return "too short for a WAV file";
     case ReasonCode::NotAWavFile: return "not a WAV file";
     case ReasonCode::WavHeaderCut: return "the WAV header is cut short";

@@ -45,8 +45,16 @@ std::string PlaceOf(const SoundOrigin& origin) {
     return place;
 }
 
-// The fields of a sound's origin, for its JSON object.
+// The fields of a sound's origin, for its JSON object. An audio file of the
+// movie's binary data is what it is ("format"): no codec, no timeline.
 void AddOrigin(nlohmann::json& object, const SoundOrigin& origin) {
+    if (origin.isAsset) {
+        object["kind"] = "asset";
+        object["characterId"] = origin.characterId;
+        object["exportNames"] = origin.ExportNames();
+        if (!origin.embeddedIn.empty()) object["embeddedIn"] = origin.embeddedIn;
+        return;
+    }
     object["codec"] = CodecKey(origin.codec);
     object["kind"] = origin.isStream ? "stream" : "event";
     if (!origin.isStream) object["characterId"] = origin.characterId;
@@ -95,6 +103,8 @@ const char kSpeechReason[] = "--speech extracts it";
 const char kUnknownReason[] = "no decoder knows this format";
 const char kEmbeddedReason[] = "--embedded extracts them";
 const char kEmbeddedReasonOne[] = "--embedded extracts it";
+const char kAssetReason[] = "--embedded writes them";
+const char kAssetReasonOne[] = "--embedded writes it";
 
 }  // namespace
 
@@ -137,6 +147,7 @@ void ExtractReport::Sound(const std::string& movie, const SoundFileInfo& record)
             AddOrigin(object, origin);
             AddCues(object, origin);
         }
+        if (record.existing) object["existing"] = true;
         PrintJson(object);
         return;
     }
@@ -194,18 +205,53 @@ void ExtractReport::Embedded(const std::string& movie, const EmbeddedMovieReport
     ReportError(movie, EmbeddedMovieName(report.embeddedIn) + ": " + words);
 }
 
-// "2 embedded movies not searched for sounds: --embedded extracts them".
-void ExtractReport::NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies) const {
-    const bool one = movies.size() == 1;
-    const char* reason = one ? kEmbeddedReasonOne : kEmbeddedReason;
+// "2 embedded movies not searched for sounds: --embedded extracts them",
+// "1 audio file in binary data not written: --embedded writes it", or both:
+// "2 embedded movies not searched for sounds and 1 audio file in binary
+// data not written: --embedded extracts them".
+void ExtractReport::NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies,
+                                const std::vector<AudioAsset>& assets) const {
+    if (movies.empty() && assets.empty()) return;
+    const bool one = movies.size() + assets.size() == 1;
+    const char* reason = movies.empty() ? (one ? kAssetReasonOne : kAssetReason) : one ? kEmbeddedReasonOne : kEmbeddedReason;
     if (json_) {
-        std::vector<uint16_t> ids;
+        std::vector<uint16_t> ids, assetIds;
         for (const BinaryMovie& embedded : movies) ids.push_back(embedded.id);
-        PrintJson({{"type", "skipped"}, {"movie", movie}, {"kind", "embedded-movies"}, {"characterIds", ids},
-                   {"reason", reason}});
+        for (const AudioAsset& asset : assets) assetIds.push_back(asset.id);
+        nlohmann::json object = {{"type", "skipped"}, {"movie", movie}, {"kind", "embedded-movies"}, {"characterIds", ids}};
+        if (!assets.empty()) object["assetIds"] = assetIds;
+        object["reason"] = reason;
+        PrintJson(object);
     }
-    ReportError(movie, std::to_string(movies.size()) + (one ? " embedded movie" : " embedded movies") +
-                           " not searched for sounds: " + reason);
+    std::string what;
+    if (!movies.empty())
+        what = std::to_string(movies.size()) + (movies.size() == 1 ? " embedded movie" : " embedded movies") +
+               " not searched for sounds";
+    if (!assets.empty())
+        what += (what.empty() ? "" : " and ") + std::to_string(assets.size()) +
+                (assets.size() == 1 ? " audio file in binary data" : " audio files in binary data") + " not written";
+    ReportError(movie, what + ": " + reason);
+}
+
+// "and 12336 more embedded movies refused: 12288 not read: it lies deeper
+// than 16 movies inside movies; 48 not read: ...".
+void ExtractReport::MoreRefused(const std::string& movie, const EmbeddedRefusalSum& sum) const {
+    if (sum.count == 0) return;
+    std::string words;
+    nlohmann::json reasons = nlohmann::json::array();
+    for (const auto& [reason, count] : sum.byReason) {
+        words += (words.empty() ? "" : "; ") + std::to_string(count) + " " + Words(reason);
+        reasons.push_back({{"count", count}, {"reason", Words(reason)}});
+    }
+    if (json_) PrintJson({{"type", "refused"}, {"movie", movie}, {"more", sum.count}, {"reasons", reasons}});
+    ReportError(movie, "and " + std::to_string(sum.count) + (sum.count == 1 ? " more embedded movie" : " more embedded movies") +
+                           " refused: " + words);
+}
+
+void ExtractReport::Stopped(const std::string& movie, const Reason& reason) const {
+    const std::string words = Words(reason);
+    if (json_) PrintJson({{"type", "stopped"}, {"movie", movie}, {"reason", words}});
+    ReportError(movie, words);
 }
 
 void ExtractReport::Damaged(const std::string& movie, const DamagedSound& sound) const {

@@ -35,10 +35,17 @@ public:
     // A movie inside the movie that was refused (a "refused" object with
     // --json, and a failure), or read leniently (a note on stderr).
     void Embedded(const std::string& movie, const EmbeddedMovieReport& report) const;
-    // The movies inside a movie when they are not searched: one note on
-    // stderr that says how to search them, and a "skipped" object with
-    // --json. Not a failure.
-    void NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies) const;
+    // The movies and audio files inside a movie when they are not searched:
+    // one note on stderr that says how to search them, and a "skipped"
+    // object with --json. Not a failure.
+    void NotSearched(const std::string& movie, const std::vector<BinaryMovie>& movies,
+                     const std::vector<AudioAsset>& assets) const;
+    // The movies inside the movie refused past the first few: one line, and
+    // a "refused" object with the count and the reasons with --json.
+    void MoreRefused(const std::string& movie, const EmbeddedRefusalSum& sum) const;
+    // An extraction that stopped before the movie's end: a line, and a
+    // "stopped" object with --json.
+    void Stopped(const std::string& movie, const Reason& reason) const;
     // A sound passed over: a note on stderr that says how to extract it, and
     // a "skipped" object with --json. Not a failure.
     void Skipped(const std::string& movie, const SkippedSound& sound) const;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ namespace {
 
 const char kUsage[] =
     "usage: sonfex-cli extract [--mp3 | --flac] [--timeline] [--soundtrack] [--speech] [--embedded]\n"
-    "                          [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
+    "                          [--names] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...\n"
     "       sonfex-cli probe MOVIE...\n"
     "       sonfex-cli encode WAV MP3\n"
     "       sonfex-cli merge OUT.mp3 IN.mp3...\n"
@@ -63,10 +64,16 @@ const char kUsage[] =
     "                    Without it they are skipped, each with a note on stderr\n"
     "                    (not a failure), as are formats no decoder knows\n"
     "         --embedded also extract the sounds of the movies inside each movie\n"
-    "                    (DefineBinaryData tags that hold a movie), after its own,\n"
-    "                    numbered on; without it each movie holding some gets a\n"
-    "                    note on stderr (not a failure). With --json their sounds\n"
-    "                    carry \"embeddedIn\": the binary data ids, outermost first\n"
+    "                    (DefineBinaryData tags that hold a movie) and write the\n"
+    "                    audio files its binary data holds (MP3, WAV, Ogg, FLAC) as\n"
+    "                    they stand, after its own sounds, numbered on in tag order;\n"
+    "                    without it each movie holding some gets a note on stderr\n"
+    "                    (not a failure). With --json their sounds carry\n"
+    "                    \"embeddedIn\": the binary data ids, outermost first, and an\n"
+    "                    audio file is of kind \"asset\"\n"
+    "         --names    name each sound the movie names MOVIE_NNN_NAME.EXT after its\n"
+    "                    first export name (the part after the last dot, made safe\n"
+    "                    for every file system); a sound without one stays MOVIE_NNN.EXT\n"
     "         --lenient  read a movie shorter than its header says (cut short, or\n"
     "                    a compressed stream that ends early) as far as it goes,\n"
     "                    with a note on stderr, instead of refusing it\n"
@@ -76,10 +83,11 @@ const char kUsage[] =
     "                    each movie's file name; the numbering skips taken names, so\n"
     "                    movies of the same name from different folders do not collide\n"
     "         --json     JSON Lines: one object per sound written ({\"type\":\"sound\",\n"
-    "                    \"movie\", \"path\", \"format\" (wave|mp3|flac), \"channels\",\n"
+    "                    \"movie\", \"path\", \"format\" (wave|mp3|flac|ogg), \"channels\",\n"
     "                    \"bitsPerSample\", \"sampleRate\", \"sampleFrames\", \"codec\",\n"
     "                    \"kind\", \"characterId\" (event sounds), \"timeline\",\n"
-    "                    \"exportNames\", and the cue sheet: for a stream \"startFrame\"\n"
+    "                    \"exportNames\", \"existing\": true for a file a run before\n"
+    "                    wrote, and the cue sheet: for a stream \"startFrame\"\n"
     "                    and \"startSeconds\" on its timeline; for an event sound\n"
     "                    \"starts\" ([{\"timeline\", \"frame\", \"seconds\", \"syncStop\",\n"
     "                    \"syncNoMultiple\", \"inPoint\", \"outPoint\", \"loopCount\" (those\n"
@@ -94,7 +102,9 @@ const char kUsage[] =
     "                    \"embedded-movies\" with \"characterIds\" for embedded movies\n"
     "                    not searched), per refused movie ({\"type\":\"refused\",\n"
     "                    \"movie\", \"reason\"}, with \"embeddedIn\" for one inside), per\n"
-    "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"})\n"
+    "                    folder not listed ({\"type\":\"unlisted\", \"folder\", \"reason\"}),\n"
+    "                    per movie stopped at the most files one movie may give\n"
+    "                    ({\"type\":\"stopped\", \"movie\", \"reason\"})\n"
     "                    and per sound written without the damaged data in it\n"
     "                    ({\"type\":\"damaged\", \"movie\", \"path\", \"reason\"})\n"
     "probe    one line per movie: path, version, width, height, frame rate, frame count,\n"
@@ -116,10 +126,13 @@ const char kUsage[] =
     "holds in it (not a failure). A movie that another program writes while it\n"
     "is extracted is refused, and so is one that memory runs out for; nothing\n"
     "of it stays. On a terminal, stderr shows the movies done and the sounds\n"
-    "written. Exit status: 0 all well, 1 a movie, a sound, a folder or a merge\n"
-    "failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished files and\n"
-    "end the run by that signal (status 130, 143, 129); a reader that stops\n"
-    "reading ends it by SIGPIPE (141).\n";
+    "written. A sound whose number already holds a file with exactly the bytes it\n"
+    "would be written as (a run before wrote it) is that file: it is not written\n"
+    "again, and is listed (with --json, \"existing\": true), so a run cut short is\n"
+    "simply started again. Exit status: 0 all well, 1 a movie, a sound, a folder\n"
+    "or a merge failed, 2 usage. Ctrl-C, SIGTERM and SIGHUP remove the unfinished\n"
+    "files and end the run by that signal (status 130, 143, 129); a reader that\n"
+    "stops reading ends it by SIGPIPE (141).\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "sonfex-cli: %s\n%s", message.c_str(), kUsage);
@@ -195,6 +208,8 @@ int Extract(const std::vector<std::string>& args) {
             options.timeline = true;
         } else if (arg == "--soundtrack") {
             options.soundtrack = true;
+        } else if (arg == "--names") {
+            options.names = true;
         } else if (arg == "--json") {
             json = true;
         } else if (TakeValue(args, first, "--jobs", value, error)) {
@@ -230,6 +245,8 @@ int Extract(const std::vector<std::string>& args) {
         }
     }
 
+    // One run: a file it gives to a sound is no other sound's.
+    options.claims = std::make_shared<CClaimedFiles>();
     const cli::ExtractReport report(json);
     bool failed = false;
     const std::vector<std::string> movies =
@@ -259,7 +276,13 @@ int Extract(const std::vector<std::string>& args) {
                 report.Embedded(movies[i], embedded);
                 if (embedded.refused) failed = true;
             }
-            if (!options.embedded && !result.embeddedMovies.empty()) report.NotSearched(movies[i], result.embeddedMovies);
+            report.MoreRefused(movies[i], result.moreRefused);
+            if (result.moreRefused.count > 0) failed = true;
+            if (result.stopped) {
+                report.Stopped(movies[i], result.stopped);
+                failed = true;
+            }
+            if (!options.embedded) report.NotSearched(movies[i], result.embeddedMovies, result.audioAssets);
             cli::FlushResults();
             if (i + 1 < movies.size()) progress.Show(lastDone, lastSounds, true);
         },

@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+#include "files/SameBytes.h"
+
 
 namespace {
 
@@ -233,6 +235,10 @@ bool COutputFile::Publish(const std::string& target, int* error) {
     buffer_ = nullptr;
     written_ = 0;
     return true;
+}
+
+bool COutputFile::SameBytesAs(const std::string& path, FileState* state) const {
+    return fd_ < 0 && !temporary_.empty() && error_ == 0 && HoldSameBytes(temporary_, path, state);
 }
 
 void COutputFile::Discard() {

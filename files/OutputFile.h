@@ -80,6 +80,12 @@ public:
     // Gives the closed file the name target unless something stands there
     // (error EEXIST) or the name cannot be given (error: errno).
     bool Publish(const std::string& target, int* error);
+    // Whether the closed file, not yet published, holds exactly the bytes of
+    // the regular file at path (see HoldSameBytes); state then receives how
+    // that file stood.
+    bool SameBytesAs(const std::string& path, FileState* state) const;
+    // The hidden file the bytes went into, until it is published or discarded.
+    const std::string& TemporaryPath() const { return temporary_; }
     // Removes the temporary file, written or not; the output is empty again.
     void Discard();
     // The file created (also once published).

@@ -253,6 +253,10 @@ bool PublishFile(const std::string& temporary, const std::string& target, bool r
     return true;
 }
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* error) {
+    return Rename(from, to, false, error);
+}
+
 void DiscardTemporary(const std::string& temporary) {
     PendingFiles& pending = Pending();
     std::lock_guard<std::mutex> lock(pending.mutex);

@@ -104,6 +104,10 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary, int
 // what appeared meanwhile (the call fails with EEXIST).
 bool PublishFile(const std::string& temporary, const std::string& target, bool replace, int* error);
 
+// Gives the file at from the name to, never replacing anything that stands
+// there (error EEXIST); false with errno in error.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* error);
+
 // Removes a temporary file that is not to be published.
 void DiscardTemporary(const std::string& temporary);
 

@@ -46,6 +46,7 @@ enum class ReasonCode : uint8_t {
     NoMemoryForCompressed,   // numbers[0]: the compressed data's size
     OverEmbeddedBudget,      // numbers: the image's size, the budget left, the whole budget
     EmbeddedTooDeep,         // numbers[0]: the depth movies are read to
+    TooManyEmbeddedMovies,   // numbers[0]: the movies inside one movie that are read
     HeaderPastProbe,         // the header does not fit in the 28 bytes a probe reads
     HeaderPastEnd,           // the header runs past the end of the movie
     FileShrank,
@@ -56,12 +57,15 @@ enum class ReasonCode : uint8_t {
 
     // Sounds.
     CutAtWavLimit,            // written up to the 4 GiB a WAV file can hold
+    TooManyFiles,             // numbers[0]: the files one movie may give; the extraction stopped there
     CannotLoadLibavcodec,     // name: the dynamic loader's message
     LibavcodecLacks,          // name: the function it lacks
     NoSpeechDecoder,          // name: the format's name
     CannotOpenSpeechDecoder,  // name: the format's name
     DamagedSpeechFrames,      // name: the format's name; numbers: frames decoded, frames the sound declares
     DamagedSpeechBlocks,      // name: the format's name; numbers: blocks damaged, blocks
+    UndecodableSpeechFrames,  // name: the format's name; numbers[0]: the frames the sound declares, none decoded
+    UndecodableSpeechBlocks,  // name: the format's name; numbers[0]: the stream's blocks, none decoded
 
     // WAV files to encode.
     WavTooShort,

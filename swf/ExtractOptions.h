@@ -4,9 +4,11 @@
 // its options, the command line from its flags.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "audio/SoundFileWriter.h"
+#include "files/ClaimedFiles.h"
 #include "swf/MovieLoader.h"
 
 struct ExtractOptions {
@@ -15,7 +17,9 @@ struct ExtractOptions {
     // they are passed over without using a number, and listed as skipped.
     bool speech = false;
     // The sounds of the movies inside the movie (DefineBinaryData tags whose
-    // data is a movie) are extracted too, after the movie's own.
+    // data is a movie) are extracted too, after the movie's own, and so are
+    // the audio files (MP3, WAV, Ogg, FLAC) its binary data holds, as they
+    // stand; both in the tag order of the binary data.
     bool embedded = false;
     // A movie shorter than its header says is read as far as it goes
     // instead of being refused; the result's note says so.
@@ -31,10 +35,30 @@ struct ExtractOptions {
     // The movie's soundtrack is written too (STEM_soundtrack.wav): its main
     // timeline played once, every sound its timelines start mixed in.
     bool soundtrack = false;
+    // A sound the movie names (ExportAssets, SymbolClass) is written as
+    // STEM_NNN_NAME.EXT, its first name made into a file name; one without a
+    // name stays STEM_NNN.EXT.
+    bool names = false;
     // Where the sounds go, named after the movie's file name; empty: beside
     // the movie.
     std::string outputFolder = {};
+    // The files the run this extraction is part of gave to sounds so far
+    // (shared by its extractions): a file an earlier run wrote is taken as a
+    // sound's only when no other sound of this run has it. None: the
+    // extraction is a run of its own.
+    std::shared_ptr<CClaimedFiles> claims = {};
 };
+
+// The movies inside one movie that are read, at all depths: the games and
+// preloaders that pack movies carry a few, a game of many levels a few
+// hundred; a movie holding more is built to be a bomb (4^15 copies of one
+// movie fit in a kilobyte), and the ones past this are refused unread.
+inline constexpr uint32_t kEmbeddedMoviesBudget = 4096;
+// The files one movie gives, its embedded movies' included: real games give
+// a few dozen sounds (65 at most among 55 audited), sound libraries a few
+// thousand; past this the extraction of the movie stops with a reason, so
+// that no movie fills a disk with tiny files.
+inline constexpr uint32_t kFilesBudget = 16384;
 
 // Bounds that real movies never come near, lowered by tests only (which
 // cannot write 4 GiB files or nest half a gigabyte of movies).
@@ -48,6 +72,8 @@ struct ExtractLimits {
     // it; a movie that fills the stage with sprites placing sprites is not
     // played on past it (its main timeline is).
     uint64_t soundtrackSpriteWork = uint64_t{1} << 24;
+    uint32_t embeddedMovies = kEmbeddedMoviesBudget;     // the movies inside one movie that are read
+    uint32_t files = kFilesBudget;                       // the files one movie gives, its embedded movies' included
 };
 
 // Movies inside movies are read no deeper than this below the movie given.

@@ -9,17 +9,14 @@
 #include "swf/AdpcmDecoder.h"
 #include "swf/DecodeIntoOutput.h"
 #include "swf/EmbeddedMovies.h"
+#include "swf/FileNamePart.h"
 #include "swf/Mp3Conversion.h"
 #include "swf/Soundtrack.h"
 
 namespace {
 
-// Names one character may keep (a movie names a sound once or twice).
-constexpr size_t kMaxNamesKept = 64;
-
-// Sprites nested deeper than this are stepped over like any other tag, so a
-// damaged or hostile movie cannot exhaust the stack.
-constexpr int kMaxSpriteDepth = 64;
+// Buttons one sound's cue sheet may name (a movie has a few for a sound).
+constexpr size_t kMaxButtonsKept = 64;
 
 // The starts of event sounds a movie's cue sheet keeps, all its sounds
 // together: far more than any movie has (a few hundred), few enough that a
@@ -75,20 +72,39 @@ std::optional<BinaryMovie> BinaryMovieOf(const CSwfMovie& movie, const DefineBin
                        static_cast<uint32_t>(binary.data.size)};
 }
 
+// The same for a movie or an audio file (by its own structure: data that
+// only begins like one is none).
+std::optional<BinaryData> BinaryDataOf(const CSwfMovie& movie, const DefineBinaryDataTag& binary) {
+    std::optional<AudioFileFacts> audio;
+    if (!IsMovie(binary.data)) {
+        audio = RecogniseAudioFile({binary.data.data, binary.data.size});
+        if (!audio) return std::nullopt;
+    }
+    BinaryData found;
+    found.id = binary.id;
+    found.offset = static_cast<uint32_t>(binary.data.data - movie.Image().data);
+    found.size = static_cast<uint32_t>(binary.data.size);
+    found.audio = audio;
+    return found;
+}
+
 }  // namespace
 
 void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
                         const ExtractLimits& limits, MovieResult& result) {
     result.note = movie.Note();
-    COutputNames names(stem, options.toMp3);
+    COutputNames names(stem, options.toMp3, options.names, options.claims);
+    std::vector<BinaryData> binaryData;
     {
         CSoundExtractor extractor(movie, names, options, limits, result);
         extractor.Walk();
         result.embeddedMovies = extractor.BinaryMovies();
+        result.audioAssets = extractor.AudioAssets();
+        if (options.embedded) binaryData = extractor.BinaryDataFound();
     }
-    if (options.embedded) {
-        uint64_t budgetLeft = limits.embeddedBytes;
-        ExtractEmbeddedMovies(movie, result.embeddedMovies, names, options, limits, result, {}, 1, budgetLeft);
+    if (options.embedded && !result.stopped) {
+        EmbeddedBudget budget{limits.embeddedBytes, limits.embeddedMovies};
+        ExtractBinaryData(movie, binaryData, names, options, limits, result, {}, 1, budget);
     }
     // What was read of a movie that shrank while it was mapped, or that
     // another program wrote meanwhile (a mapped movie sees the new bytes, a
@@ -97,16 +113,20 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
                                  : movie.ChangedSinceOpened() ? ReasonCode::FileChanged
                                                               : ReasonCode::None;
     if (untrusted != ReasonCode::None) {
-        for (const SoundFileInfo& record : result.produced) RemoveIfUnchanged(record.path, record.stamp);
+        for (const SoundFileInfo& record : result.produced) {
+            if (!record.existing) RemoveIfUnchanged(record.path, record.stamp);
+        }
         result.produced.clear();
         result.unwritten.clear();
         result.skipped.clear();
         result.damaged.clear();
         result.embeddedReports.clear();
+        result.moreRefused = {};
+        result.stopped = {};
         result.refusal = untrusted;
         return;
     }
-    if (options.toMp3) ConvertWavsToMp3(result);
+    if (options.toMp3) ConvertWavsToMp3(result, &names);
 }
 
 std::vector<BinaryMovie> FindBinaryMovies(const CSwfMovie& movie) {
@@ -131,7 +151,43 @@ CSoundExtractor::CSoundExtractor(const CSwfMovie& movie, COutputNames& names, co
       result_(result),
       embeddedIn_(std::move(embeddedIn)),
       firstProduced_(result.produced.size()),
-      firstSkipped_(result.skipped.size()) {}
+      firstSkipped_(result.skipped.size()) {
+    // Files named by export names need every name before the first file.
+    if (options_.names) {
+        exportNames_ = CollectExportNames(movie_);
+        namesKnown_ = true;
+    }
+}
+
+std::vector<BinaryMovie> CSoundExtractor::BinaryMovies() const {
+    std::vector<BinaryMovie> movies;
+    for (const BinaryData& data : binaryData_) {
+        if (!data.audio) movies.push_back({data.id, data.offset, data.size});
+    }
+    return movies;
+}
+
+std::vector<AudioAsset> CSoundExtractor::AudioAssets() const {
+    std::vector<AudioAsset> assets;
+    for (const BinaryData& data : binaryData_) {
+        if (data.audio) assets.push_back({data.id, data.offset, data.size, *data.audio});
+    }
+    return assets;
+}
+
+std::string CSoundExtractor::NamePartOf(uint16_t character) const {
+    if (!options_.names) return {};
+    const std::shared_ptr<const std::vector<std::string>> names = exportNames_.Of(character);
+    if (!names || names->empty()) return {};
+    return FileNamePartOf(names->front(), movie_.Header().version);
+}
+
+bool CSoundExtractor::MayWriteMore() {
+    if (result_.stopped) return false;
+    if (result_.produced.size() < limits_.files) return true;
+    result_.stopped = Reason::Numbers(ReasonCode::TooManyFiles, limits_.files);
+    return false;
+}
 
 void CSoundExtractor::Walk() {
     WalkTimeline(movie_.Tags(), 0, 0);
@@ -152,6 +208,7 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     CTagReader reader(tags);
     while (const std::optional<SwfTag> tag = reader.Next()) {
         frame_ = tag->frame;
+        if (result_.stopped) break;
         // The commonest tag by far, whose record is its body, as DecodeTag
         // makes it: taken straight.
         if (tag->code == TagCode::SoundStreamBlock) {
@@ -166,9 +223,9 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
 }
 
 // A file of decoded samples is a FLAC file when the options ask for it.
-CSoundOutput CSoundExtractor::MakeOutput(SoundFileInfo info) {
+CSoundOutput CSoundExtractor::MakeOutput(SoundFileInfo info, uint16_t character) {
     info.isFlac = options_.flac && !info.isMp3;
-    return CSoundOutput(names_, info, limits_.wavDataBytes);
+    return CSoundOutput(names_, info, limits_.wavDataBytes, NamePartOf(character));
 }
 
 SoundOrigin CSoundExtractor::OriginOf(const SoundEncoding& flags, bool isStream) const {
@@ -185,9 +242,11 @@ SoundOrigin CSoundExtractor::OriginOf(const SoundEncoding& flags, bool isStream)
 // of a format no decoder knows, are passed over without using a number, and
 // listed as skipped.
 void CSoundExtractor::On(const DefineSoundTag& sound) {
-    defined_.set(sound.id);
+    exportNames_.Define(sound.id);
     SoundOrigin origin = OriginOf(sound.flags, false);
     origin.characterId = sound.id;
+    const bool written = IsPlainCodec(origin.codec) || (options_.speech && IsSpeechCodec(origin.codec));
+    if (written && !MayWriteMore()) return;
     switch (origin.codec) {
     case SoundCodec::Pcm: ExportPcmSound(sound, origin); break;
     case SoundCodec::Adpcm: ExportAdpcmSound(sound, origin); break;
@@ -207,7 +266,7 @@ void CSoundExtractor::ExportPcmSound(const DefineSoundTag& sound, const SoundOri
     info.origin = origin;
     info.sampleCount = static_cast<uint32_t>(
         std::min<uint64_t>(sound.sampleCount, PcmFramesHeld(sound.data.size, info.channels, info.bitsPerSample)));
-    CSoundOutput output = MakeOutput(info);
+    CSoundOutput output = MakeOutput(info, sound.id);
     if (!output.Create(eventBuffer_, false, result_)) return;
     output.Append(sound.data.data, sound.data.size);
     output.Finish(names_, result_, false);
@@ -219,7 +278,7 @@ void CSoundExtractor::ExportAdpcmSound(const DefineSoundTag& sound, const SoundO
     const uint64_t held = AdpcmFramesHeld(sound.data, info.channels, sound.flags.is16Bit);
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(sound.sampleCount, held));
     info.sampleCount = frames;
-    CSoundOutput output = MakeOutput(info);
+    CSoundOutput output = MakeOutput(info, sound.id);
     // A decoded sound's bytes are written behind the decoding, so the two
     // take the time of the longer; copied bytes cost less to write on the
     // thread that copied them.
@@ -232,7 +291,7 @@ void CSoundExtractor::ExportAdpcmSound(const DefineSoundTag& sound, const SoundO
 void CSoundExtractor::ExportMp3Sound(const DefineSoundTag& sound, const SoundOrigin& origin) {
     SoundFileInfo info = DescribeSound(sound.flags, sound.sampleCount, true);
     info.origin = origin;
-    CSoundOutput output = MakeOutput(info);
+    CSoundOutput output = MakeOutput(info, sound.id);
     if (!output.Create(eventBuffer_, false, result_)) return;
     output.Append(sound.data.data, sound.data.size);
     output.Finish(names_, result_, false);
@@ -245,7 +304,7 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
     if (!speech) return;
     SoundFileInfo info = DescribeSpeech(*speech, sound.sampleCount);
     info.origin = origin;
-    CSoundOutput output = MakeOutput(info);
+    CSoundOutput output = MakeOutput(info, sound.id);
     CSpeechDecoder decoder;
     Reason why;
     if (!output.Failed() && !decoder.Open(speech->codec, speech->sampleRate, speech->channels, &why)) output.Fail(why);
@@ -254,6 +313,11 @@ void CSoundExtractor::ExportSpeechSound(const DefineSoundTag& sound, const Sound
     frames += FinishDecoding(output, decoder, sound.sampleCount - frames);
     output.Info().sampleCount = static_cast<uint32_t>(frames);
     if (decoder.OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
+    // A sound nothing of which decodes is not saved: a file of no sample
+    // frames would be reported as a sound written.
+    if (frames == 0 && sound.sampleCount > 0 && decoder.DamagedPackets() > 0) {
+        output.Fail(Reason::Named(ReasonCode::UndecodableSpeechFrames, CodecName(speech->codec), sound.sampleCount));
+    }
     if (!output.Finish(names_, result_, false)) return;
     // Damage past the frames the sound declares costs it nothing.
     if (decoder.DamagedPackets() > 0 && frames < sound.sampleCount) {
@@ -292,11 +356,11 @@ void CSoundExtractor::On(const TagError& error) {
 bool CSoundExtractor::OpenStreamOutput() {
     const SoundCodec codec = stream_.codec;
     const bool speech = options_.speech && IsSpeechCodec(codec);
-    if (stream_.blockSampleCount == 0 || (!IsPlainCodec(codec) && !speech)) return false;
+    if (stream_.blockSampleCount == 0 || (!IsPlainCodec(codec) && !speech) || !MayWriteMore()) return false;
     SoundFileInfo info = speech ? DescribeSpeech(*SpeechFormatOf(stream_.flags), 0)
                                 : DescribeSound(stream_.flags, 0, codec == SoundCodec::Mp3);
     info.origin = OriginOf(stream_.flags, true);
-    stream_.output.emplace(MakeOutput(info));
+    stream_.output.emplace(MakeOutput(info, timeline_));
     return stream_.IsOpen();
 }
 
@@ -419,6 +483,11 @@ void CSoundExtractor::CloseStream() {
         output.Info().sampleCount = AddFrames(output.Info().sampleCount, frames);
         if (stream_.decoder->OutOfMemory()) output.Fail(ReasonCode::OutOfMemory);
         stream_.decoder.reset();
+        // A stream nothing of which decodes is not saved.
+        if (output.Info().sampleCount == 0 && stream_.damagedBlocks > 0) {
+            output.Fail(Reason::Named(ReasonCode::UndecodableSpeechBlocks, CodecName(output.Info().origin.codec),
+                                      stream_.speechBlocks));
+        }
     }
     if (output.Finish(names_, result_, true) && stream_.damagedBlocks > 0) {
         result_.damaged.push_back({output.Info().path,
@@ -439,22 +508,17 @@ void CSoundExtractor::On(const DefineSpriteTag& sprite) {
     if (depth_ >= kMaxSpriteDepth) return;
     StreamState enclosing = std::move(stream_);
     stream_ = StreamState{};
-    defined_.set(sprite.id);
+    exportNames_.Define(sprite.id);
     WalkTimeline(sprite.tags, sprite.id, depth_ + 1);
     if (stream_.IsOpen()) CloseStream();
     stream_ = std::move(enclosing);
 }
 
-// The names of sounds and sprites defined before (and of the main timeline,
-// id 0) are kept for the manifest of scripts, at most kMaxNamesKept for one
-// character.
+// The names of characters defined before (and of the main timeline, id 0)
+// are kept for the manifest of scripts; known from the start, they are not
+// taken again.
 void CSoundExtractor::On(const ExportNamesTag& names) {
-    for (const NamedCharacter& named : names.names) {
-        if (named.id != 0 && !defined_.test(named.id)) continue;
-        std::shared_ptr<std::vector<std::string>>& kept = exportNames_[named.id];
-        if (!kept) kept = std::make_shared<std::vector<std::string>>();
-        if (kept->size() < kMaxNamesKept) kept->emplace_back(named.name);
-    }
+    if (!namesKnown_) exportNames_.Add(names);
 }
 
 double CSoundExtractor::SecondsOf(uint32_t frame) const {
@@ -477,20 +541,21 @@ void CSoundExtractor::On(const DefineButtonSoundTag& button) {
         const uint16_t id = button.states[i].soundId;
         if (id == 0) continue;
         std::vector<ButtonSound>& buttons = cues_[id].buttons;
-        if (buttons.size() < kMaxNamesKept) buttons.push_back({button.buttonId, static_cast<ButtonTransition>(i)});
+        if (buttons.size() < kMaxButtonsKept) buttons.push_back({button.buttonId, static_cast<ButtonTransition>(i)});
     }
 }
 
 void CSoundExtractor::On(const DefineBinaryDataTag& binary) {
     if (depth_ != 0) return;
-    if (std::optional<BinaryMovie> inside = BinaryMovieOf(movie_, binary)) binaryMovies_.push_back(*inside);
+    exportNames_.Define(binary.id);
+    if (std::optional<BinaryData> found = BinaryDataOf(movie_, binary)) binaryData_.push_back(std::move(*found));
 }
 
 // Gives every event sound of this movie produced or skipped its cue sheet.
 // A StartSound2 names its sound by the class a SymbolClass gives it.
 void CSoundExtractor::AttachCues() {
     std::unordered_map<std::string, uint16_t> idOfName;
-    for (const auto& [id, names] : exportNames_) {
+    for (const auto& [id, names] : exportNames_.ById()) {
         if (id == 0) continue;
         for (const std::string& name : *names) idOfName.emplace(name, id);
     }
@@ -522,11 +587,11 @@ void CSoundExtractor::AttachCues() {
 // character: the event sound itself, or the timeline a stream plays on. The
 // names come after the definitions in the movie, so this runs after the walk.
 void CSoundExtractor::NameExportedSounds() {
-    if (exportNames_.empty()) return;
+    if (exportNames_.Empty()) return;
     auto name = [this](SoundOrigin& origin) {
-        const auto found = exportNames_.find(origin.isStream ? origin.timeline : origin.characterId);
-        if (found != exportNames_.end()) origin.exportNames = found->second;
+        if (auto names = exportNames_.Of(origin.isStream ? origin.timeline : origin.characterId)) origin.exportNames = names;
     };
     for (size_t i = firstProduced_; i < result_.produced.size(); ++i) name(result_.produced[i].origin);
     for (size_t i = firstSkipped_; i < result_.skipped.size(); ++i) name(result_.skipped[i].origin);
+    for (BinaryData& data : binaryData_) data.exportNames = exportNames_.Of(data.id);
 }

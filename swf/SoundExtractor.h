@@ -6,7 +6,6 @@
 // the writers of audio/, numbered and named by COutputNames. Tags are read
 // into records first (SwfTags.h); the handlers here only write.
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +14,9 @@
 #include <vector>
 
 #include "audio/Mp3Silence.h"
+#include "audio/AudioFiles.h"
 #include "files/OutputFile.h"
+#include "swf/ExportNames.h"
 #include "swf/ExtractOptions.h"
 #include "swf/MovieLoader.h"
 #include "swf/MovieResult.h"
@@ -36,6 +37,16 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
 // tag order, writing nothing.
 std::vector<BinaryMovie> FindBinaryMovies(const CSwfMovie& movie);
 
+// A DefineBinaryData tag of a movie's main timeline whose data is a movie or
+// an audio file, as the walk met it.
+struct BinaryData {
+    uint16_t id = 0;
+    uint32_t offset = 0;  // where the data starts in the image of the movie
+    uint32_t size = 0;
+    std::optional<AudioFileFacts> audio;  // an audio file's; none for a movie
+    std::shared_ptr<const std::vector<std::string>> exportNames;  // the tag's character's
+};
+
 // The walk of one movie. Everything it writes goes into the result it is
 // given; what is still being written when it goes (memory ran out) is
 // discarded.
@@ -49,8 +60,11 @@ public:
     // Walks the movie's timelines and writes its sounds; its streams are
     // finished and its sounds given the names the movie exports them by.
     void Walk();
-    // The movies inside it that the walk found.
-    const std::vector<BinaryMovie>& BinaryMovies() const { return binaryMovies_; }
+    // The binary data holding movies and audio files that the walk found,
+    // in tag order.
+    const std::vector<BinaryData>& BinaryDataFound() const { return binaryData_; }
+    std::vector<BinaryMovie> BinaryMovies() const;
+    std::vector<AudioAsset> AudioAssets() const;
 
 private:
     // The sound stream of the timeline being walked, with its output.
@@ -91,7 +105,16 @@ private:
     void On(const TagError& error);
 
     SoundOrigin OriginOf(const SoundEncoding& flags, bool isStream) const;
-    CSoundOutput MakeOutput(SoundFileInfo info);
+    // The output of a sound of this character (see NamePartOf), in the
+    // format the options ask for.
+    CSoundOutput MakeOutput(SoundFileInfo info, uint16_t character);
+    // What the file of a sound of this character (a sound, or a stream's
+    // timeline) carries after its number: its first export name made into a
+    // file name, when the options ask for it.
+    std::string NamePartOf(uint16_t character) const;
+    // Whether another file may be written for the movie: it stops once it
+    // has given as many as one movie may.
+    bool MayWriteMore();
     void ExportPcmSound(const DefineSoundTag& sound, const SoundOrigin& origin);
     void ExportAdpcmSound(const DefineSoundTag& sound, const SoundOrigin& origin);
     void ExportMp3Sound(const DefineSoundTag& sound, const SoundOrigin& origin);
@@ -120,9 +143,6 @@ private:
     int depth_ = 0;          // sprites inside sprites being walked
     uint16_t timeline_ = 0;  // the sprite being walked, 0 for the main timeline
     uint32_t frame_ = 0;     // the frame of that timeline the tag being handled is in
-    // Names ExportAssets and SymbolClass gave each sound and sprite so far.
-    std::unordered_map<uint16_t, std::shared_ptr<std::vector<std::string>>> exportNames_;
-    std::bitset<65536> defined_;  // the ids DefineSound and DefineSprite defined so far
     // The cue sheet gathered so far: the starts of each sound (by its id, or
     // by its class name for StartSound2) and the buttons that play it.
     std::unordered_map<uint16_t, SoundCues> cues_;
@@ -133,7 +153,11 @@ private:
         SoundStart start;
     };
     std::vector<StartOf> starts_;
-    std::vector<BinaryMovie> binaryMovies_;
+    // Names ExportAssets and SymbolClass gave each character: so far, or all
+    // of them from the start when files are named by them.
+    CExportNames exportNames_;
+    bool namesKnown_ = false;
+    std::vector<BinaryData> binaryData_;
     size_t firstProduced_;  // this movie's records in the result begin here
     size_t firstSkipped_;
 };

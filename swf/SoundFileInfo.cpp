@@ -53,6 +53,7 @@ const char* FormatKey(SoundFileFormat format) {
     switch (format) {
     case SoundFileFormat::Mp3: return "mp3";
     case SoundFileFormat::Flac: return "flac";
+    case SoundFileFormat::Ogg: return "ogg";
     case SoundFileFormat::Wave: break;
     }
     return "wave";
@@ -66,4 +67,14 @@ const char* TransitionKey(ButtonTransition transition) {
     case ButtonTransition::OverUpToIdle: break;
     }
     return "overUpToIdle";
+}
+
+const char* FormatExtension(SoundFileFormat format) {
+    switch (format) {
+    case SoundFileFormat::Mp3: return ".mp3";
+    case SoundFileFormat::Flac: return ".flac";
+    case SoundFileFormat::Ogg: return ".ogg";
+    case SoundFileFormat::Wave: break;
+    }
+    return ".wav";
 }

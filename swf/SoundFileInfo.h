@@ -93,6 +93,9 @@ struct SoundOrigin {
     SoundFormat format = SoundFormat::PcmNative;
     bool isStream = false;      // a sound stream, not an event sound (DefineSound)
     bool isSoundtrack = false;  // the movie's soundtrack: its timeline's sounds mixed
+    // An audio file the movie keeps whole in a DefineBinaryData tag (whose
+    // id is characterId), written as it stands; codec and format say nothing.
+    bool isAsset = false;
     uint16_t characterId = 0;   // an event sound's SoundId
     uint16_t timeline = 0;      // 0: the main timeline; else the id of the sprite it is in
     // The names ExportAssets and SymbolClass give the character (the event
@@ -117,8 +120,14 @@ struct SoundOrigin {
     }
 };
 
-// What a sound file is: PCM in a WAV file, MP3 frames, or PCM in a FLAC file.
-enum class SoundFileFormat : uint8_t { Wave, Mp3, Flac };
+// What a sound file is: a WAV or an MP3 file, or (audio files a movie keeps
+// as they stand) an Ogg or a FLAC file.
+enum class SoundFileFormat : uint8_t { Wave, Mp3, Flac, Ogg };
+
+// "wave", "mp3", "flac" and "ogg": what a file is, for scripts and lists.
+const char* FormatKey(SoundFileFormat format);
+// ".wav", ".mp3", ".flac", ".ogg".
+const char* FormatExtension(SoundFileFormat format);
 
 // One sound file produced from a movie. Duration in seconds is
 // sampleCount / sampleRate.
@@ -127,21 +136,28 @@ struct SoundFileInfo {
     uint16_t bitsPerSample = 0;  // 8 or 16
     uint32_t sampleRate = 0;     // Hz
     uint32_t sampleCount = 0;    // sample frames
-    int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV (or FLAC) file of the decoded samples
-    bool isFlac = false;         // those samples in a FLAC file instead of a WAV file (isMp3 is 0)
+    int32_t isMp3 = 0;           // 1 for an MP3 file, 0 for a WAV (or an Ogg or FLAC) file
+    // A FLAC file (isMp3 is 0): the decoded samples encoded to FLAC, or an
+    // asset kept as it stands.
+    bool isFlac = false;
+    bool isOgg = false;          // an Ogg file (isMp3 is 0)
+    // The file stood there before this extraction, holding exactly the bytes
+    // it would have written: a run that resumes takes it as this sound's.
+    bool existing = false;
     std::string path;            // full path of the file
     SoundOrigin origin;          // what the movie holds it as
-    // The file as it was written, so that converting the movie again deletes
-    // it only while it is still that file (not one the user put there since).
+    // The file as it was written (or found), so that converting the movie
+    // again deletes it only while it is still that file (not one the user put
+    // there since).
     FileState stamp;
 
     SoundFileFormat Format() const {
-        return isMp3 ? SoundFileFormat::Mp3 : isFlac ? SoundFileFormat::Flac : SoundFileFormat::Wave;
+        return isMp3 ? SoundFileFormat::Mp3
+               : isFlac ? SoundFileFormat::Flac
+               : isOgg  ? SoundFileFormat::Ogg
+                        : SoundFileFormat::Wave;
     }
 };
-
-// "wave", "mp3" and "flac": what a file is, for scripts and lists.
-const char* FormatKey(SoundFileFormat format);
 
 // A sound of the last extraction that did not reach the disk as it should:
 // its file could not be created or written (path is the name tried), it was

@@ -1,18 +1,21 @@
 #include "swf/SoundOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
 
+#include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
 
 namespace {
 
 CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLimit) {
     CSoundFileWriter::Layout layout;
-    layout.container = info.isMp3 ? CSoundFileWriter::Container::Bytes
-                       : info.isFlac ? CSoundFileWriter::Container::Flac
-                                     : CSoundFileWriter::Container::Wav;
+    // An asset is written as it stands; samples go into a WAV or FLAC file.
+    layout.container = info.isMp3 || info.origin.isAsset ? CSoundFileWriter::Container::Bytes
+                       : info.isFlac                     ? CSoundFileWriter::Container::Flac
+                                                         : CSoundFileWriter::Container::Wav;
     layout.channels = info.channels;
     layout.bitsPerSample = info.bitsPerSample;
     layout.sampleRate = info.sampleRate;
@@ -22,22 +25,27 @@ CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLim
 
 }  // namespace
 
-CSoundOutput::CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit)
-    : info_(info), file_(LayoutOf(info, wavDataLimit)) {
+CSoundOutput::CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit, std::string namePart)
+    : info_(info), namePart_(std::move(namePart)), file_(LayoutOf(info, wavDataLimit)) {
     TakeNextName(names);
 }
 
 CSoundOutput::CSoundOutput(CSoundOutput&& other) noexcept
     : info_(std::move(other.info_)),
-      nameHeld_(std::exchange(other.nameHeld_, false)),
+      name_(std::move(other.name_)),
+      namePart_(std::move(other.namePart_)),
       file_(std::move(other.file_)),
-      failure_(std::move(other.failure_)) {}
+      failure_(std::move(other.failure_)) {
+    other.name_.held = false;
+}
 
 CSoundOutput& CSoundOutput::operator=(CSoundOutput&& other) noexcept {
     if (this != &other) {
         LetNameGo();
         info_ = std::move(other.info_);
-        nameHeld_ = std::exchange(other.nameHeld_, false);
+        name_ = std::move(other.name_);
+        other.name_.held = false;
+        namePart_ = std::move(other.namePart_);
         file_ = std::move(other.file_);
         failure_ = std::move(other.failure_);
     }
@@ -46,18 +54,19 @@ CSoundOutput& CSoundOutput::operator=(CSoundOutput&& other) noexcept {
 
 void CSoundOutput::TakeName(OutputName name) {
     LetNameGo();
-    info_.path = std::move(name.path);
-    nameHeld_ = name.held;
-    if (name.error != 0) failure_ = Reason::System(ReasonCode::CannotWrite, name.error);
+    name_ = std::move(name);
+    info_.path = name_.path;
+    if (name_.error != 0) failure_ = Reason::System(ReasonCode::CannotWrite, name_.error);
 }
 
 void CSoundOutput::TakeNextName(COutputNames& names) {
-    TakeName(info_.origin.isSoundtrack ? names.NextSoundtrack(info_.Format()) : names.Next(info_.Format()));
+    const char* extension = FormatExtension(info_.Format());
+    TakeName(info_.origin.isSoundtrack ? names.NextSoundtrack(extension) : names.Next(extension, namePart_));
 }
 
 void CSoundOutput::LetNameGo() {
-    if (nameHeld_) ReleaseName(info_.path);
-    nameHeld_ = false;
+    if (name_.held) ReleaseName(name_.path);
+    name_.held = false;
 }
 
 Reason CSoundOutput::Failure() const {
@@ -81,16 +90,48 @@ bool CSoundOutput::Create(WriteBuffer& buffer, bool writeBehind, MovieResult& re
     return false;
 }
 
-bool CSoundOutput::Publish(COutputNames& names) {
+// A WAV file whose number holds MP3 files: one of them may be the MP3 an
+// earlier run made of it (with the conversion, or before it was turned off),
+// which the encoder tells, once, before the file takes any name.
+bool CSoundOutput::IsItsMp3Standing(const COutputNames& names) {
+    const Mp3OfWav mp3 = EncodeOrRecogniseMp3(file_.TemporaryPath(), name_.mp3s.front(), name_.mp3s, false);
+    if (mp3.kind != Mp3OfWav::Kind::Recognised || names.IsClaimed(mp3.stamp)) return false;
+    file_.Discard();
+    LetNameGo();
+    info_.path = mp3.path;
+    info_.isMp3 = 1;
+    info_.sampleCount = FramesAtRate(mp3.frames, info_.sampleRate, mp3.sampleRate);
+    info_.sampleRate = mp3.sampleRate;
+    info_.stamp = mp3.stamp;
+    info_.existing = true;
+    return true;
+}
+
+bool CSoundOutput::Place(COutputNames& names) {
     for (;;) {
-        int error = 0;
-        if (file_.Publish(info_.path, &error)) {
+        // A file this run gave to another sound is that sound's.
+        for (const std::string& there : name_.sameKind) {
+            FileState found;
+            if (!file_.SameBytesAs(there, &found) || names.IsClaimed(found)) continue;
+            file_.Discard();
             LetNameGo();
+            info_.path = there;
+            info_.stamp = found;
+            info_.existing = true;
             return true;
         }
-        if (error != EEXIST) {
-            failure_ = Reason::System(ReasonCode::CannotWrite, error);
-            return false;
+        if (!name_.mp3s.empty() && IsItsMp3Standing(names)) return true;
+        if (!name_.blocked && !name_.mp3sBlock) {
+            int error = 0;
+            if (file_.Publish(info_.path, &error)) {
+                LetNameGo();
+                info_.stamp = file_.Stamp();
+                return true;
+            }
+            if (error != EEXIST) {
+                failure_ = Reason::System(ReasonCode::CannotWrite, error);
+                return false;
+            }
         }
         TakeNextName(names);
         if (failure_) return false;
@@ -100,18 +141,25 @@ bool CSoundOutput::Publish(COutputNames& names) {
 bool CSoundOutput::Finish(COutputNames& names, MovieResult& result, bool isStream) {
     if (file_.Cut()) info_.sampleCount = static_cast<uint32_t>(file_.DataBytes() / file_.FrameBytes());
     const bool quiet = isStream && (!file_.IsCreated() || (!Failed() && info_.sampleCount == 0));
-    // Room in the list first: a file that took its name must be listed.
-    if (!quiet) result.produced.reserve(result.produced.size() + 1);
-    if (quiet || Failed() || !file_.Close() || !Publish(names)) {
+    // Room in the list first: a file that took its name must be listed. The
+    // room grows by halves, as a vector's own growth would: one more each
+    // time would copy the whole list for every file of a movie of thousands.
+    std::vector<SoundFileInfo>& produced = result.produced;
+    if (!quiet && produced.size() == produced.capacity()) produced.reserve(std::max<size_t>(16, produced.size() * 3 / 2));
+    if (quiet || Failed() || !file_.Close() || !Place(names)) {
         if (!quiet) result.unwritten.push_back({info_.path, Failure(), UnwrittenSound::Kind::NotWritten, {}});
         Discard();
         return false;
     }
-    info_.stamp = file_.Stamp();
+    bool listed = false;
     try {
         result.produced.push_back(info_);  // copies the path: may run out of memory
+        listed = true;
+        names.Claim(info_.stamp);
     } catch (const std::bad_alloc&) {
-        RemoveIfUnchanged(info_.path, info_.stamp);  // a file that took its name is listed, or gone
+        // A file that took its name is listed, or gone; one that stood before stays.
+        if (listed) result.produced.pop_back();
+        if (!info_.existing) RemoveIfUnchanged(info_.path, info_.stamp);
         throw;
     }
     if (file_.Cut()) result.unwritten.push_back({info_.path, ReasonCode::CutAtWavLimit, UnwrittenSound::Kind::Cut, {}});

@@ -4,7 +4,9 @@
 // moment it is chosen), the record it is to be listed as, and its writer.
 // A file whose writing failed is removed, not listed, and reported among
 // the unwritten sounds with the reason; a whole one takes its name and is
-// listed.
+// listed. A whole one that a file at its number already holds byte for byte
+// (a run before wrote it) is that file: it is removed, and the file that
+// stands is listed as the sound's.
 
 #include <cstdint>
 #include <string>
@@ -16,11 +18,11 @@
 class CSoundOutput {
 public:
     CSoundOutput() = default;
-    // Names the next output for the sound info describes (its format
-    // chooses the extension; a soundtrack takes a soundtrack's name). A name
-    // that cannot be used keeps its reason, reported when the file is to be
-    // made.
-    CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit);
+    // Names the next output for the sound info describes (its format chooses
+    // the extension; a soundtrack takes a soundtrack's name), with namePart
+    // after its number when given. A name that
+    // cannot be used keeps its reason, reported when the file is to be made.
+    CSoundOutput(COutputNames& names, const SoundFileInfo& info, uint64_t wavDataLimit, std::string namePart = {});
     ~CSoundOutput() { LetNameGo(); }
     CSoundOutput(CSoundOutput&& other) noexcept;
     CSoundOutput& operator=(CSoundOutput&& other) noexcept;
@@ -51,15 +53,21 @@ public:
     // succeeded (a cut sound is listed with the frames written, and reported
     // as cut); it is removed and reported otherwise. For a stream, a file
     // that got no frames is removed without a report, and one that got no
-    // block never was. Should something have taken the name meanwhile
-    // (another program), the file takes the next free number. True when
-    // listed.
+    // block never was. A file standing at its number that holds exactly its
+    // bytes is listed in its place (existing); should something else keep
+    // it from its number, or take the name meanwhile (another program), the
+    // file takes the next number. True when listed.
     bool Finish(COutputNames& names, MovieResult& result, bool isStream);
     // Removes the file, written or not, and lets the name go.
     void Discard();
 
 private:
-    bool Publish(COutputNames& names);
+    // Gives the whole file its place: a file at its number that is it, or
+    // its name; false (failure_ set) when it can have neither.
+    bool Place(COutputNames& names);
+    // Whether one of the MP3 files at its number is this WAV file's MP3: the
+    // output is then that file.
+    bool IsItsMp3Standing(const COutputNames& names);
     // Takes the name given; a name held before is let go.
     void TakeName(OutputName name);
     // Takes the next free name of the output's kind.
@@ -69,7 +77,8 @@ private:
     Reason Failure() const;
 
     SoundFileInfo info_;  // info_.path is the name
-    bool nameHeld_ = false;
+    OutputName name_;     // what stands at its number; name_.held while the name is reserved
+    std::string namePart_;
     CSoundFileWriter file_;
     Reason failure_;  // why the sound failed outside its file; none while all went well
 };

@@ -68,7 +68,9 @@ bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& opti
         }
         ExtractMovieSounds(*loaded.movie, OutputStem(path, options.outputFolder), options, limits_, result_);
     } catch (const std::bad_alloc&) {
-        for (const SoundFileInfo& record : result_.produced) RemoveIfUnchanged(record.path, record.stamp);
+        for (const SoundFileInfo& record : result_.produced) {
+            if (!record.existing) RemoveIfUnchanged(record.path, record.stamp);  // one that stood before stays
+        }
         result_ = MovieResult{};
         result_.refusal = ReasonCode::OutOfMemory;
     }

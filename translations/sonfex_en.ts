@@ -257,6 +257,10 @@ Error reading &apos;%1&apos;: %2</translation>
         <source>导出影片原声（混音）(&amp;M)</source>
         <translation>Export the movie&apos;s soundtrack (&amp;mixed)</translation>
     </message>
+    <message>
+        <source>按导出名称命名声音文件(&amp;N)</source>
+        <translation>&amp;Name sound files by their export names</translation>
+    </message>
 </context>
 <context>
     <name>CPreviewStrip</name>
@@ -714,6 +718,32 @@ sounds the scripts start, stop or change are not in them.
 </numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>另有 %n 个内嵌影片：%1</source>
+        <translation>
+            <numerusform>%n more embedded movie: %1</numerusform>
+            <numerusform>%n more embedded movies: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下面的影片的二进制数据中含有音频文件，没有写入。
+在“选项”中选中“提取内嵌影片中的声音”，
+再转换一次即可写入。
+
+</source>
+        <translation>
+            <numerusform>This movie holds audio files in its binary data, which were not written.
+To write them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</numerusform>
+            <numerusform>These movies hold audio files in their binary data, which were not written.
+To write them, check “Extract the sounds of embedded movies”
+under Options and convert again.
+
+</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CSoundPlayer</name>
@@ -1155,6 +1185,22 @@ sounds the scripts start, stop or change are not in them.
     <message>
         <source>FLAC 不接受这种格式（%1 Hz，%2 个声道，%3 位）</source>
         <translation>FLAC does not take this format (%1 Hz, %2 channels, %3 bits)</translation>
+    </message>
+    <message>
+        <source>没有读取：影片中的内嵌影片多于可读取的 %1 个</source>
+        <translation>not read: the movie holds more movies than the %1 that are read</translation>
+    </message>
+    <message>
+        <source>写入 %1 个文件后停止，一个影片最多写这么多：其余的声音没有写入</source>
+        <translation>stopped after %1 files, the most one movie may give: its other sounds were not written</translation>
+    </message>
+    <message>
+        <source>%1 数据已损坏：%2 个采样帧一个也无法解码</source>
+        <translation>damaged %1 data: none of its %2 sample frames could be decoded</translation>
+    </message>
+    <message>
+        <source>%1 数据已损坏：%2 个数据块一个也无法解码</source>
+        <translation>damaged %1 data: none of its %2 blocks could be decoded</translation>
     </message>
     <message>
         <source>FLAC 编码器出错</source>

@@ -320,8 +320,10 @@ TEST_F(ConvertBatchTest, CancelStopsEveryWorkerAfterItsMovieInHand) {
 
 // Converting again deletes a file of the last conversion only while it is
 // still the file this program wrote: one the user has put at its name, or
-// changed, stays, and its number stays taken. Records of WAV files, of the
-// MP3 files the conversion made, and of those the WAV-to-MP3 command made.
+// changed, stays, and its number stays taken, unless it holds exactly what
+// the conversion writes (touched, not changed): it is then the sound's file
+// again. Records of WAV files, of the MP3 files the conversion made, and of
+// those the WAV-to-MP3 command made.
 TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
     enum class Mp3 { None, Automatic, Command };
     struct Case {
@@ -329,6 +331,7 @@ TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
         Mp3 mp3;
         std::function<void(const std::string& first)> userAction;  // on the first sound's file
         bool kept;
+        bool sameBytes = false;  // kept, and the sound's file again
     };
     const testsupport::Bytes mine = {'m', 'i', 'n', 'e'};
     const auto replace = [&mine](const std::string& path) {
@@ -360,7 +363,7 @@ TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
         {"untouched", Mp3::None, [](const std::string&) {}, false},
         {"replaced", Mp3::None, replace, true},
         {"grown", Mp3::None, append, true},
-        {"changed at the same size", Mp3::None, touchedLater, true},
+        {"touched a second later", Mp3::None, touchedLater, true, true},
         {"a link put there", Mp3::None, linked, true},
         {"MP3 untouched", Mp3::Automatic, [](const std::string&) {}, false},
         {"MP3 replaced", Mp3::Automatic, replace, true},
@@ -389,7 +392,7 @@ TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
 
         EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("2 声音"));
         std::vector<std::string> expected = {"movie1.swf"};
-        for (const int number : c.kept ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2})
+        for (const int number : c.kept && !c.sameBytes ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2})
             expected.push_back("movie1_00" + std::to_string(number) + extension);
         if (c.kept && wasLink) {
             expected.push_back("elsewhere");
@@ -399,6 +402,8 @@ TEST_F(ConvertBatchTest, ConvertingAgainDeletesOnlyTheFilesItWrote) {
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(dir.List(), expected);
+        EXPECT_EQ(dlg->m_items[0]->sounds[0].path == first, !c.kept || c.sameBytes);
+        EXPECT_EQ(dlg->m_items[0]->sounds[0].existing, c.sameBytes);
         std::remove(File("elsewhere").c_str());
     }
 }

@@ -461,3 +461,45 @@ TEST(EncodeWavToMp3, ThreadsEncodeIndependently) {
 }
 
 }  // namespace
+
+// LAME gives the same bytes for the same WAV file and settings, whatever ran
+// before in the process: what lets a run that resumes know the MP3 an
+// earlier run made of a WAV file. What stands at the MP3 name decides: the
+// very MP3 is recognised (nothing written), another file is never replaced,
+// a free name takes the encoding.
+TEST(EncodeOrRecogniseMp3, TheSameWavGivesTheSameMp3) {
+    TempDir dir;
+    WriteFile(dir.File("a.wav"), BuildWav(Stereo16(20000)));
+    WavSpec other = Stereo16(20000);
+    other.sampleRate = 22050;
+    WriteFile(dir.File("other.wav"), BuildWav(other));
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("a.wav"), dir.File("first.mp3")));
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("other.wav"), dir.File("between.mp3")));  // state LAME keeps between encoders
+    ASSERT_TRUE(EncodeWavToMp3(dir.File("a.wav"), dir.File("second.mp3")));
+    EXPECT_EQ(ReadFile(dir.File("first.mp3")), ReadFile(dir.File("second.mp3")));
+
+    EXPECT_EQ(Mp3PathOfWav(dir.File("a.wav")), dir.File("a.mp3"));
+    EXPECT_EQ(Mp3PathOfWav("/x.y/noext"), "/x.y/noext.mp3");
+
+    // Its MP3 at the name, or among the files given: recognised, nothing written.
+    ASSERT_EQ(rename(dir.File("first.mp3").c_str(), dir.File("a.mp3").c_str()), 0);
+    Mp3OfWav mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("a.mp3"), {}, true);
+    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Recognised);
+    EXPECT_EQ(mp3.path, dir.File("a.mp3"));
+    EXPECT_EQ(mp3.frames, 20000u);
+    EXPECT_EQ(mp3.sampleRate, 44100u);
+    mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("free.mp3"), {dir.File("between.mp3"), dir.File("second.mp3")}, false);
+    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Recognised);
+    EXPECT_EQ(mp3.path, dir.File("second.mp3"));
+    // Another file at the name: never replaced, nothing written.
+    mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("a.mp3"), {}, true);
+    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Taken);
+    EXPECT_EQ(mp3.reason, Reason(ReasonCode::Mp3NameTaken));
+    mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("free.mp3"), {dir.File("a.mp3")}, false);
+    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Taken);
+    // A free name: written.
+    mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("free.mp3"), {dir.File("a.mp3")}, true);
+    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Encoded);
+    EXPECT_EQ(ReadFile(dir.File("free.mp3")), ReadFile(dir.File("between.mp3")));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.mp3", "a.wav", "between.mp3", "free.mp3", "other.wav", "second.mp3"}));
+}

@@ -131,7 +131,7 @@ TEST(Cli, EncodePrintsFramesAndRate) {
 
 const char kUsageLine[] =
     "usage: sonfex-cli extract [--mp3 | --flac] [--timeline] [--soundtrack] [--speech] [--embedded]\n"
-    "                          [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
+    "                          [--names] [--lenient] [--jobs N] [--out DIR] [--json] MOVIE|FOLDER...";
 
 TEST(Cli, BadUsageExits2WithUsage) {
     TempDir dir;

@@ -47,6 +47,27 @@ Bytes NestedMovie(int levels) {
     return movie;
 }
 
+// A movie holding count movies of no sound in its binary data.
+Bytes ManyMovies(int count) {
+    SwfWriter movie;
+    const Bytes empty = SwfWriter().Rect(0, 0, 0, 0).Tag(kTagProtect, Bytes(11, 0)).End().Image();  // the 28 bytes of a probe
+    for (int i = 1; i <= count; ++i) movie.Raw(BinaryData(static_cast<uint16_t>(i), empty));
+    return movie.End().Build(Compression::None);
+}
+
+// A stream of blocks that are no Speex (frames of mode 10, which does not
+// exist), and Nellymoser packets in a sound that says it is Speex: nothing
+// of either decodes.
+SwfWriter UndecodableSpeex() {
+    const std::vector<Bytes> packets = EncodeSpeech(SpeechKind::Nellymoser, 16000, 1, SpeechTone(2560, 1, 16000));
+    const uint8_t speex = SoundFlags(kFormatSpeex, 0, true, false);
+    SwfWriter movie;
+    movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(speex, 320));
+    for (int block = 0; block < 10; ++block) movie.Tag(kTagSoundStreamBlock, Bytes(40, 0x50));
+    movie.Tag(kTagDefineSound, DefineSoundBody(7, speex, 88320, Joined(packets))).End();
+    return movie;
+}
+
 // A movie whose compressed stream gives 2 GiB of zeros (a zlib bomb).
 Bytes Bomb() {
     const Bytes image = OneSound().Image();
@@ -211,6 +232,36 @@ const std::vector<Row>& Rows() {
          0, "sonfex-cli: @/a.swf: 2 embedded movies not searched for sounds: --embedded extracts them\n"
             "sonfex-cli: @/b.swf: 1 embedded movie not searched for sounds: --embedded extracts it\n",
          {"skipped: --embedded extracts them", "skipped: --embedded extracts it"}},
+        {"embedded past the movies read", [](const TempDir& d) { Write(d, "a.swf", ManyMovies(4096 + 12)); return std::vector<std::string>{"extract", "--embedded", d.File("a.swf")}; },
+         1, [] {
+             std::string lines;
+             for (int id = 4097; id <= 4106; ++id)
+                 lines += "sonfex-cli: @/a.swf: embedded movie in binary data " + std::to_string(id) +
+                          ": not read: the movie holds more movies than the 4096 that are read\n";
+             return lines + "sonfex-cli: @/a.swf: and 2 more embedded movies refused: 2 not read: the movie holds more "
+                            "movies than the 4096 that are read\n";
+         }(),
+         [] {
+             std::vector<std::string> json(10, "refused: not read: the movie holds more movies than the 4096 that are read");
+             return json;
+         }()},
+        {"audio files not written", [](const TempDir& d) {
+             const Bytes mp3 = Concat({Id3v2Tag(3, "jump"), Mp3Frames(3, 1)});
+             SwfWriter().Raw(BinaryData(4, mp3)).Raw(BinaryData(5, OneSound().Build())).Raw(BinaryData(6, mp3)).End().WriteTo(d.File("a.swf"));
+             SwfWriter().Raw(BinaryData(4, mp3)).End().WriteTo(d.File("b.swf"));
+             return std::vector<std::string>{"extract", d.File("a.swf"), d.File("b.swf")}; },
+         0, "sonfex-cli: @/a.swf: 1 embedded movie not searched for sounds and 2 audio files in binary data not written: "
+            "--embedded extracts them\n"
+            "sonfex-cli: @/b.swf: 1 audio file in binary data not written: --embedded writes it\n",
+         {"skipped: --embedded extracts them", "skipped: --embedded writes it"}},
+        // The most files one movie gives.
+        {"files past the most one movie gives", [](const TempDir& d) {
+             SwfWriter movie;
+             for (int i = 1; i <= 16384 + 3; ++i) movie.Raw(EventSound(static_cast<uint16_t>(i), Pattern(2)));
+             movie.End().WriteTo(d.File("a.swf"));
+             return std::vector<std::string>{"extract", "--out", d.File("out"), d.File("a.swf")}; },
+         1, "sonfex-cli: @/a.swf: stopped after 16384 files, the most one movie may give: its other sounds were not written\n",
+         {"stopped: stopped after 16384 files, the most one movie may give: its other sounds were not written"}},
         // Sounds passed over, and written without their damaged data.
         {"skipped sounds", [](const TempDir& d) {
              Bytes sprite = EncodeTag(kTagSoundStreamHead, SoundStreamHeadBody(SoundFlags(10, 0, true, false), 320));
@@ -248,6 +299,11 @@ const std::vector<Row>& Rows() {
             "sonfex-cli: @/a_001.wav: damaged Speex data: 1 of its 6 blocks could not be decoded whole\n",
          {"damaged: damaged Speex data: 1280 of its 3200 sample frames could be decoded",
           "damaged: damaged Speex data: 1 of its 6 blocks could not be decoded whole"}},
+        {"speech nothing of which decodes", [](const TempDir& d) { UndecodableSpeex().WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--speech", d.File("a.swf")}; },
+         1, "sonfex-cli: @/a_002.wav: damaged Speex data: none of its 88320 sample frames could be decoded\n"
+            "sonfex-cli: @/a_001.wav: damaged Speex data: none of its 10 blocks could be decoded\n",
+         {"unwritten: damaged Speex data: none of its 88320 sample frames could be decoded",
+          "unwritten: damaged Speex data: none of its 10 blocks could be decoded"}},
         // Folders.
         {"folder not listed", [](const TempDir& d) {
              mkdir(d.File("tree").c_str(), 0755);

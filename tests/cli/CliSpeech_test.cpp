@@ -312,7 +312,8 @@ TEST(CliSpeech, JobsGiveTheFilesAndLinesOfOneJob) {
         }
     }
 
-    // Beside the movies, a folder given in two spellings is one folder.
+    // Beside the movies, a folder given in two spellings is one folder. Run
+    // again, each movie finds its own files of the first run, none another's.
     for (int runIndex = 0; runIndex < 2; ++runIndex) {
         const CliRun run = RunCli(in, {"extract", "--jobs", "4", in.File("f1/same.swf"), in.File("f1/./same.swf"),
                                        in.File("f1/../f1/same.swf")});
@@ -321,16 +322,15 @@ TEST(CliSpeech, JobsGiveTheFilesAndLinesOfOneJob) {
         for (const std::string& name : ListOf(in.File("f1"))) {
             if (name.size() > 4 && name.substr(name.size() - 4) == ".wav") names.push_back(name);
         }
-        EXPECT_EQ(names.size(), 33u * (runIndex + 1));
+        EXPECT_EQ(names.size(), 33u);
         // In input order: the first movie took 001 to 011, the second 012 to 022.
-        EXPECT_EQ(run.out.substr(0, run.out.find('\t')), in.File("f1/same_") + (runIndex == 0 ? "001" : "034") + ".wav");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\t')), in.File("f1/same_001.wav"));
         const size_t twelfth = [&] {
             size_t at = 0;
             for (int line = 0; line < 11; ++line) at = run.out.find('\n', at) + 1;
             return at;
         }();
-        EXPECT_EQ(run.out.substr(twelfth, run.out.find('\t', twelfth) - twelfth),
-                  in.File("f1/./same_") + (runIndex == 0 ? "012" : "045") + ".wav");
+        EXPECT_EQ(run.out.substr(twelfth, run.out.find('\t', twelfth) - twelfth), in.File("f1/./same_012.wav"));
     }
 }
 

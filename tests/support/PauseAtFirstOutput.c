@@ -6,7 +6,9 @@
  * The handshake goes through two FIFOs the test makes and names in the
  * environment: the program writes one byte into SONFEX_TEST_REACHED once it
  * is there, then waits for one byte from SONFEX_TEST_GO. Without them the
- * program runs as it would. */
+ * program runs as it would. SONFEX_TEST_PAUSE_IN, when set, names a part of
+ * the path the output must have (its folder); SONFEX_TEST_PAUSE_AFTER lets
+ * that many such outputs go first. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -19,13 +21,18 @@
 typedef int (*OpenFunction)(const char*, int, ...);
 
 static int paused = 0;
+static int seen = 0;
 
 static OpenFunction RealOpen(const char* name) { return (OpenFunction)dlsym(RTLD_NEXT, name); }
 
 static void PauseOnce(const char* path) {
     const char* reached = getenv("SONFEX_TEST_REACHED");
     const char* go = getenv("SONFEX_TEST_GO");
-    if (!reached || !go || !strstr(path, "/.sonfex-") || __atomic_exchange_n(&paused, 1, __ATOMIC_SEQ_CST)) return;
+    const char* within = getenv("SONFEX_TEST_PAUSE_IN");
+    const char* after = getenv("SONFEX_TEST_PAUSE_AFTER");
+    if (!reached || !go || !strstr(path, "/.sonfex-") || (within && !strstr(path, within))) return;
+    if (after && __atomic_fetch_add(&seen, 1, __ATOMIC_SEQ_CST) < atoi(after)) return;
+    if (__atomic_exchange_n(&paused, 1, __ATOMIC_SEQ_CST)) return;
     const OpenFunction open = RealOpen("open");
     char byte = 'r';
     int fd = open(reached, O_WRONLY | O_CLOEXEC);

@@ -346,23 +346,27 @@ TEST_F(EmbeddedTest, SelfNestingEndsAtTheDepthBound) {
     }
 }
 
-// The embedded movies of one movie share one budget of uncompressed bytes:
-// a compressed movie that would pass what is left is reported, an
-// uncompressed one (read where it lies) costs nothing.
-TEST_F(EmbeddedTest, CompressedMoviesShareTheBudget) {
+// The embedded movies of one movie share one budget of uncompressed bytes,
+// compressed or not (a movie read where it lies gives as much to walk): one
+// that would pass what is left is reported.
+TEST_F(EmbeddedTest, EveryEmbeddedMovieCountsAgainstTheBudget) {
     const Bytes first = SoundMovie(2, Pattern(1500, 1)).Build(Compression::Zlib);
     const Bytes second = SoundMovie(3, Pattern(1500, 2)).Build(Compression::Lzma);
     const Bytes third = SoundMovie(4, Pattern(1500, 3)).Build(Compression::None);
+    const Bytes small = SoundMovie(8, Pattern(100, 4)).Build(Compression::None);
     SwfWriter outer;
-    outer.Raw(BinaryData(5, first)).Raw(BinaryData(6, second)).Raw(BinaryData(7, third)).End();
+    outer.Raw(BinaryData(5, first)).Raw(BinaryData(6, second)).Raw(BinaryData(7, third)).Raw(BinaryData(9, small)).End();
     options.embedded = true;
     limits.embeddedBytes = 2000;
     ASSERT_TRUE(Extract(outer));
     const uint32_t image = GetU32(first, 4);
-    ASSERT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {5}, false, 2, 0}, {"intro_002.wav", {7}, false, 4, 0}}));
-    ASSERT_EQ(swf.Result().embeddedReports.size(), 1u);
+    ASSERT_EQ(Origins(swf), (std::vector<Origin>{{"intro_001.wav", {5}, false, 2, 0}, {"intro_002.wav", {9}, false, 8, 0}}));
+    ASSERT_EQ(swf.Result().embeddedReports.size(), 2u);
     EXPECT_EQ(swf.Result().embeddedReports[0].embeddedIn, std::vector<uint16_t>{6});
     EXPECT_EQ(swf.Result().embeddedReports[0].reason, Reason::Numbers(ReasonCode::OverEmbeddedBudget, image, 2000 - image, 2000));
+    EXPECT_EQ(swf.Result().embeddedReports[1].embeddedIn, std::vector<uint16_t>{7});
+    EXPECT_EQ(swf.Result().embeddedReports[1].reason,
+              Reason::Numbers(ReasonCode::OverEmbeddedBudget, third.size(), 2000 - image, 2000));
 }
 
 // Runs the extraction in a child process whose address space may grow by no

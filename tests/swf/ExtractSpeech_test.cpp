@@ -239,6 +239,29 @@ TEST_F(SpeechTest, DamagedSpeechDataGivesAConsistentFile) {
     }
 }
 
+// A speech sound nothing of which decodes (Nellymoser packets labelled as
+// Speex; a stream of blocks that are no Speex) is not written: no file, its
+// number used, the sound reported with why. A partly damaged one still is.
+TEST_F(SpeechTest, ASoundNothingOfWhichDecodesIsNotWritten) {
+    const std::vector<Bytes> nelly = EncodeSpeech(SpeechKind::Nellymoser, 16000, 1, SpeechTone(2560, 1, 16000));
+    const std::vector<Bytes> speex = EncodeSpeech(SpeechKind::Speex, 16000, 1, SpeechTone(3200, 1, 16000));
+    const uint8_t speexFlags = SoundFlags(kFormatSpeex, 0, true, false);
+    SwfWriter movie;
+    movie.Tag(kTagSoundStreamHead, SoundStreamHeadBody(speexFlags, 320));
+    for (int block = 0; block < 6; ++block) movie.Tag(kTagSoundStreamBlock, Bytes(40, 0x50));  // frames of a mode that does not exist
+    movie.Tag(kTagDefineSound, DefineSoundBody(7, speexFlags, 88320, Joined(nelly)))
+        .Tag(kTagDefineSound, DefineSoundBody(8, speexFlags, 3200, Joined({speex[0], Bytes(40, 0x50), speex[2]})))
+        .End();
+    ASSERT_TRUE(Extract(movie));
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(3, ".wav")});
+    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{
+                               {Out(2, ".wav"), Reason::Named(ReasonCode::UndecodableSpeechFrames, "Speex", 88320)},
+                               {Out(1, ".wav"), Reason::Named(ReasonCode::UndecodableSpeechBlocks, "Speex", 6)}}));
+    ASSERT_EQ(swf.Result().damaged.size(), 1u);
+    EXPECT_EQ(swf.Result().damaged[0].path, Out(3, ".wav"));
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_003.wav"});
+}
+
 // ExportAssets and SymbolClass name an event sound by its id, a stream by its
 // sprite, and the main timeline's stream by the movie's own class (id 0);
 // names of other characters, and names given before their sound, are not

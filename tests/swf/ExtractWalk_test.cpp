@@ -234,8 +234,11 @@ TEST_F(WalkTest, NextExtractionStartsAfresh) {
     movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(4))).End();
     ASSERT_TRUE(Extract(movie));
     ASSERT_TRUE(Extract(movie));
-    // The first file is still there, so the second run takes number 002.
-    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(2, ".wav")});
+    // The first file is still there, holding what the second run would
+    // write: it is the sound's file again.
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
+    EXPECT_TRUE(swf.Produced()[0].existing);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_001.wav"});
 }
 
 }  // namespace
