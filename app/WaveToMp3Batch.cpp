@@ -3,6 +3,7 @@
 // and its record then naming the MP3 file as soon as it is done. A row whose
 // MP3 name is taken, or whose file does not encode, stays WAV and is
 // reported with the reason, in the order of the rows.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/FailureReport.h"
@@ -13,6 +14,7 @@
 #include "app/SoundRowTexts.h"
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
+#include "swf/Mp3Conversion.h"
 #include "swf/ParallelExtraction.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
@@ -25,13 +27,9 @@ constexpr int kFormatColumn = 2;
 constexpr int kRateColumn = 4;
 constexpr int kPathColumn = 7;
 
-// The WAV path with its file name's extension replaced by ".mp3" (appended
-// when the name has none).
-std::string Mp3PathOf(const std::string& wavPath) {
-    const size_t slash = wavPath.rfind('/');
-    const size_t dot = wavPath.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
-    return wavPath.substr(0, dot) + ".mp3";
+uint64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 }  // namespace
@@ -79,19 +77,28 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     job.workers = std::max(1, m_workers);
     // Two WAV files of one name but for the extension would become one MP3
     // file: they go one after the other, in row order, as on one worker.
+    // The others start the longest first.
     if (job.workers > 1 && rows.size() > 1) {
         std::vector<std::string> wavPaths;
-        for (const Conversion& c : conversions) wavPaths.push_back(c.wavPath);
+        for (const Conversion& c : conversions) {
+            wavPaths.push_back(c.wavPath);
+            job.sizes.push_back(FileSize(c.wavPath));
+        }
         job.chains = GroupBySoundNames(wavPaths, {});
     }
     // A file at the MP3 name (the user's own, say) is never replaced: the row
-    // fails and stays WAV.
-    job.work = [&conversions](int i, int) {
+    // fails and stays WAV. A file that could not be opened for want of
+    // descriptors, while other workers held theirs, is encoded again with
+    // fewer at once.
+    job.work = [&conversions](int i, IBatchWork& work) {
         Conversion& c = conversions[i];
         c.taken = !NameIsFree(c.mp3Path);
-        if (!c.taken)
-            c.encoded = EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting,
-                                       &c.stamp);
+        if (c.taken) return;
+        c.reason = Reason();
+        c.encoded =
+            EncodeWavToMp3(c.wavPath, c.mp3Path, &c.frames, &c.rate, &c.reason, Mp3Target::KeepExisting, &c.stamp);
+        if (const int shortage = c.encoded ? 0 : DescriptorShortage(c.reason); shortage != 0)
+            work.RunAgainWithFewer(shortage);
     };
     job.done = [&](int i, UnitEnd end) {
         Conversion& c = conversions[i];

@@ -29,7 +29,7 @@
 // mapped file that shrank, a file another program wrote meanwhile) has its
 // files removed and is refused.
 void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
-                        const ExtractLimits& limits, MovieResult& result);
+                        const ExtractLimits& limits, MovieResult& result, const ExtractControl& control = {});
 
 // The movies in the DefineBinaryData tags of a movie's main timeline, in
 // tag order, writing nothing.
@@ -50,6 +50,8 @@ public:
     void Walk();
     // The movies inside it that the walk found.
     const std::vector<BinaryMovie>& BinaryMovies() const { return binaryMovies_; }
+    // The walk of the main timeline tells progress how far it has come.
+    void ReportProgressTo(WalkProgress* progress) { progress_ = progress; }
 
 private:
     // The sound stream of the timeline being walked, with its output.
@@ -111,4 +113,5 @@ private:
     std::vector<BinaryMovie> binaryMovies_;
     size_t firstProduced_;  // this movie's records in the result begin here
     size_t firstSkipped_;
+    WalkProgress* progress_ = nullptr;
 };

@@ -47,7 +47,8 @@ struct Record {
 BatchJob RecordingJob(size_t units, Record& record, const std::thread::id caller) {
     BatchJob job;
     job.units = units;
-    job.work = [&record](size_t unit, size_t worker) {
+    job.work = [&record](size_t unit, IBatchWork& work) {
+        const size_t worker = work.Worker();
         std::lock_guard lock(record.mutex);
         ++record.worked[unit];
         record.threads[unit] = std::this_thread::get_id();
@@ -156,11 +157,11 @@ TEST(BatchRunner, ResultsComeInListOrderWhateverOrderTheWorkersEndIn) {
         job.workers = 4;
         job.handback = c.handback;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
+        job.work = [&](size_t unit, IBatchWork& work) {
             if (unit < 3) {
                 EXPECT_TRUE(ended.WaitFor(static_cast<int>(unit) + 1));
             }
-            recordUnit(unit, worker);
+            recordUnit(unit, work);
             if (listOrder) ended.Set(static_cast<int>(unit));
         };
         const auto handBack = job.done;
@@ -200,7 +201,7 @@ TEST(BatchRunner, TheUnitsOfAChainRunInItsOrderAndNeverTwoAtOnce) {
     job.units = kUnits;
     job.chains = chains;
     job.workers = 4;
-    job.work = [&](size_t unit, size_t) {
+    job.work = [&](size_t unit, IBatchWork&) {
         const int now = ++busy;
         for (int seen = mostBusy; now > seen && !mostBusy.compare_exchange_weak(seen, now);) {
         }
@@ -261,8 +262,8 @@ TEST(BatchRunner, CancelStopsTheBatchBetweenUnits) {
         job.interval = c.interval;
         job.handback = Handback::kAsFinished;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
-            recordUnit(unit, worker);
+        job.work = [&](size_t unit, IBatchWork& work) {
+            recordUnit(unit, work);
             if (c.from == Case::kWork && unit == 0) {
                 // Still in hand when the other worker cancels.
                 conditions.Set(kFirstStarted);
@@ -313,8 +314,8 @@ TEST(BatchRunner, AUnitThatRunsOutOfMemoryFailsAlone) {
         BatchJob job = RecordingJob(5, record, std::this_thread::get_id());
         job.callerMayWork = callerMayWork;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
-            recordUnit(unit, worker);
+        job.work = [&](size_t unit, IBatchWork& work) {
+            recordUnit(unit, work);
             if (unit == 2) throw std::bad_alloc();
         };
         EXPECT_EQ(runner.Run(job), 5u);
