@@ -275,7 +275,7 @@ SwfWriter GameMovie(const std::vector<GameSound>& sounds) {
     if (!stream) return movie.End();
 
     const bool mp3 = stream->kind == Kind::Mp3Stream;
-    const uint8_t rateIndex = mp3 ? testsupport::kRate44k : stream->rateIndex;
+    const uint8_t rateIndex = mp3 ? uint8_t{testsupport::kRate44k} : stream->rateIndex;
     const bool stereo = mp3 || stream->stereo;
     const uint32_t rate = kRates[rateIndex];
     const uint32_t blockFrames = rate / kFramesPerSecond;
