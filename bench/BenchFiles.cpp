@@ -107,8 +107,9 @@ void WriteComparisonFiles(const std::string& dir) {
 }
 
 void WriteStreamFiles(const std::string& dir) {
-    testsupport::WriteFile(dir + "/mp3-stream.swf",
-                           Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 2, kSampleRate, 192), 20).Build(false));
+    const Bytes mp3 = EncodeMp3(Music(kWavSeconds), 2, kSampleRate, 192);
+    testsupport::WriteFile(dir + "/mp3-stream.swf", Mp3FramePerBlockMovie(mp3, 20).Build(false));
+    testsupport::WriteFile(dir + "/mp3-stream-80.swf", Mp3FramePerBlockMovie(mp3, 80).Build(false));
     testsupport::WriteFile(dir + "/pcm-stream.swf", PcmStreamMovie(Music(kMovieSeconds)).Build(false));
 }
 

@@ -30,10 +30,11 @@ std::string ScratchPath(const std::string& name);
 // minutes as one event sound) and song.wav (one minute).
 void WriteComparisonFiles(const std::string& dir);
 
-// Writes the two stream movies that compare.sh times against dd and ffmpeg:
+// Writes the stream movies that compare.sh times against dd and ffmpeg:
 // mp3-stream.swf (twenty minutes of 192 kbit/s MP3, one frame a block, as
-// ffmpeg's SWF muxer lays it out: the one-minute song twenty times) and
-// pcm-stream.swf (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
+// ffmpeg's SWF muxer lays it out: the one-minute song twenty times),
+// mp3-stream-80.swf (the same, eighty minutes, 115 MB) and pcm-stream.swf
+// (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
 void WriteStreamFiles(const std::string& dir);
 
 // Writes two LZMA-compressed movies that are small on disk and heavy in

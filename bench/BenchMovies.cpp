@@ -99,11 +99,11 @@ SwfWriter Mp3FramePerBlockMovie(const Bytes& mp3, uint32_t repeat) {
     const std::vector<Mp3Frame> frames = SplitMp3Frames(mp3);
     if (frames.empty()) throw std::runtime_error("no MP3 frames");
     const size_t total = frames.size() * repeat;
-    if (total > 0xFFFF) throw std::length_error("too many frames for one movie");
     const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatMp3, testsupport::kRate44k, true, true);
     SwfWriter movie;
-    // 44100 / 1152 = 38.28 frames per second, 8.8 fixed point.
-    movie.FrameRate(72, 38).FrameCount(static_cast<uint16_t>(total));
+    // 44100 / 1152 = 38.28 frames per second, 8.8 fixed point. A movie of more
+    // than 65535 frames says 65535, as ffmpeg writes it.
+    movie.FrameRate(72, 38).FrameCount(static_cast<uint16_t>(std::min<size_t>(total, 0xFFFF)));
     movie.Tag(testsupport::kTagSoundStreamHead2,
               testsupport::SoundStreamHeadBody(flags, static_cast<uint16_t>(frames.front().samples), true, 0));
     Bytes tags;
