@@ -482,7 +482,7 @@ TEST_F(ConvertBatchTest, ACancelledBatchOfManyWorkersPutsEachStatusAndFileOfOneW
         QString status;
         std::map<std::string, testsupport::Bytes> files;
     };
-    const auto converted = [&](const std::string& folder) {
+    const auto converted = [&] {
         std::map<std::string, Converted> byMovie;
         for (int row = 0; row < dlg->m_swfList.GetItemCount(); ++row) {
             const auto* item = static_cast<const SwfItem*>(dlg->m_swfList.GetRowData(row));
@@ -497,7 +497,7 @@ TEST_F(ConvertBatchTest, ACancelledBatchOfManyWorkersPutsEachStatusAndFileOfOneW
     };
     dlg->m_workers = 1;
     convertAll("one");
-    const std::map<std::string, Converted> byOne = converted("one");
+    const std::map<std::string, Converted> byOne = converted();
 
     dlg->m_workers = 8;
     CancellingRunner cancelling(3);
@@ -505,7 +505,7 @@ TEST_F(ConvertBatchTest, ACancelledBatchOfManyWorkersPutsEachStatusAndFileOfOneW
     convertAll("many");
     StopStepping();
     Settle();
-    const std::map<std::string, Converted> byMany = converted("many");
+    const std::map<std::string, Converted> byMany = converted();
 
     size_t done = 0;
     std::set<std::string> files;  // every sound file the rows list
@@ -524,7 +524,9 @@ TEST_F(ConvertBatchTest, ACancelledBatchOfManyWorkersPutsEachStatusAndFileOfOneW
     // Nothing else stands beside the movies: no file of a movie the batch did not get to.
     for (const auto& entry : std::filesystem::directory_iterator(File("many"))) {
         const std::string name = entry.path().filename();
-        if (entry.path().extension() != ".swf" && entry.path().extension() != ".SWF") EXPECT_EQ(files.count(name), 1u) << name;
+        if (entry.path().extension() != ".swf" && entry.path().extension() != ".SWF") {
+            EXPECT_EQ(files.count(name), 1u) << name;
+        }
     }
 }
 
