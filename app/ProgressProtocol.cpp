@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <new>
 
@@ -20,6 +21,8 @@ namespace {
 // and seldom enough that a batch of thousands of tiny units does not spend
 // its time repainting.
 constexpr std::chrono::milliseconds kPumpInterval{15};
+// The bar's steps for a unit whose work says how far it has come.
+constexpr int kStepsPerUnit = 100;
 // The most units in hand the text names one by one.
 constexpr qsizetype kMostUnitsNamed = 4;
 
@@ -73,7 +76,7 @@ void RunResponsively(const std::function<void()>& task) {
     BatchJob job;
     job.units = 1;
     job.interval = kPumpInterval;
-    job.work = [&task](size_t, size_t) { task(); };
+    job.work = [&task](size_t, IBatchWork&) { task(); };
     // As if the task ran here: memory it runs out of is the caller's to handle.
     job.done = [](size_t, UnitEnd end) {
         if (end == UnitEnd::kOutOfMemory) throw std::bad_alloc();
@@ -101,7 +104,10 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
     }
     // The window deletes itself once closed; nothing here touches it after that.
     const QPointer<CProgressDlg> window(progress);
-    progress->m_progress.SetRange32(0, job.count);
+    // Where the units say how far they have come, the bar takes steps
+    // within each unit too, so a long movie moves it.
+    const int steps = job.progressOf ? std::max(1, std::min(kStepsPerUnit, INT_MAX / std::max(job.count, 1))) : 1;
+    progress->m_progress.SetRange32(0, job.count * steps);
     progress->m_progress.SetStep(1);
     progress->m_progress.SetPos(0);
     progress->show();
@@ -116,22 +122,33 @@ int RunProgressJob(QWidget* owner, CProgressDlg* progress, const ProgressJob& jo
     BatchJob batch;
     batch.units = static_cast<size_t>(std::max(job.count, 0));
     batch.chains = job.chains;
+    batch.sizes = job.sizes;
+    batch.unitsSplit = job.unitsSplit;
     batch.workers = static_cast<size_t>(std::max(job.workers, 1));
     batch.handback = Handback::kAsFinished;
     batch.interval = kPumpInterval;
-    batch.work = [&job](size_t unit, size_t worker) { job.work(static_cast<int>(unit), static_cast<int>(worker)); };
+    batch.work = [&job](size_t unit, IBatchWork& work) { job.work(static_cast<int>(unit), work); };
     batch.done = [&job](size_t unit, UnitEnd end) {
         if (job.done) job.done(static_cast<int>(unit), end);
     };
     // The bar counts the units done and one in hand, as it does with one
-    // worker, however many are in hand at once.
+    // worker, however many are in hand at once; or the units done and how
+    // far those in hand have come. It never goes back.
+    int shown = 0;
     batch.between = [&](const BatchProgress& now) {
         if (window && window->m_cancelled == 0 && !now.inHand.empty()) {  // "cancelling" stays
             std::vector<int> numbers;
             for (const size_t unit : now.inHand) numbers.push_back(static_cast<int>(unit) + 1);
             const bool several = numbers.size() > 1 && !job.textFormatSeveral.isEmpty();
             window->m_text.setText(UnitsText(several ? job.textFormatSeveral : job.textFormat, numbers, job.count));
-            window->m_progress.SetPos(std::min(static_cast<int>(now.done) + 1, job.count));
+            int position = std::min(static_cast<int>(now.done) + 1, job.count);
+            if (job.progressOf) {
+                double inHand = 0;
+                for (const size_t unit : now.inHand) inHand += std::clamp(job.progressOf(static_cast<int>(unit)), 0.0, 1.0);
+                position = std::min(static_cast<int>((static_cast<double>(now.done) + inHand) * steps), job.count * steps);
+            }
+            shown = std::max(shown, position);
+            window->m_progress.SetPos(shown);
         }
         PumpMessages();
         // Closed, or cancelled before the job began.

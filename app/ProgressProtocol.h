@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,7 +26,8 @@ class QWidget;
 // a long movie and a batch of a hundred thousand short units is not slowed
 // by handing each over. With several workers the text names the units in
 // hand ("3、4 of 24"; past four, the first three and "…") and the bar counts
-// the units done and one in hand. Cancel stops every worker after its unit
+// the units done and one in hand, or, where the units say how far they have
+// come, the units done and the parts done of those in hand. Cancel stops every worker after its unit
 // in hand: every unit whose work ran is taken in, and no other starts.
 struct ProgressJob {
     QString textFormat;  // printf format of the text, given the unit's number and the count
@@ -33,12 +35,15 @@ struct ProgressJob {
     // of 24"); empty: textFormat.
     QString textFormatSeveral;
     int count = 0;       // number of units
-    // Unit i (from 0) on a worker thread; worker (from 0, below workers)
-    // tells which worker runs it, for what a worker keeps from one unit to
-    // the next. It touches no widget. It may run while done of another unit
-    // runs: the two share nothing but unit i's own results, which work writes
-    // and done reads.
-    std::function<void(int unit, int worker)> work;
+    // Unit i (from 0) on a worker thread; work.Worker() (from 0, below
+    // workers) tells which worker runs it, for what a worker keeps from one
+    // unit to the next. It touches no widget. It may run while done of
+    // another unit runs: the two share nothing but unit i's own results,
+    // which work writes and done reads. It may split off parts of itself for
+    // other workers (IBatchWork::AddPart), and have itself run again with
+    // fewer workers when files cannot be opened for want of descriptors
+    // (IBatchWork::RunAgainWithFewer).
+    std::function<void(int unit, IBatchWork& work)> work;
     // Then on the user-interface thread, as each unit's work returns (in
     // unit order with one worker); may be empty. kOutOfMemory: the work ran
     // out of memory and its results are not there.
@@ -50,8 +55,15 @@ struct ProgressJob {
     // Units that must be worked one after the other, in the order given
     // (movies whose sounds take names of one pattern): a unit of a chain
     // starts once the one before it has finished. Otherwise units start in
-    // unit order, the lowest that may start first.
+    // unit order, the lowest that may start first, or with several workers
+    // and sizes the largest first.
     std::vector<std::vector<size_t>> chains;
+    std::vector<uint64_t> sizes;  // how much work each unit is; empty: all alike
+    bool unitsSplit = false;      // units split off parts: every worker starts, however few units
+    // How far unit i in hand has come, from 0 to 1, asked on the
+    // user-interface thread while it is at work; empty: the bar counts the
+    // units done and one in hand.
+    std::function<double(int unit)> progressOf;
 };
 
 // Runs the job over owner. progress is a window the caller already shows, or

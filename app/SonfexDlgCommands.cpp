@@ -182,7 +182,9 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
     job.textFormat = tr("添加文件中 %d 共 %d...");
     job.count = static_cast<int>(paths.size());
     // The probe reads the file (all of a compressed one): it runs on the worker.
-    job.work = [&](int i, int) {
+    // A movie that could not be opened for want of descriptors, while other
+    // workers held theirs, is read again with fewer at once.
+    job.work = [&](int i, IBatchWork& work) {
         Probe& probe = probes[i];
         if (probe.listed || readEarlier.count(paths[i]) != 0) {
             probe.listed = true;
@@ -192,7 +194,7 @@ void CSonfexDlg::AddSwfFiles(const std::vector<std::string>& paths, CProgressDlg
         probe.read = movie.GetHeaderInfo(paths[i].c_str(), &probe.info);
         if (probe.read)
             readEarlier.insert(paths[i]);
-        else
+        else if (const int shortage = DescriptorShortage(movie.Refusal()); shortage == 0 || !work.RunAgainWithFewer(shortage))
             probe.failure = movie.Refusal();
     };
     job.done = [&](int i, UnitEnd end) {

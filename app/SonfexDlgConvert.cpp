@@ -12,7 +12,7 @@
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "files/PosixFiles.h"
-#include "swf/ParallelExtraction.h"
+#include "swf/MovieUnits.h"
 #include "swf/SwfFile.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
@@ -34,13 +34,6 @@ std::vector<Reason> FailuresOf(const MovieResult& result) {
         if (std::find(failures.begin(), failures.end(), sound.reason) == failures.end()) failures.push_back(sound.reason);
     }
     return failures;
-}
-
-// One movie on a worker's CSwfFile, made at its first movie on the worker's
-// own thread.
-MovieResult ExtractOne(std::unique_ptr<CSwfFile>& swf, const std::string& movie, const ExtractOptions& options) {
-    if (!swf) swf = std::make_unique<CSwfFile>();
-    return ExtractMovie(*swf, movie, options);
 }
 
 }  // namespace
@@ -113,14 +106,16 @@ void CSonfexDlg::OnConvertAll() {
     ConvertSwfItems(items);
 }
 
-// Several movies at once, one on each worker: the files of each movie's last
-// conversion are deleted (those still as they were written), its sounds
-// extracted again, and its status written, as soon as it is done, to the row
-// it held when the batch began. Movies whose sounds take names of one pattern
-// go one after the other, in list order, so the files and names are those of
-// one movie at a time. The MP3 list shows the new files of the movie
-// selected then. Sounds that could not be saved are reported once, at the
-// end, in list order.
+// Several movies at once, one on each worker, and a movie's WAV files
+// encoded to MP3 on every worker free (swf/MovieUnits.h): the files of each
+// movie's last conversion are deleted (those still as they were written), its
+// sounds extracted again, and its status written, as soon as it is done, to
+// the row it held when the batch began. Movies whose sounds take names of one
+// pattern go one after the other, in list order, so the files and names are
+// those of one movie at a time; the others start the largest first. The bar
+// moves with the part of the movies in hand that is done. The MP3 list shows
+// the new files of the movie selected then. Sounds that could not be saved
+// are reported once, at the end, in list order.
 void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     BeginBusy();
     m_waveCount = 0;
@@ -129,52 +124,46 @@ void CSonfexDlg::ConvertSwfItems(const std::vector<SwfItem*>& items) {
     CWaitCursor wait;
 
     const int workers = std::max(1, m_workers);
-    std::vector<std::unique_ptr<CSwfFile>> extractors(static_cast<size_t>(workers));  // one a worker
     const int selected = m_swfList.GetFirstSelectedRow();
     ExtractOptions options = ExtractOptionsOf(m_options);
     options.claims = std::make_shared<CClaimedFiles>();  // the batch is one run
+    std::vector<std::string> movies;
+    for (const SwfItem* item : items) movies.push_back(item->path);
+    CMovieUnits units(std::move(movies), options, static_cast<size_t>(workers));
 
-    // What the worker made of each movie, for the window to take in.
+    // What the batch made of each movie, for the notes at the end.
     struct Outcome {
         bool takenIn = false;  // its status is shown: the batch got to it
-        std::vector<SoundFileInfo> produced;
-        std::vector<Reason> failures;
         MovieNote note;
     };
     std::vector<Outcome> outcomes(items.size());
 
+    BatchJob batch;
+    // A file the user has put at an old name, or changed, is the user's.
+    units.Prepare(batch, [&items](size_t i) {
+        for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
+    });
     ProgressJob job;
     job.textFormat = tr("转换 Swf 文件中 %d 共 %d...");
     job.textFormatSeveral = tr("转换 Swf 文件中 %d 共 %d...", "several movies in hand");
     job.count = static_cast<int>(items.size());
     job.workers = workers;
-    if (workers > 1 && items.size() > 1) {
-        std::vector<std::string> movies;
-        for (const SwfItem* item : items) movies.push_back(item->path);
-        job.chains = GroupBySoundNames(movies, {});
-    }
-    job.work = [&](int i, int worker) {
-        // A file the user has put at an old name, or changed, is the user's.
-        for (const SoundFileInfo& record : items[i]->sounds) RemoveIfUnchanged(record.path, record.stamp);
-        MovieResult result = ExtractOne(extractors[static_cast<size_t>(worker)], items[i]->path, options);
-        Outcome& outcome = outcomes[i];
-        outcome.failures = FailuresOf(result);
-        outcome.note = NoteOf(result, options);
-        outcome.produced = std::move(result.produced);
-    };
+    job.chains = std::move(batch.chains);
+    job.sizes = std::move(batch.sizes);
+    job.unitsSplit = batch.unitsSplit;
+    job.work = [&batch](int i, IBatchWork& work) { batch.work(static_cast<size_t>(i), work); };
+    job.progressOf = [&units](int i) { return units.Progress(static_cast<size_t>(i)); };
     // A movie that was refused, or some of whose sounds could not be saved,
     // has failed: its status says so and its tooltip why; the sounds that
     // were saved are listed all the same.
     job.done = [&](int i, UnitEnd end) {
         SwfItem* item = items[i];
+        MovieResult result = units.Take(static_cast<size_t>(i), end);
         Outcome& outcome = outcomes[i];
-        if (end == UnitEnd::kOutOfMemory) {
-            outcome = Outcome{};
-            outcome.failures = {ReasonCode::OutOfMemory};
-        }
         outcome.takenIn = true;
-        item->failures = std::move(outcome.failures);
-        item->sounds = std::move(outcome.produced);
+        outcome.note = NoteOf(result, options);
+        item->failures = FailuresOf(result);
+        item->sounds = std::move(result.produced);
         SetSwfStatus(item->row, item->failures.empty() ? static_cast<int>(item->sounds.size()) : -1);
         if (item->row == selected) ShowSounds(item);
     };

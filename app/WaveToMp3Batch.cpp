@@ -5,6 +5,7 @@
 // the WAV (an earlier conversion's) is taken as it; a row whose MP3 name is
 // taken by another file, or whose file does not encode, stays WAV and is
 // reported with the reason, in the order of the rows.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/FailureReport.h"
@@ -15,6 +16,7 @@
 #include "app/SoundRowTexts.h"
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
+#include "swf/Mp3Conversion.h"
 #include "swf/ParallelExtraction.h"
 #include "platform/AppTitle.h"
 #include "platform/FileHelpers.h"
@@ -26,6 +28,11 @@ namespace {
 constexpr int kFormatColumn = 2;
 constexpr int kRateColumn = 4;
 constexpr int kPathColumn = 7;
+
+uint64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
 
 }  // namespace
 
@@ -72,16 +79,26 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     job.workers = std::max(1, m_workers);
     // Two WAV files of one name but for the extension would become one MP3
     // file: they go one after the other, in row order, as on one worker.
+    // The others start the longest first.
     if (job.workers > 1 && rows.size() > 1) {
         std::vector<std::string> wavPaths;
-        for (const Conversion& c : conversions) wavPaths.push_back(c.wavPath);
+        for (const Conversion& c : conversions) {
+            wavPaths.push_back(c.wavPath);
+            job.sizes.push_back(FileSize(c.wavPath));
+        }
         job.chains = GroupBySoundNames(wavPaths, {});
     }
     // A file at the MP3 name (the user's own, say) is never replaced: unless
-    // it is this WAV's MP3, the row fails and stays WAV.
-    job.work = [&conversions](int i, int) {
+    // it is this WAV's MP3, the row fails and stays WAV. A file that could
+    // not be opened for want of descriptors, while other workers held
+    // theirs, is encoded again with fewer at once.
+    job.work = [&conversions](int i, IBatchWork& work) {
         Conversion& c = conversions[i];
         c.mp3 = EncodeOrRecogniseMp3(c.wavPath, c.mp3Path, {}, true);
+        if (c.mp3.kind == Mp3OfWav::Kind::Failed) {
+            if (const int shortage = DescriptorShortage(c.mp3.reason); shortage != 0 && work.RunAgainWithFewer(shortage))
+                return;
+        }
     };
     job.done = [&](int i, UnitEnd end) {
         Conversion& c = conversions[i];

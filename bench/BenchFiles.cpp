@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <lame/lame.h>
-
 #include "BenchMovies.h"
 #include "BenchSignal.h"
 #include "audio/WavToMp3.h"
@@ -49,35 +47,6 @@ Bytes Mp3OfSong() {
         throw std::runtime_error("EncodeWavToMp3 failed on " + SongWav().path);
     }
     return testsupport::ReadFile(mp3);
-}
-
-// Constant-bit-rate MP3 of 16-bit stereo samples at the given rate, through
-// the LAME library (as the lame command would with -b).
-Bytes EncodeMp3(const std::vector<int16_t>& stereo, int kbps) {
-    lame_global_flags* gfp = lame_init();
-    if (!gfp) throw std::runtime_error("lame_init failed");
-    lame_set_num_channels(gfp, 2);
-    lame_set_in_samplerate(gfp, static_cast<int>(kSampleRate));
-    lame_set_brate(gfp, kbps);
-    if (lame_init_params(gfp) < 0) {
-        lame_close(gfp);
-        throw std::runtime_error("lame_init_params failed");
-    }
-    Bytes out;
-    std::vector<unsigned char> buffer(1 << 20);
-    const size_t frames = stereo.size() / 2;
-    constexpr size_t kChunk = 1 << 16;
-    for (size_t at = 0; at < frames; at += kChunk) {
-        const int n = static_cast<int>(std::min(kChunk, frames - at));
-        const int bytes = lame_encode_buffer_interleaved(gfp, const_cast<short*>(stereo.data() + 2 * at), n,
-                                                         buffer.data(), static_cast<int>(buffer.size()));
-        if (bytes < 0) break;
-        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
-    }
-    const int bytes = lame_encode_flush(gfp, buffer.data(), static_cast<int>(buffer.size()));
-    if (bytes > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
-    lame_close(gfp);
-    return out;
 }
 
 }  // namespace
@@ -122,7 +91,7 @@ const BenchFile& MovieFile(Movie movie) {
     }
     case Movie::Mp3FramePerBlock:
         file = Store(ScratchPath("mp3-stream.swf"),
-                     Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false), 0);
+                     Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 2, kSampleRate, 192), 20).Build(false), 0);
         break;
     case Movie::GappedAdpcm:
         file = Store(ScratchPath("gapped.swf"), GappedAdpcmStreamMovie(Music(kMovieSeconds)).Build(false), frames);
@@ -166,8 +135,9 @@ void WriteComparisonFiles(const std::string& dir) {
 }
 
 void WriteStreamFiles(const std::string& dir) {
-    testsupport::WriteFile(dir + "/mp3-stream.swf",
-                           Mp3FramePerBlockMovie(EncodeMp3(Music(kWavSeconds), 192), 20).Build(false));
+    const Bytes mp3 = EncodeMp3(Music(kWavSeconds), 2, kSampleRate, 192);
+    testsupport::WriteFile(dir + "/mp3-stream.swf", Mp3FramePerBlockMovie(mp3, 20).Build(false));
+    testsupport::WriteFile(dir + "/mp3-stream-80.swf", Mp3FramePerBlockMovie(mp3, 80).Build(false));
     testsupport::WriteFile(dir + "/pcm-stream.swf", PcmStreamMovie(Music(kMovieSeconds)).Build(false));
 }
 
@@ -195,6 +165,68 @@ void WriteJobFolders(const std::string& dir) {
             testsupport::WriteFile(folder + file, movie);
         }
     }
+}
+
+std::vector<std::vector<GameSound>> GameSet() {
+    using Kind = GameSound::Kind;
+    std::vector<std::vector<GameSound>> movies;
+    // Small movies: one to five short effects (0.2 to 2.4 s) in the formats
+    // games use for them; every fifth with an MP3 stream of music.
+    const GameSound effects[] = {{Kind::AdpcmEvent, 0, testsupport::kRate22k, false},
+                                 {Kind::PcmEvent, 0, testsupport::kRate11k, false},
+                                 {Kind::Mp3Event, 0, testsupport::kRate22k, false},
+                                 {Kind::AdpcmEvent, 0, testsupport::kRate44k, false}};
+    for (int i = 0; i < 50; ++i) {
+        std::vector<GameSound> sounds;
+        for (int k = 0; k <= i % 5; ++k) {
+            GameSound sound = effects[(i + k) % 4];
+            sound.seconds = 0.2 + ((i * 7 + k * 3) % 23) / 10.0;
+            sounds.push_back(sound);
+        }
+        if (i % 5 == 4) sounds.push_back({Kind::Mp3Stream, 20.0 + (i % 3) * 10, testsupport::kRate44k, true});
+        movies.push_back(sounds);
+    }
+    // A few with a music stream in ADPCM and some effects.
+    for (const double seconds : {12.0, 15.0, 18.0, 20.0}) {
+        movies.push_back({{Kind::AdpcmStream, seconds, testsupport::kRate44k, true},
+                          {Kind::AdpcmEvent, 1.0, testsupport::kRate22k, false},
+                          {Kind::AdpcmEvent, 1.5, testsupport::kRate22k, false},
+                          {Kind::PcmEvent, 2.0, testsupport::kRate22k, false},
+                          {Kind::Mp3Event, 3.0, testsupport::kRate44k, true}});
+    }
+    // And the game that holds its music as 12 long sounds, 280 s in all.
+    movies.insert(movies.begin() + 41, GameWithLongSounds());
+    return movies;
+}
+
+std::vector<GameSound> GameWithLongSounds() {
+    std::vector<GameSound> sounds;
+    const double seconds[] = {46, 38, 32, 28, 25, 22, 20, 18, 16, 14, 11, 10};
+    for (size_t k = 0; k < 12; ++k) {
+        if (k % 3 == 2)
+            sounds.push_back({GameSound::Kind::PcmEvent, seconds[k], testsupport::kRate22k, true});
+        else
+            sounds.push_back({GameSound::Kind::AdpcmEvent, seconds[k], testsupport::kRate44k, true});
+    }
+    return sounds;
+}
+
+void WriteGameFolders(const std::string& dir) {
+    const std::vector<std::vector<GameSound>> set = GameSet();
+    std::vector<Bytes> movies;
+    for (const std::vector<GameSound>& sounds : set) movies.push_back(GameMovie(sounds).Build(false));
+    const std::string games = dir + "/games";
+    if (mkdir(games.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + games);
+    for (int folder = 1; folder <= 6; ++folder) {
+        const std::string path = games + "/f" + std::to_string(folder);
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + path);
+        for (size_t i = 0; i < movies.size(); ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/game-%02zu.swf", i + 1);
+            testsupport::WriteFile(path + file, movies[i]);
+        }
+    }
+    testsupport::WriteFile(dir + "/one-game.swf", GameMovie(GameWithLongSounds()).Build(false));
 }
 
 }  // namespace bench

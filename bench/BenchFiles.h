@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "BenchMovies.h"
 
 namespace bench {
 
@@ -32,10 +35,11 @@ std::string ScratchPath(const std::string& name);
 // minutes as one event sound) and song.wav (one minute).
 void WriteComparisonFiles(const std::string& dir);
 
-// Writes the two stream movies that compare.sh times against dd and ffmpeg:
+// Writes the stream movies that compare.sh times against dd and ffmpeg:
 // mp3-stream.swf (twenty minutes of 192 kbit/s MP3, one frame a block, as
-// ffmpeg's SWF muxer lays it out: the one-minute song twenty times) and
-// pcm-stream.swf (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
+// ffmpeg's SWF muxer lays it out: the one-minute song twenty times),
+// mp3-stream-80.swf (the same, eighty minutes, 115 MB) and pcm-stream.swf
+// (ten minutes of 44.1 kHz stereo 16-bit PCM, 7200 blocks).
 void WriteStreamFiles(const std::string& dir);
 
 // Writes the movies of sound in time that compare.sh times: gapped.swf,
@@ -51,5 +55,19 @@ void WriteSmallMovies(const std::string& dir);
 // one-minute ADPCM stream, jobs-mp3/ 40 movies of a ten-second one (to be
 // converted to MP3).
 void WriteJobFolders(const std::string& dir);
+
+// The 55 movies of a folder of games, spread as real games spread their
+// sounds: 50 small ones of one to five short effects (ADPCM, PCM and MP3,
+// every fifth with an MP3 stream of music), four with an ADPCM music stream
+// of 12 to 20 s and some effects, and one (the 42nd) that holds its music as
+// 12 long sounds: GameWithLongSounds, 280 s in all, the longest 46 s, ADPCM
+// at 44.1 kHz stereo and 16-bit PCM at 22 kHz stereo.
+std::vector<std::vector<GameSound>> GameSet();
+std::vector<GameSound> GameWithLongSounds();
+
+// Writes games/f1 ... games/f6, each the 55 movies of GameSet (the same
+// movies in six folders, as an archive holds copies), and one-game.swf, the
+// game with 12 long sounds alone.
+void WriteGameFolders(const std::string& dir);
 
 }  // namespace bench

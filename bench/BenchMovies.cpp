@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <lame/lame.h>
+
+#include "BenchSignal.h"
 #include "Mp3Frames.h"
 #include "support/AdpcmEncoder.h"
 #include "support/WavWriter.h"
@@ -96,11 +99,11 @@ SwfWriter Mp3FramePerBlockMovie(const Bytes& mp3, uint32_t repeat) {
     const std::vector<Mp3Frame> frames = SplitMp3Frames(mp3);
     if (frames.empty()) throw std::runtime_error("no MP3 frames");
     const size_t total = frames.size() * repeat;
-    if (total > 0xFFFF) throw std::length_error("too many frames for one movie");
     const uint8_t flags = testsupport::SoundFlags(testsupport::kFormatMp3, testsupport::kRate44k, true, true);
     SwfWriter movie;
-    // 44100 / 1152 = 38.28 frames per second, 8.8 fixed point.
-    movie.FrameRate(72, 38).FrameCount(static_cast<uint16_t>(total));
+    // 44100 / 1152 = 38.28 frames per second, 8.8 fixed point. A movie of more
+    // than 65535 frames says 65535, as ffmpeg writes it.
+    movie.FrameRate(72, 38).FrameCount(static_cast<uint16_t>(std::min<size_t>(total, 0xFFFF)));
     movie.Tag(testsupport::kTagSoundStreamHead2,
               testsupport::SoundStreamHeadBody(flags, static_cast<uint16_t>(frames.front().samples), true, 0));
     Bytes tags;
@@ -199,6 +202,52 @@ std::vector<int16_t> MonoAt(const std::vector<int16_t>& stereo, size_t from, siz
     std::vector<int16_t> mono;
     for (size_t i = 0; i < frames; ++i) mono.push_back(stereo[2 * (from + i * step) % stereo.size()]);
     return mono;
+}
+
+}  // namespace
+
+Bytes EncodeMp3(const std::vector<int16_t>& samples, int channels, uint32_t sampleRate, int kbps) {
+    lame_global_flags* gfp = lame_init();
+    if (!gfp) throw std::runtime_error("lame_init failed");
+    lame_set_num_channels(gfp, channels);
+    lame_set_in_samplerate(gfp, static_cast<int>(sampleRate));
+    lame_set_brate(gfp, kbps);
+    if (channels == 1) lame_set_mode(gfp, MONO);
+    if (lame_init_params(gfp) < 0) {
+        lame_close(gfp);
+        throw std::runtime_error("lame_init_params failed");
+    }
+    Bytes out;
+    std::vector<unsigned char> buffer(1 << 20);
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    std::vector<short> left(1 << 16), right(1 << 16);
+    constexpr size_t kChunk = 1 << 16;
+    for (size_t at = 0; at < frames; at += kChunk) {
+        const int n = static_cast<int>(std::min(kChunk, frames - at));
+        for (int i = 0; i < n; ++i) {
+            left[i] = samples[(at + i) * channels];
+            right[i] = samples[(at + i) * channels + channels - 1];
+        }
+        const int bytes = lame_encode_buffer(gfp, left.data(), right.data(), n, buffer.data(), static_cast<int>(buffer.size()));
+        if (bytes < 0) break;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
+    }
+    const int bytes = lame_encode_flush(gfp, buffer.data(), static_cast<int>(buffer.size()));
+    if (bytes > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes);
+    lame_close(gfp);
+    return out;
+}
+
+namespace {
+
+constexpr uint32_t kRates[4] = {5512, 11025, 22050, 44100};
+
+// The music-like signal from a start of its own (a whole number of notes
+// in, so that the sounds of a movie differ).
+std::vector<int16_t> GameSignal(uint32_t frames, int channels, uint32_t rate, uint32_t start) {
+    std::vector<int16_t> signal = MusicPcm16(frames + start, static_cast<uint16_t>(channels), rate);
+    signal.erase(signal.begin(), signal.begin() + static_cast<ptrdiff_t>(size_t(start) * channels));
+    return signal;
 }
 
 }  // namespace
@@ -304,6 +353,89 @@ SwfWriter CrowdMovie(const std::vector<int16_t>& stereo, bool allAtOnce) {
         Append(tags, Show());
     }
     return movie.Raw(tags).End();
+}
+
+SwfWriter GameMovie(const std::vector<GameSound>& sounds) {
+    using Kind = GameSound::Kind;
+    SwfWriter movie;
+    movie.FrameRate(0, kFramesPerSecond);
+    uint16_t id = 1;
+    const GameSound* stream = nullptr;
+    for (const GameSound& sound : sounds) {
+        if (sound.kind == Kind::AdpcmStream || sound.kind == Kind::Mp3Stream) {
+            if (stream) throw std::invalid_argument("one stream a movie");
+            stream = &sound;
+            continue;
+        }
+        const uint32_t rate = kRates[sound.rateIndex];
+        const uint32_t frames = static_cast<uint32_t>(sound.seconds * rate);
+        const int channels = sound.stereo ? 2 : 1;
+        const std::vector<int16_t> samples = GameSignal(frames, channels, rate, uint32_t(id) * rate / 2);
+        const uint16_t soundId = id++;
+        switch (sound.kind) {
+        case Kind::AdpcmEvent:
+            movie.Tag(testsupport::kTagDefineSound,
+                      testsupport::DefineSoundBody(soundId,
+                                                   testsupport::SoundFlags(testsupport::kFormatAdpcm, sound.rateIndex, true, sound.stereo),
+                                                   frames, AdpcmData(samples.data(), frames, sound.stereo, 4)));
+            break;
+        case Kind::PcmEvent:
+            movie.Tag(testsupport::kTagDefineSound,
+                      testsupport::DefineSoundBody(soundId,
+                                                   testsupport::SoundFlags(testsupport::kFormatRawLE, sound.rateIndex, true, sound.stereo),
+                                                   frames, testsupport::Pcm16(samples)));
+            break;
+        default:
+            movie.Tag(testsupport::kTagDefineSound,
+                      testsupport::DefineMp3SoundBody(soundId,
+                                                      testsupport::SoundFlags(testsupport::kFormatMp3, sound.rateIndex, true, sound.stereo),
+                                                      frames, 0, EncodeMp3(samples, channels, rate, sound.stereo ? 128 : 64)));
+            break;
+        }
+    }
+    if (!stream) return movie.End();
+
+    const bool mp3 = stream->kind == Kind::Mp3Stream;
+    const uint8_t rateIndex = mp3 ? uint8_t{testsupport::kRate44k} : stream->rateIndex;
+    const bool stereo = mp3 || stream->stereo;
+    const uint32_t rate = kRates[rateIndex];
+    const uint32_t blockFrames = rate / kFramesPerSecond;
+    const uint32_t frames = static_cast<uint32_t>(stream->seconds * rate);
+    const uint32_t blocks = (frames + blockFrames - 1) / blockFrames;
+    if (blocks > 0xFFFF) throw std::length_error("too many frames for one movie");
+    movie.FrameCount(static_cast<uint16_t>(blocks));
+    const int channels = stereo ? 2 : 1;
+    std::vector<int16_t> samples = GameSignal(frames, channels, rate, uint32_t(id) * rate / 2);
+    samples.resize(size_t(blocks) * blockFrames * channels, 0);  // the last block padded with silence
+    const uint8_t format = mp3 ? testsupport::kFormatMp3 : testsupport::kFormatAdpcm;
+    movie.Tag(testsupport::kTagSoundStreamHead2,
+              testsupport::SoundStreamHeadBody(testsupport::SoundFlags(format, rateIndex, true, stereo),
+                                               static_cast<uint16_t>(blockFrames), mp3, 0));
+    if (!mp3) {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            movie.Tag(testsupport::kTagSoundStreamBlock,
+                      AdpcmData(samples.data() + size_t(b) * blockFrames * channels, blockFrames, stereo, 4));
+            movie.Tag(testsupport::kTagShowFrame, {});
+        }
+        return movie.End();
+    }
+    // Block b carries the MP3 frames that start before the end of movie frame b.
+    const Bytes encoded = EncodeMp3(samples, 2, rate, 128);
+    const std::vector<Mp3Frame> mp3Frames = SplitMp3Frames(encoded);
+    size_t next = 0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint64_t blockEnd = uint64_t(b + 1) * blockFrames;
+        Bytes data;
+        uint16_t sampleCount = 0;
+        while (next < mp3Frames.size() && uint64_t(next) * mp3Frames[next].samples < blockEnd) {
+            const Mp3Frame& f = mp3Frames[next++];
+            data.insert(data.end(), encoded.begin() + f.offset, encoded.begin() + f.offset + f.size);
+            sampleCount = static_cast<uint16_t>(sampleCount + f.samples);
+        }
+        movie.Tag(testsupport::kTagSoundStreamBlock, testsupport::Mp3StreamBlockBody(sampleCount, 0, data));
+        movie.Tag(testsupport::kTagShowFrame, {});
+    }
+    return movie.End();
 }
 
 }  // namespace bench

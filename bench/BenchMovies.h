@@ -61,6 +61,24 @@ testsupport::SwfWriter CartoonMovie(const std::vector<int16_t>& stereo, const te
 // one a frame, each removed 24 frames later (allAtOnce: all 10,000 in the
 // first frame, at depths of their own, never removed).
 testsupport::SwfWriter CrowdMovie(const std::vector<int16_t>& stereo, bool allAtOnce);
+// A sound of a game-like movie (GameMovie).
+struct GameSound {
+    enum class Kind { AdpcmEvent, PcmEvent, Mp3Event, AdpcmStream, Mp3Stream };
+    Kind kind;
+    double seconds;
+    uint8_t rateIndex;  // testsupport::SoundRate; MP3 streams are 44.1 kHz
+    bool stereo;
+};
+
+// A movie as games hold their sounds: the event sounds as DefineSound tags
+// (ADPCM 4-bit, 16-bit PCM, or MP3 frames that LAME made), then at most one
+// stream on the main timeline, one block a movie frame at 12 frames per
+// second. Every sound is the music-like signal, from a start of its own.
+testsupport::SwfWriter GameMovie(const std::vector<GameSound>& sounds);
+
+// Constant-bit-rate MP3 of interleaved 16-bit samples, through the LAME
+// library (as the lame command would with -b).
+testsupport::Bytes EncodeMp3(const std::vector<int16_t>& samples, int channels, uint32_t sampleRate, int kbps);
 
 // The ADPCM data of one block or event sound: code size field, then packets.
 testsupport::Bytes AdpcmData(const int16_t* samples, uint32_t frames, bool isStereo, int codeSize);

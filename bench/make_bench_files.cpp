@@ -19,6 +19,7 @@ const Set kSets[] = {
     {"streams", bench::WriteStreamFiles},
     {"small", bench::WriteSmallMovies},
     {"jobs", bench::WriteJobFolders},
+    {"games", bench::WriteGameFolders},
     {"speech", bench::WriteSpeechFiles},
     {"time", bench::WriteSoundInTimeFiles},
 };
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
                      "  jobs:    the folders jobs/ and jobs-mp3/ of 40 movies each\n"
                      "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n"
                      "  time:    gapped.swf, cartoon.swf, crowd.swf, crowd-at-once.swf\n",
+                     "  games:   games/f1 ... games/f6 (55 game-like movies each) and one-game.swf\n"
+                     "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n",
                      argv[0]);
         return 2;
     }

@@ -297,6 +297,13 @@ int Extract(const std::vector<std::string>& args) {
                          "sonfex-cli: started %zu of %zu jobs, the system would not start more (%s); "
                          "the run goes on with %zu\n",
                          started, wanted, why.c_str(), started);
+        },
+        [&](size_t atWork, const std::string& why) {
+            progress.Clear();
+            std::fprintf(stderr,
+                         "sonfex-cli: %zu jobs at once need more open files than the system allows (%s); "
+                         "the run goes on with fewer\n",
+                         atWork, why.c_str());
         });
     progress.Clear();
     return failed ? 1 : 0;

@@ -21,6 +21,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         files_.insert({file.device, file.inode});
     }
+    // Claims the file unless the run gave it to a sound already; false then.
+    bool ClaimIfFree(const FileState& file) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return files_.insert({file.device, file.inode}).second;
+    }
     bool IsClaimed(const FileState& file) const {
         std::lock_guard<std::mutex> lock(mutex_);
         return files_.count({file.device, file.inode}) != 0;

@@ -7,6 +7,7 @@
 // details it carries, and worded in both.
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -139,3 +140,10 @@ struct Reason {
     explicit operator bool() const { return code != ReasonCode::None; }
     bool operator==(const Reason&) const = default;
 };
+
+// The errno of a reason that comes of the process (or the system) having no
+// file descriptor left, EMFILE or ENFILE; 0 for any other. Fewer files open
+// at once would have let it through.
+inline int DescriptorShortage(const Reason& reason) {
+    return reason.error == EMFILE || reason.error == ENFILE ? reason.error : 0;
+}

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The layers point one way. The core (swf/, audio/, files/, batch/) includes
-# no Qt and nothing of the windows, and inside it swf/ sits over audio/, which
-# sits over files/: audio/ includes nothing of swf/, files/ nothing of swf/,
-# audio/ or batch/. batch/ sits over files/ alone: it includes nothing of swf/
-# or audio/.
+# no Qt and nothing of the windows, and inside it swf/ sits over audio/ and
+# batch/, which sit over files/: audio/ includes nothing of swf/, files/
+# nothing of swf/, audio/ or batch/. batch/ sits over files/ alone: it
+# includes nothing of swf/ or audio/.
 # The windows' lower layers (controls/, platform/, res/) and the other front
 # ends (cli/, scoopa/) include nothing of app/.
 # Prints each offending line and fails when there is one.
@@ -38,5 +38,5 @@ fi
 if found=$(grep -lE 'Q_OBJECT|QWidget|QString' -r "${core_folders[@]}"); then
   report "Qt code in a core folder:" "$found"
 fi
-[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free, swf/ > audio/ > files/ and batch/ > files/ point one way, and app/ is included by nothing below it"
+[ "$status" -eq 0 ] && echo "check-layers: the core is Qt-free, swf/ > audio/ and batch/ > files/ point one way, and app/ is included by nothing below it"
 exit "$status"

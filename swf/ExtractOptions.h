@@ -3,6 +3,7 @@
 // What an extraction is asked to do, in one value: the window builds it from
 // its options, the command line from its flags.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,3 +79,18 @@ struct ExtractLimits {
 
 // Movies inside movies are read no deeper than this below the movie given.
 inline constexpr int kMaxEmbeddingDepth = 16;
+
+// How far a walk has come through the tags of its movie's main timeline, in
+// bytes, for a progress bar on another thread.
+struct WalkProgress {
+    std::atomic<uint64_t> walked{0};
+    std::atomic<uint64_t> of{0};  // the bytes of the movie's tags; 0 until the walk begins
+};
+
+// How an extraction runs for a caller that shares its work out.
+struct ExtractControl {
+    // false: the caller runs the MP3 pass (CMp3Pass) that the options ask
+    // for, in pieces, on threads of its own; the WAV files stay WAV here.
+    bool mp3PassHere = true;
+    WalkProgress* progress = nullptr;  // none: nobody asks
+};

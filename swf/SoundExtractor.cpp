@@ -91,12 +91,13 @@ std::optional<BinaryData> BinaryDataOf(const CSwfMovie& movie, const DefineBinar
 }  // namespace
 
 void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
-                        const ExtractLimits& limits, MovieResult& result) {
+                        const ExtractLimits& limits, MovieResult& result, const ExtractControl& control) {
     result.note = movie.Note();
     COutputNames names(stem, options.toMp3, options.names, options.claims);
     std::vector<BinaryData> binaryData;
     {
         CSoundExtractor extractor(movie, names, options, limits, result);
+        extractor.ReportProgressTo(control.progress);
         extractor.Walk();
         result.embeddedMovies = extractor.BinaryMovies();
         result.audioAssets = extractor.AudioAssets();
@@ -126,7 +127,7 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
         result.refusal = untrusted;
         return;
     }
-    if (options.toMp3) ConvertWavsToMp3(result, &names);
+    if (options.toMp3 && control.mp3PassHere) ConvertWavsToMp3(result, options.claims);
 }
 
 std::vector<BinaryMovie> FindBinaryMovies(const CSwfMovie& movie) {
@@ -190,7 +191,9 @@ bool CSoundExtractor::MayWriteMore() {
 }
 
 void CSoundExtractor::Walk() {
+    if (progress_) progress_->of.store(movie_.Tags().size, std::memory_order_relaxed);
     WalkTimeline(movie_.Tags(), 0, 0);
+    if (progress_) progress_->walked.store(movie_.Tags().size, std::memory_order_relaxed);
     if (stream_.IsOpen()) CloseStream();
     NameExportedSounds();
     AttachCues();
@@ -206,9 +209,12 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     const uint16_t enclosingTimeline = std::exchange(timeline_, timeline);
     const int enclosingDepth = std::exchange(depth_, depth);
     CTagReader reader(tags);
+    WalkProgress* const progress = depth == 0 ? progress_ : nullptr;
     while (const std::optional<SwfTag> tag = reader.Next()) {
         frame_ = tag->frame;
         if (result_.stopped) break;
+        if (progress && tag->body.data)
+            progress->walked.store(static_cast<uint64_t>(tag->body.data - tags.data), std::memory_order_relaxed);
         // The commonest tag by far, whose record is its body, as DecodeTag
         // makes it: taken straight.
         if (tag->code == TagCode::SoundStreamBlock) {

@@ -31,7 +31,7 @@
 // mapped file that shrank, a file another program wrote meanwhile) has its
 // files removed and is refused.
 void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
-                        const ExtractLimits& limits, MovieResult& result);
+                        const ExtractLimits& limits, MovieResult& result, const ExtractControl& control = {});
 
 // The movies in the DefineBinaryData tags of a movie's main timeline, in
 // tag order, writing nothing.
@@ -65,6 +65,8 @@ public:
     const std::vector<BinaryData>& BinaryDataFound() const { return binaryData_; }
     std::vector<BinaryMovie> BinaryMovies() const;
     std::vector<AudioAsset> AudioAssets() const;
+    // The walk of the main timeline tells progress how far it has come.
+    void ReportProgressTo(WalkProgress* progress) { progress_ = progress; }
 
 private:
     // The sound stream of the timeline being walked, with its output.
@@ -160,4 +162,5 @@ private:
     std::vector<BinaryData> binaryData_;
     size_t firstProduced_;  // this movie's records in the result begin here
     size_t firstSkipped_;
+    WalkProgress* progress_ = nullptr;
 };

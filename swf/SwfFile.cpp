@@ -58,7 +58,7 @@ bool CSwfFile::GetHeaderInfo(const char* path, SwfHeaderInfo* info) {
 // its refusal: every file the movie gave is removed (those being written go
 // with the extraction's parts as they unwind), and nothing else of it is
 // kept.
-bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& options) {
+bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& options, const ExtractControl& control) {
     Reset();
     try {
         MovieLoad loaded = LoadMovie(path, options);
@@ -66,7 +66,7 @@ bool CSwfFile::ExtractSounds(const std::string& path, const ExtractOptions& opti
             result_.refusal = std::move(loaded.refusal);
             return false;
         }
-        ExtractMovieSounds(*loaded.movie, OutputStem(path, options.outputFolder), options, limits_, result_);
+        ExtractMovieSounds(*loaded.movie, OutputStem(path, options.outputFolder), options, limits_, result_, control);
     } catch (const std::bad_alloc&) {
         for (const SoundFileInfo& record : result_.produced) {
             if (!record.existing) RemoveIfUnchanged(record.path, record.stamp);  // one that stood before stays

@@ -32,8 +32,9 @@ public:
     // extension). False when the movie was refused: it could not be read,
     // it changed while it was read, or memory ran out while it was handled
     // (then nothing of it stays). The result stays here until the next
-    // extraction or Reset.
-    bool ExtractSounds(const std::string& path, const ExtractOptions& options);
+    // extraction or Reset. control: for a caller that runs the MP3 pass
+    // itself, or follows the walk.
+    bool ExtractSounds(const std::string& path, const ExtractOptions& options, const ExtractControl& control = {});
     const MovieResult& Result() const { return result_; }
     // The files the last extraction wrote, in the order they were finished.
     const std::vector<SoundFileInfo>& Produced() const { return result_.produced; }

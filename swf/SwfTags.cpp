@@ -194,24 +194,47 @@ std::optional<Mp3StreamBlock> ReadMp3StreamBlock(ByteSpan data) {
     return block;
 }
 
+// Where each tag's header lies depends on the tag before it: a walk over
+// many small tags (an MP3 stream of one frame a block) waits on memory at
+// every header unless the bytes are on their way already. Asked for
+// kReadAheadBytes ahead, a cache line at a time, they come while the tags
+// before them are handled, as a copy of the whole movie would bring them.
+constexpr size_t kCacheLine = 64;
+
+void CTagReader::ReadFurtherAhead() {
+    const size_t until = std::min(tags_.size, pos_ + kReadAheadBytes);
+    for (readAhead_ = std::max(readAhead_, pos_); readAhead_ < until; readAhead_ += kCacheLine)
+        __builtin_prefetch(tags_.data + readAhead_);
+}
+
+// The header is read straight from the bytes: the walk of a movie of many
+// small tags spends most of its time here.
 std::optional<SwfTag> CTagReader::Next() {
     if (ended_) return std::nullopt;
-    CSwfBitReader bits(tags_.Sub(pos_));
-    if (bits.Remaining() == 0) {
+    ReadAhead();
+    const size_t left = tags_.size - pos_;
+    if (left == 0) {
         ended_ = true;
         error_ = ErrorOf(TagError::Kind::NoEndTag, TagCode::End);
         return std::nullopt;
     }
-    if (bits.Remaining() < 2) {  // not even its code is there
+    if (left < 2) {  // not even its code is there
         ended_ = true;
         error_ = ErrorOf(TagError::Kind::CutShort, TagCode::End);
         return std::nullopt;
     }
-    const uint32_t codeAndLength = bits.ReadU16();
+    const uint8_t* at = tags_.data + pos_;
+    const uint32_t codeAndLength = at[0] | (static_cast<uint32_t>(at[1]) << 8);
     const TagCode code = static_cast<TagCode>(codeAndLength >> 6);
     uint64_t length = codeAndLength & kLongLength;
-    if (length == kLongLength) length = bits.ReadU32();
-    if (bits.Overrun() || length > bits.Remaining()) {
+    size_t header = 2;
+    if (length == kLongLength) {
+        header = 6;
+        length = left < header ? 0
+                               : at[2] | (static_cast<uint32_t>(at[3]) << 8) | (static_cast<uint32_t>(at[4]) << 16) |
+                                     (static_cast<uint32_t>(at[5]) << 24);
+    }
+    if (left < header || length > left - header) {
         ended_ = true;
         error_ = ErrorOf(TagError::Kind::CutShort, code);
         return std::nullopt;
@@ -220,8 +243,8 @@ std::optional<SwfTag> CTagReader::Next() {
         ended_ = true;
         return std::nullopt;
     }
-    SwfTag tag{code, frame_, bits.Rest().Sub(0, static_cast<size_t>(length))};
-    pos_ += bits.Position() + static_cast<size_t>(length);
+    SwfTag tag{code, frame_, ByteSpan(at + header, static_cast<size_t>(length))};
+    pos_ += header + static_cast<size_t>(length);
     if (code == TagCode::ShowFrame) ++frame_;
     return tag;
 }

@@ -243,8 +243,17 @@ public:
     const std::optional<TagError>& Error() const { return error_; }
 
 private:
+    // Asks the processor for the bytes a little ahead of the next tag, in
+    // batches: once half of what was asked for is behind.
+    void ReadAhead() {
+        if (pos_ + kReadAheadBytes / 2 >= readAhead_) ReadFurtherAhead();
+    }
+    void ReadFurtherAhead();
+    static constexpr size_t kReadAheadBytes = 8192;
+
     ByteSpan tags_;
     size_t pos_ = 0;
+    size_t readAhead_ = 0;  // the bytes asked for so far
     uint32_t frame_ = 0;
     bool ended_ = false;
     std::optional<TagError> error_;

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <QTest>
@@ -475,6 +477,135 @@ TEST_F(ConvertBatchTest, WithTheOptionOnTheSoundsBecomeMp3Files) {
     EXPECT_EQ(dir.List(), std::vector<std::string>({"movie1.swf", "movie1_001.mp3"}));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"mp3"}));
     EXPECT_EQ(dlg->m_waveCount, 0);
+}
+
+// "转换" of one movie of many sounds, MP3 on: the bar moves as its sounds are
+// encoded, each a part of the movie the batch hands out, and never looks
+// done before the movie is; the text stays that of the one movie.
+TEST_F(ConvertBatchTest, TheBarOfOneMovieMovesWithItsSounds) {
+    AddMovies({12});
+    dlg->m_options.AutoWave2Mp3 = 1;
+    dlg->m_workers = 4;
+    apptest::SelectRows(dlg->m_swfList, {0});
+    std::vector<int> positions;
+    int maximum = 0;
+    QStringList texts;
+    stepwise.AtPart([&](size_t unit, size_t) {
+        EXPECT_EQ(unit, 0u);
+        CProgressDlg* progress = apptest::ShownProgress(*dlg);
+        ASSERT_NE(progress, nullptr);
+        positions.push_back(progress->m_progress.GetPos());
+        maximum = progress->m_progress.maximum();
+        texts << progress->m_text.text();
+    });
+    SetBatchRunner(&stepwise);
+    dlg->OnCommand(IDC_CONVERT);
+    StopStepping();
+
+    ASSERT_EQ(positions.size(), 12u);
+    EXPECT_GT(positions.front(), 0);  // the walk of the movie is done
+    EXPECT_LT(positions.back(), maximum);
+    for (size_t k = 1; k < positions.size(); ++k) EXPECT_GT(positions[k], positions[k - 1]) << k;
+    EXPECT_EQ(texts, QStringList(12, QStringLiteral("转换 Swf 文件中 1 共 1...")));
+    EXPECT_EQ(dlg->m_swfList.GetItemText(0, 2), QStringLiteral("12 声音"));
+    EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList(12, QStringLiteral("mp3")));
+}
+
+// A runner of the window's own kind that cancels its batch once a given
+// number of units are handed back.
+class CancellingRunner final : public IBatchRunner {
+public:
+    explicit CancellingRunner(size_t after) : after_(after) {}
+    size_t Run(const BatchJob& job) override {
+        BatchJob cancelling = job;
+        size_t handed = 0;
+        cancelling.done = [&](size_t unit, UnitEnd end) {
+            if (job.done) job.done(unit, end);
+            if (++handed == after_) runner_.Cancel();
+        };
+        return runner_.Run(cancelling);
+    }
+    void Cancel() override { runner_.Cancel(); }
+
+private:
+    const size_t after_;
+    CBatchRunner runner_{0};
+};
+
+// "转换全部" on eight workers, MP3 on, the list sorted, movies of many sounds
+// and two that name their sounds alike, cancelled once three movies are in:
+// every row the batch got to shows its own movie's status, with that
+// movie's files as one worker gives them; the others show nothing new and
+// have no files.
+TEST_F(ConvertBatchTest, ACancelledBatchOfManyWorkersPutsEachStatusAndFileOfOneWorkerOnItsRow) {
+    std::vector<std::pair<std::string, int>> movies = {{"k.swf", 9}, {"b.swf", 3}, {"a.swf", 7}, {"a.SWF", 2},
+                                                       {"z.swf", 12}, {"c.swf", 1}, {"m.swf", 5}, {"d.swf", 8}};
+    for (int i = 0; i < 12; ++i) movies.emplace_back("n" + std::to_string(i) + ".swf", 1 + i % 4);
+    // What one worker gives, in a folder of its own.
+    ASSERT_EQ(mkdir(File("one").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(File("many").c_str(), 0755), 0);
+    for (const auto& [name, sounds] : movies) {
+        WriteMovie(File("one/" + name), sounds);
+        WriteMovie(File("many/" + name), sounds);
+    }
+    dlg->m_options.AutoWave2Mp3 = 1;
+    const auto convertAll = [&](const std::string& folder) {
+        dlg->OnRemoveAll();
+        for (const auto& [name, sounds] : movies) ASSERT_TRUE(dlg->AddSwfFile(File(folder + "/" + name)));
+        dlg->m_swfList.SortByColumn(1, true);  // by name: the rows no longer in the order of the items
+        dlg->OnCommand(IDC_CONVERT_ALL);
+    };
+    // Per movie (by file name): its status and its files with their bytes.
+    struct Converted {
+        QString status;
+        std::map<std::string, testsupport::Bytes> files;
+    };
+    const auto converted = [&] {
+        std::map<std::string, Converted> byMovie;
+        for (int row = 0; row < dlg->m_swfList.GetItemCount(); ++row) {
+            const auto* item = static_cast<const SwfItem*>(dlg->m_swfList.GetRowData(row));
+            const std::string name = item->path.substr(item->path.rfind('/') + 1);
+            EXPECT_EQ(dlg->m_swfList.GetItemText(row, 1), QString::fromStdString(name));
+            Converted& movie = byMovie[name];
+            movie.status = dlg->m_swfList.GetItemText(row, 2);
+            for (const SoundFileInfo& record : item->sounds)
+                movie.files[record.path.substr(record.path.rfind('/') + 1)] = testsupport::ReadFile(record.path);
+        }
+        return byMovie;
+    };
+    dlg->m_workers = 1;
+    convertAll("one");
+    const std::map<std::string, Converted> byOne = converted();
+
+    dlg->m_workers = 8;
+    CancellingRunner cancelling(3);
+    SetBatchRunner(&cancelling);
+    convertAll("many");
+    StopStepping();
+    Settle();
+    const std::map<std::string, Converted> byMany = converted();
+
+    size_t done = 0;
+    std::set<std::string> files;  // every sound file the rows list
+    for (const auto& [name, movie] : byMany) {
+        SCOPED_TRACE(name);
+        if (movie.status.isEmpty()) {
+            EXPECT_TRUE(movie.files.empty());
+            continue;
+        }
+        ++done;
+        EXPECT_EQ(movie.status, byOne.at(name).status);
+        EXPECT_TRUE(movie.files == byOne.at(name).files);
+        for (const auto& [file, bytes] : movie.files) files.insert(file);
+    }
+    EXPECT_GE(done, 3u);
+    // Nothing else stands beside the movies: no file of a movie the batch did not get to.
+    for (const auto& entry : std::filesystem::directory_iterator(File("many"))) {
+        const std::string name = entry.path().filename();
+        if (entry.path().extension() != ".swf" && entry.path().extension() != ".SWF") {
+            EXPECT_EQ(files.count(name), 1u) << name;
+        }
+    }
 }
 
 // The window keeps handling its events (painting, Cancel) while a long unit

@@ -59,7 +59,7 @@ TEST_F(ProgressProtocolTest, EveryUnitIsWorkedOnTheWorkerAndTakenInInOrderAfterI
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = kUnits;
-    job.work = [&](int i, int) {
+    job.work = [&](int i, IBatchWork&) {
         if (QThread::currentThread() == windowThread) ++workedOnWindowThread;
         if (nextWork.exchange(i + 1) != i) outOfOrder = true;
         results[static_cast<size_t>(i)] = i * 3;
@@ -103,7 +103,7 @@ TEST_F(ProgressProtocolTest, CancelDuringAUnitLetsItFinishAndStartsNoOther) {
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = 5;
-    job.work = [&](int i, int) {
+    job.work = [&](int i, IBatchWork&) {
         ++started;
         if (i != 1) return;
         // The second unit lasts until the click, and a while after it.
@@ -127,7 +127,7 @@ TEST_F(ProgressProtocolTest, CancelDuringAUnitLetsItFinishAndStartsNoOther) {
 TEST_F(ProgressProtocolTest, AJobWithoutUnitsShowsAndClosesItsWindow) {
     ProgressJob job;
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
-    job.work = [](int, int) { ADD_FAILURE() << "no unit to work"; };
+    job.work = [](int, IBatchWork&) { ADD_FAILURE() << "no unit to work"; };
     EXPECT_EQ(RunProgressJob(&owner, nullptr, job), 0);
     EXPECT_TRUE(owner.isEnabled());
     Settle();
@@ -169,7 +169,7 @@ TEST_F(ProgressProtocolTest, SeveralWorkersWorkUnitsAtOnceAndEachIsTakenInAsItEn
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = 6;
     job.workers = 2;
-    job.work = [&](int i, int) {
+    job.work = [&](int i, IBatchWork&) {
         threads[static_cast<size_t>(i)] = std::this_thread::get_id();
         if (i == 0) {
             EXPECT_TRUE(conditions.WaitFor(kSecondTakenIn));
@@ -214,7 +214,7 @@ TEST_F(ProgressProtocolTest, AChainedUnitStartsOnceTheOneBeforeItHasFinished) {
     job.count = 3;
     job.workers = 2;
     job.chains = {{0, 1}, {2}};
-    job.work = [&](int i, int) {
+    job.work = [&](int i, IBatchWork&) {
         if (i == 0) {
             EXPECT_TRUE(conditions.WaitFor(kThirdStarted));
             firstFinished = true;
@@ -238,7 +238,7 @@ TEST_F(ProgressProtocolTest, CancelStopsEveryWorkerAfterItsUnitInHand) {
     job.textFormat = QStringLiteral("单元 %d 共 %d...");
     job.count = 6;
     job.workers = 2;
-    job.work = [&](int i, int) {
+    job.work = [&](int i, IBatchWork&) {
         ++started;
         if (i == 0) {
             conditions.Set(kFirstStarted);

@@ -3,11 +3,16 @@
 // tests that end it by a signal mid-batch or start it where threads cannot
 // be made:
 //
-//   sonfex_window_batch [--workers N] [--threads T] [--address-space BYTES] MOVIE...
+//   sonfex_window_batch [--workers N] [--threads T] [--address-space BYTES]
+//                       [--open-files F] [--wave-to-mp3] MOVIE...
 //
 // adds the movies, converts them all with N workers (by default as many as
-// the window takes) and prints each row's
-// status, one a line. Message boxes are not shown: their texts go to stderr,
+// the window takes) and prints each row's status, one a line. With
+// --open-files the batch may open no more than F files beside those the
+// window has open when it starts (RLIMIT_NOFILE). With --wave-to-mp3 the
+// movies are converted to WAV files first, and then the first movie's WAV
+// rows to MP3 with "转换全部 Wave 为 Mp3" (the limits holding for that batch
+// only); it prints the format of each of those rows. Message boxes are not shown: their texts go to stderr,
 // "sonfex_window_batch: message: TEXT", answered OK. The last line on stderr
 // says how much address space the process took: "sonfex_window_batch:
 // address space: START at the start, PEAK at most" (bytes). With
@@ -23,12 +28,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "app/ProgressProtocol.h"
 #include "app/Resource.h"
@@ -68,6 +76,16 @@ public:
     bool ChooseFolder(QWidget*, const QString&, const QString&, QString&) override { return false; }
 };
 
+// From now on the process may open `more` files beside those it has open.
+bool LimitOpenFiles(int more) {
+    rlim_t open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    limit.rlim_cur = open + static_cast<rlim_t>(more);
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 }  // namespace
 
 // Every thread of the process starts here: the program's own are counted
@@ -89,6 +107,8 @@ int main(int argc, char** argv) {
     int workers = 0;  // the window's own choice
     int threads = -1;  // no limit
     unsigned long long addressSpace = 0;  // none
+    int openFiles = -1;  // no limit
+    bool waveToMp3 = false;
     std::vector<std::string> movies;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
@@ -97,6 +117,10 @@ int main(int argc, char** argv) {
             threads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--address-space") == 0 && i + 1 < argc)
             addressSpace = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--open-files") == 0 && i + 1 < argc)
+            openFiles = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--wave-to-mp3") == 0)
+            waveToMp3 = true;
         else
             movies.emplace_back(argv[i]);
     }
@@ -125,9 +149,28 @@ int main(int argc, char** argv) {
         }
     }
     dlg.show();
+    if (waveToMp3) {
+        dlg.m_options.AutoWave2Mp3 = 0;
+        dlg.OnCommand(IDC_CONVERT_ALL);
+        dlg.m_swfList.setCurrentItem(dlg.m_swfList.topLevelItem(0));
+        dlg.m_swfList.topLevelItem(0)->setSelected(true);
+    }
     // The batches' first thread starts as it would; the others meet the limit.
     if (threads > 0) RunResponsively([] {});
     if (threads >= 0) ownThreadsLeft = threads > 0 ? threads - 1 : 0;
+    if (openFiles >= 0) {
+        QCoreApplication::processEvents();  // the window shown, its fonts loaded
+        if (!LimitOpenFiles(openFiles)) {
+            std::fprintf(stderr, "sonfex_window_batch: cannot limit the open files\n");
+            return 2;
+        }
+    }
+    if (waveToMp3) {
+        dlg.OnCommand(ID_ALL_WAVES_TO_MP3);
+        for (int row = 0; row < dlg.m_mp3List.GetItemCount(); ++row)
+            std::printf("%s\n", dlg.m_mp3List.GetItemText(row, 2).toUtf8().constData());
+        return 0;
+    }
     dlg.OnCommand(IDC_CONVERT_ALL);
     for (int row = 0; row < dlg.m_swfList.GetItemCount(); ++row)
         std::printf("%s\n", dlg.m_swfList.GetItemText(row, 2).toUtf8().constData());

@@ -3,9 +3,9 @@
 // shutdown, kill), no hidden temporary file stays, every file under a real
 // name is whole and the program ends by the signal it was sent; started with
 // SIGHUP ignored (nohup), it goes on through SIGHUP; started where its
-// batches cannot start every thread they ask for, it converts every movie
-// all the same; started under a limit on its address space, it converts or
-// says why not, and ends.
+// batches cannot start every thread they ask for, or open as many files at
+// once as its workers would, it converts every movie all the same; started
+// under a limit on its address space, it converts or says why not, and ends.
 #include <signal.h>
 #include <unistd.h>
 
@@ -227,6 +227,46 @@ TEST_F(WindowBatchProcess, UnderAnAddressSpaceLimitItConvertsOrReportsAndNeverHa
         EXPECT_EQ(CheckSoundFiles(&files), 0);
         EXPECT_GE(files, converted);
     }
+}
+
+// Few files may be open at once for eight workers: the batch goes on with
+// fewer, each movie or sound that could not open its files is done again,
+// and every row shows its movie converted, every file whole.
+TEST_F(WindowBatchProcess, FewDescriptorsMeanFewerWorkersAndNoRowFails) {
+    const std::vector<std::string> movies = Movies(24, 1);
+    std::vector<std::string> arguments = {"--workers", "8", "--open-files", "4"};
+    arguments.insert(arguments.end(), movies.begin(), movies.end());
+    const ProgramEnd end = WaitForProgram(Start(arguments));
+
+    EXPECT_TRUE(end.exited && end.status == 0) << end.status << ": " << end.err;
+    std::string statuses;
+    for (int i = 0; i < 24; ++i) statuses += "1 声音\n";
+    EXPECT_EQ(Out(), statuses);
+    int files = 0;
+    EXPECT_EQ(CheckSoundFiles(&files), 0);
+    EXPECT_EQ(files, 24);
+}
+
+// The same for "转换全部 Wave 为 Mp3" of a movie's 24 WAV rows: every row
+// becomes MP3.
+TEST_F(WindowBatchProcess, FewDescriptorsMeanFewerWorkersAndEveryWaveRowConverted) {
+    WavSpec wav;
+    SwfWriter movie;
+    for (uint16_t id = 1; id <= 24; ++id) {
+        wav.samples = SinePcm16(22050, 1, 22050, 200.0 + 10 * id);
+        movie.Tag(kTagDefineSound, DefineSoundBody(id, SoundFlags(kFormatRaw, kRate22k, true, false), 22050, wav.samples));
+    }
+    movie.End().WriteTo(dir.File("many.swf"));
+    const ProgramEnd end =
+        WaitForProgram(Start({"--workers", "8", "--open-files", "4", "--wave-to-mp3", dir.File("many.swf")}));
+
+    EXPECT_TRUE(end.exited && end.status == 0) << end.status << ": " << end.err;
+    std::string formats;
+    for (int i = 0; i < 24; ++i) formats += "mp3\n";
+    EXPECT_EQ(Out(), formats);
+    size_t mp3Files = 0;
+    for (const std::string& name : dir.List()) mp3Files += name.size() > 4 && name.substr(name.size() - 4) == ".mp3";
+    EXPECT_EQ(mp3Files, 24u);
 }
 
 }  // namespace

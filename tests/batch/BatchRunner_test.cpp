@@ -1,7 +1,9 @@
 // The batch runner: every unit worked once and handed back on the calling
 // thread, in list order or as each ends; chains in order, never two of one
-// at work at once; Cancel between units; fewer threads than asked for, down
-// to none; a unit that runs out of memory failing alone.
+// at work at once; the parts of a unit on the free workers, the unit ending
+// with its last part; the largest units first; Cancel between units; fewer
+// threads than asked for, down to none; a work out of descriptors run again
+// with fewer at once; a unit that runs out of memory failing alone.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -47,7 +50,8 @@ struct Record {
 BatchJob RecordingJob(size_t units, Record& record, const std::thread::id caller) {
     BatchJob job;
     job.units = units;
-    job.work = [&record](size_t unit, size_t worker) {
+    job.work = [&record](size_t unit, IBatchWork& work) {
+        const size_t worker = work.Worker();
         std::lock_guard lock(record.mutex);
         ++record.worked[unit];
         record.threads[unit] = std::this_thread::get_id();
@@ -156,11 +160,11 @@ TEST(BatchRunner, ResultsComeInListOrderWhateverOrderTheWorkersEndIn) {
         job.workers = 4;
         job.handback = c.handback;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
+        job.work = [&](size_t unit, IBatchWork& work) {
             if (unit < 3) {
                 EXPECT_TRUE(ended.WaitFor(static_cast<int>(unit) + 1));
             }
-            recordUnit(unit, worker);
+            recordUnit(unit, work);
             if (listOrder) ended.Set(static_cast<int>(unit));
         };
         const auto handBack = job.done;
@@ -200,7 +204,7 @@ TEST(BatchRunner, TheUnitsOfAChainRunInItsOrderAndNeverTwoAtOnce) {
     job.units = kUnits;
     job.chains = chains;
     job.workers = 4;
-    job.work = [&](size_t unit, size_t) {
+    job.work = [&](size_t unit, IBatchWork&) {
         const int now = ++busy;
         for (int seen = mostBusy; now > seen && !mostBusy.compare_exchange_weak(seen, now);) {
         }
@@ -261,8 +265,8 @@ TEST(BatchRunner, CancelStopsTheBatchBetweenUnits) {
         job.interval = c.interval;
         job.handback = Handback::kAsFinished;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
-            recordUnit(unit, worker);
+        job.work = [&](size_t unit, IBatchWork& work) {
+            recordUnit(unit, work);
             if (c.from == Case::kWork && unit == 0) {
                 // Still in hand when the other worker cancels.
                 conditions.Set(kFirstStarted);
@@ -313,14 +317,256 @@ TEST(BatchRunner, AUnitThatRunsOutOfMemoryFailsAlone) {
         BatchJob job = RecordingJob(5, record, std::this_thread::get_id());
         job.callerMayWork = callerMayWork;
         const auto recordUnit = job.work;
-        job.work = [&](size_t unit, size_t worker) {
-            recordUnit(unit, worker);
+        job.work = [&](size_t unit, IBatchWork& work) {
+            recordUnit(unit, work);
             if (unit == 2) throw std::bad_alloc();
         };
         EXPECT_EQ(runner.Run(job), 5u);
         EXPECT_EQ(record.handedBack, Iota(5));
         EXPECT_EQ(record.ends, std::vector<UnitEnd>({UnitEnd::kWorked, UnitEnd::kWorked, UnitEnd::kOutOfMemory,
                                                      UnitEnd::kWorked, UnitEnd::kWorked}));
+    }
+}
+
+// A unit that splits into parts: they spread over the free workers (three
+// are at work at once before any may return), a part may split off more,
+// the unit is handed back only once every part has returned, and the next
+// unit of its chain starts only then. With one worker on the calling
+// thread, the parts run there, each after the batch's duties with the unit
+// in hand.
+TEST(BatchRunner, TheUnitsPartsRunOnTheFreeWorkersAndTheUnitEndsWithThem) {
+    struct Case {
+        const char* name;
+        size_t workers;
+        bool callerMayWork;
+        bool spread;  // three parts at work at once
+    };
+    const Case cases[] = {{"four worker threads", 4, false, true}, {"the calling thread", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr size_t kParts = 6;
+        std::mutex mutex;
+        std::vector<int> partRuns(kParts + 1, 0);  // the last: the part a part split off
+        size_t partsEnded = 0;
+        bool nextBeganEarly = false, handedBackEarly = false;
+        std::vector<size_t> handedBack;
+        std::vector<std::vector<size_t>> inHandBeforeParts;
+        std::atomic<int> partsAtWork{0};
+        Conditions threeAtWork;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool partOffCaller = false;
+
+        CBatchRunner runner(kWorkerStackBytes);
+        BatchJob job;
+        job.units = 3;
+        job.chains = {{1, 2}};
+        job.workers = c.workers;
+        job.callerMayWork = c.callerMayWork;
+        job.unitsSplit = true;
+        job.work = [&](size_t unit, IBatchWork& work) {
+            if (unit == 2) {
+                std::lock_guard lock(mutex);
+                nextBeganEarly = partsEnded != kParts + 1;
+            }
+            if (unit != 1) return;
+            for (size_t k = 0; k < kParts; ++k) {
+                work.AddPart(k, [&, k](IBatchWork& part) {
+                    partOffCaller = partOffCaller || std::this_thread::get_id() != caller;
+                    if (c.spread && k < 3) {
+                        if (++partsAtWork == 3) threeAtWork.Set(3);
+                        EXPECT_TRUE(threeAtWork.WaitFor(3));
+                    }
+                    if (k == 0) {
+                        part.AddPart(1, [&](IBatchWork&) {
+                            std::lock_guard lock(mutex);
+                            ++partRuns[kParts];
+                            ++partsEnded;
+                        });
+                    }
+                    std::lock_guard lock(mutex);
+                    ++partRuns[k];
+                    ++partsEnded;
+                });
+            }
+        };
+        job.done = [&](size_t unit, UnitEnd end) {
+            EXPECT_EQ(end, UnitEnd::kWorked);
+            std::lock_guard lock(mutex);
+            if (unit == 1) handedBackEarly = partsEnded != kParts + 1;
+            handedBack.push_back(unit);
+        };
+        job.between = [&](const BatchProgress& now) {
+            std::lock_guard lock(mutex);
+            if (now.inHand == std::vector<size_t>{1}) inHandBeforeParts.push_back(now.inHand);
+        };
+        EXPECT_EQ(runner.Run(job), 3u);
+        EXPECT_EQ(partRuns, std::vector<int>(kParts + 1, 1));
+        EXPECT_FALSE(handedBackEarly);
+        EXPECT_FALSE(nextBeganEarly);
+        EXPECT_EQ(handedBack, Iota(3));
+        EXPECT_EQ(partOffCaller, !c.callerMayWork);
+        // The calling thread's duties before the unit and before each of its parts.
+        if (c.callerMayWork) EXPECT_EQ(inHandBeforeParts.size(), kParts + 2);
+    }
+}
+
+// A part that runs out of memory fails its unit alone; a Cancel from a part
+// lets every part of the units in hand run, and starts no other unit.
+TEST(BatchRunner, PartsFailTheirUnitAndFinishAfterACancel) {
+    for (const size_t workers : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        CBatchRunner runner(kWorkerStackBytes);
+        std::mutex mutex;
+        std::vector<size_t> ran;
+        std::map<size_t, UnitEnd> ends;
+        BatchJob job;
+        job.units = 4;
+        job.chains = {Iota(4)};  // one after the other: unit 1 is the last to start
+        job.workers = workers;
+        job.callerMayWork = true;
+        job.unitsSplit = true;
+        job.work = [&](size_t unit, IBatchWork& work) {
+            for (size_t k = 0; k < 3; ++k) {
+                work.AddPart(1, [&, unit, k](IBatchWork&) {
+                    {
+                        std::lock_guard lock(mutex);
+                        ran.push_back(unit * 10 + k);
+                    }
+                    if (unit == 0 && k == 1) throw std::bad_alloc();
+                    if (unit == 1 && k == 0) runner.Cancel();
+                });
+            }
+        };
+        job.done = [&](size_t unit, UnitEnd end) { ends[unit] = end; };
+        EXPECT_EQ(runner.Run(job), 2u);
+        std::sort(ran.begin(), ran.end());
+        EXPECT_EQ(ran, (std::vector<size_t>{0, 1, 2, 10, 11, 12}));
+        EXPECT_EQ(ends, (std::map<size_t, UnitEnd>{{0, UnitEnd::kOutOfMemory}, {1, UnitEnd::kWorked}}));
+    }
+}
+
+// With several workers and the units' sizes, the units that may start start
+// the largest first, a chain weighing all its units; one worker keeps the
+// list order. Each unit holds its worker until two have started, so the two
+// started first are the two the workers took first.
+TEST(BatchRunner, TheLargestUnitsStartFirst) {
+    struct Case {
+        const char* name;
+        size_t workers;
+        std::vector<uint64_t> sizes;
+        Chains chains;
+        std::vector<size_t> first;  // the units started first, in no order
+    };
+    const Case cases[] = {
+        {"two workers", 2, {5, 1, 90, 7, 80, 3}, {}, {2, 4}},
+        {"a chain weighs all its units", 2, {5, 1, 90, 50, 40, 3}, {{3, 4}}, {2, 3}},
+        {"alike sizes go in list order", 2, {7, 7, 7, 7}, {}, {0, 1}},
+        {"no sizes", 2, {}, {}, {0, 1}},
+        {"one worker", 1, {5, 1, 90, 7, 80, 3}, {}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t units = std::max<size_t>(c.sizes.size(), 4);
+        std::mutex mutex;
+        std::vector<size_t> started;
+        Conditions twoStarted;
+        CBatchRunner runner(kWorkerStackBytes);
+        BatchJob job;
+        job.units = units;
+        job.sizes = c.sizes;
+        job.chains = c.chains;
+        job.workers = c.workers;
+        job.work = [&](size_t unit, IBatchWork&) {
+            {
+                std::lock_guard lock(mutex);
+                started.push_back(unit);
+                if (started.size() == c.first.size()) twoStarted.Set(1);
+            }
+            EXPECT_TRUE(twoStarted.WaitFor(1));
+        };
+        EXPECT_EQ(runner.Run(job), units);
+        ASSERT_GE(started.size(), c.first.size());
+        std::vector<size_t> first(started.begin(), started.begin() + static_cast<long>(c.first.size()));
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(first, c.first);
+        if (c.workers == 1) EXPECT_EQ(started, Iota(units));
+    }
+}
+
+// A work that runs out of descriptors while three others are at work runs
+// again, once, from its start, and no more than three works are at once
+// from then on; the batch says so once, on the calling thread. Alone, a
+// work is not taken back: its failure stands.
+TEST(BatchRunner, AWorkOutOfDescriptorsRunsAgainWithFewerAtOnce) {
+    constexpr size_t kUnits = 12;
+    constexpr int kAsked = 5;
+    CBatchRunner runner(kWorkerStackBytes);
+    std::mutex mutex;
+    std::vector<int> tries(kUnits, 0);
+    int atWork = 0, mostAfter = 0;
+    bool takenBack = false;
+    Conditions fourAtWork;
+    std::vector<std::pair<size_t, int>> told;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool toldOffCaller = false;
+    BatchJob job;
+    job.units = kUnits;
+    job.workers = 4;
+    job.work = [&](size_t unit, IBatchWork& work) {
+        {
+            std::lock_guard lock(mutex);
+            ++tries[unit];
+            ++atWork;
+            if (takenBack) mostAfter = std::max(mostAfter, atWork);
+            if (atWork == 4) fourAtWork.Set(4);
+        }
+        // The first four are at work at once, and the others stay until the
+        // fourth has asked.
+        if (unit < 4 && tries[unit] == 1) EXPECT_TRUE(fourAtWork.WaitFor(4));
+        if (unit == 3 && tries[3] == 1) {
+            const bool again = work.RunAgainWithFewer(EMFILE);
+            EXPECT_TRUE(again);
+            {
+                std::lock_guard lock(mutex);
+                takenBack = again;
+            }
+            fourAtWork.Set(kAsked);
+        } else if (unit < 3) {
+            EXPECT_TRUE(fourAtWork.WaitFor(kAsked));
+        }
+        std::lock_guard lock(mutex);
+        --atWork;
+    };
+    job.fewerForFiles = [&](size_t works, int error) {
+        toldOffCaller = std::this_thread::get_id() != caller;
+        told.emplace_back(works, error);
+    };
+    std::vector<size_t> handedBack;
+    job.done = [&](size_t unit, UnitEnd) { handedBack.push_back(unit); };
+    EXPECT_EQ(runner.Run(job), kUnits);
+    std::vector<int> expected(kUnits, 1);
+    expected[3] = 2;
+    EXPECT_EQ(tries, expected);
+    EXPECT_EQ(handedBack, Iota(kUnits));
+    EXPECT_LE(mostAfter, 3);
+    EXPECT_EQ(told, (std::vector<std::pair<size_t, int>>{{4, EMFILE}}));
+    EXPECT_FALSE(toldOffCaller);
+
+    for (const bool callerMayWork : {false, true}) {
+        SCOPED_TRACE(callerMayWork ? "the calling thread alone" : "one worker thread");
+        BatchJob alone;
+        alone.units = 2;
+        alone.callerMayWork = callerMayWork;
+        int runs = 0;
+        alone.work = [&](size_t, IBatchWork& work) {
+            ++runs;
+            EXPECT_FALSE(work.RunAgainWithFewer(ENFILE));
+        };
+        bool fewer = false;
+        alone.fewerForFiles = [&](size_t, int) { fewer = true; };
+        EXPECT_EQ(runner.Run(alone), 2u);
+        EXPECT_EQ(runs, 2);
+        EXPECT_FALSE(fewer);
     }
 }
 

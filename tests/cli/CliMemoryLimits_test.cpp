@@ -89,8 +89,9 @@ std::map<std::string, Bytes> FilesIn(const std::string& folder) {
     return files;
 }
 
-// Twelve movies of distinct names: twelve jobs could run at once.
-const std::regex kJobsNote("sonfex-cli: started [0-9]+ of 12 jobs, the system would not start more \\(.+\\); "
+// With --mp3 the sounds of the movies are units of work too: every one of
+// the 32 jobs asked for could be at work at once.
+const std::regex kJobsNote("sonfex-cli: started [0-9]+ of 32 jobs, the system would not start more \\(.+\\); "
                            "the run goes on with [0-9]+");
 
 // Enough room for some jobs, not for 32: the run goes on with fewer, says
@@ -134,7 +135,7 @@ TEST(CliMemoryLimits, WhatMemoryRunsOutForFailsAloneAndNothingIsLeftHalfWritten)
     ASSERT_EQ(expected.size(), 72u);
 
     // A line of ours: the jobs note, or a movie or sound and a reason about memory.
-    const std::regex ours("sonfex-cli: (out of memory|started [0-9]+ of 12 jobs, .*|" + dir.Path() +
+    const std::regex ours("sonfex-cli: (out of memory|started [0-9]+ of 32 jobs, .*|" + dir.Path() +
                           "/.*: .*(out of memory|not enough memory|Cannot allocate memory).*)");
     for (const rlim_t kib : {9216, 9728, 10240, 11264, 12288, 13312, 14336, 16384, 20480, 32768}) {
         SCOPED_TRACE(std::to_string(kib) + " KiB");

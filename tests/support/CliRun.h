@@ -4,6 +4,7 @@
 // shell between; its stdout and stderr caught in files.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ struct CliSetup {
     std::string stdoutPath;    // stdout into this file (say /dev/full) instead of a file of dir
     bool modesBind = false;    // file modes bind the program even when the tests run as root
     std::string cwd;           // the folder it runs in, when not the test's
+    rlim_t openFiles = 0;      // descriptors it may have open (RLIMIT_NOFILE), stdin, stdout and stderr among them; 0: as the test may
 };
 
 inline CliSetup StderrOn(int fd) {
@@ -52,6 +54,11 @@ inline CliSetup ModesBinding() {
 inline CliSetup RunningIn(const std::string& folder) {
     CliSetup setup;
     setup.cwd = folder;
+    return setup;
+}
+inline CliSetup WithOpenFiles(rlim_t count) {
+    CliSetup setup;
+    setup.openFiles = count;
     return setup;
 }
 
@@ -75,6 +82,14 @@ inline CliRun RunCli(const testsupport::TempDir& dir, std::vector<std::string> a
             dup2(err, STDERR_FILENO) < 0)
             _exit(126);
         if (setup.modesBind && !testsupport::DropModeOverrides()) _exit(126);
+        if (setup.openFiles != 0) {
+            // Nothing open but the three it is given.
+            if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) _exit(126);
+            rlimit limit{};
+            if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+            limit.rlim_cur = setup.openFiles;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(126);
         execv(kCli, argv.data());
         _exit(127);

@@ -1,9 +1,26 @@
 #include "support/StepwiseRunner.h"
 
+#include <deque>
 #include <new>
 #include <vector>
 
 namespace testsupport {
+
+namespace {
+
+// A work's view of the batch: its parts wait in the runner's queue.
+class CStep final : public IBatchWork {
+public:
+    explicit CStep(std::deque<std::function<void(IBatchWork&)>>& parts) : parts_(parts) {}
+    size_t Worker() const override { return 0; }
+    void AddPart(uint64_t, std::function<void(IBatchWork&)> part) override { parts_.push_back(std::move(part)); }
+    bool RunAgainWithFewer(int) override { return false; }
+
+private:
+    std::deque<std::function<void(IBatchWork&)>>& parts_;
+};
+
+}  // namespace
 
 size_t StepwiseRunner::Run(const BatchJob& job) {
     cancelled_ = false;
@@ -41,10 +58,23 @@ size_t StepwiseRunner::Run(const BatchJob& job) {
         if (cancelled_) break;
         started[unit] = 1;
         if (act_) act_(unit);
+        std::deque<std::function<void(IBatchWork&)>> parts;
+        CStep step(parts);
         try {
-            job.work(unit, 0);
+            job.work(unit, step);
         } catch (const std::bad_alloc&) {
             endOf[unit] = UnitEnd::kOutOfMemory;
+        }
+        for (size_t part = 0; !parts.empty(); ++part) {
+            const std::function<void(IBatchWork&)> work = std::move(parts.front());
+            parts.pop_front();
+            if (job.between) job.between(BatchProgress{done, {unit}});
+            if (partAct_) partAct_(unit, part);
+            try {
+                work(step);
+            } catch (const std::bad_alloc&) {
+                endOf[unit] = UnitEnd::kOutOfMemory;
+            }
         }
         ended[unit] = 1;
         ++done;

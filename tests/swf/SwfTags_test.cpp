@@ -218,6 +218,8 @@ TEST(SwfTags, RecordsFromTagBytes) {
          TagError{TagError::Kind::CutShort, TagCode::DefineSound}},
         {"a long length past the end", 6, Tags({soundTag, U16((19 << 6) | 63), U16(100), U16(0), Bytes(10)}),
          {{0, soundRecord}}, TagError{TagError::Kind::CutShort, TagCode::SoundStreamBlock}},
+        {"a long length cut short itself", 6, Tags({soundTag, U16((19 << 6) | 63), U16(100)}), {{0, soundRecord}},
+         TagError{TagError::Kind::CutShort, TagCode::SoundStreamBlock}},
         {"a header cut short, its code unread", 6, Tags({soundTag, Bytes{0xC0}}), {{0, soundRecord}}, TagError{TagError::Kind::CutShort, TagCode::End}},
     };
     for (const Row& row : rows) {
