@@ -34,9 +34,10 @@ void CLostSounds::Add(const UnwrittenSound& sound) {
     case UnwrittenSound::Kind::NotWritten: m_notWritten.Add(ReasonText(sound.reason), path); break;
     case UnwrittenSound::Kind::Cut: m_cut.Add(ReasonText(sound.reason), path); break;
     case UnwrittenSound::Kind::NotConverted:
-        // The MP3 file it could not become, and why.
-        m_notConverted.Add(Tr(QT_TRANSLATE_NOOP("CSonfexDlg", "%1：%2")).arg(PathToText(sound.mp3Name), ReasonText(sound.reason)),
-                           path);
+        // The MP3 or FLAC file it could not become, and why.
+        (sound.convertedTo == SoundFileFormat::Flac ? m_notFlac : m_notMp3)
+            .Add(Tr(QT_TRANSLATE_NOOP("CSonfexDlg", "%1：%2")).arg(PathToText(sound.convertedName), ReasonText(sound.reason)),
+                 path);
         break;
     }
 }
@@ -45,7 +46,8 @@ QString CLostSounds::Text() const {
     const std::pair<const char*, const CFailureReport*> parts[] = {
         {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的声音没有保存。"), &m_notWritten},
         {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的声音没有完整保存。"), &m_cut},
-        {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的声音没有转换为 mp3，保留为 wave 文件。"), &m_notConverted},
+        {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的声音没有转换为 mp3，保留为 wave 文件。"), &m_notMp3},
+        {QT_TRANSLATE_N_NOOP("CSonfexDlg", "下面的声音没有转换为 flac，保留为 wave 文件。"), &m_notFlac},
     };
     QStringList shown;
     for (const auto& [headline, report] : parts) {

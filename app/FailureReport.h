@@ -33,16 +33,18 @@ private:
 
 // The sounds of a batch that did not reach the disk as they should, by what
 // happened to them: not written at all ("not saved"), cut short ("not saved
-// in full"), left WAV files (not converted to MP3).
+// in full"), left WAV files (not converted to MP3, or to FLAC).
 class CLostSounds {
 public:
     void Add(const UnwrittenSound& sound);
-    bool IsEmpty() const { return m_notWritten.IsEmpty() && m_cut.IsEmpty() && m_notConverted.IsEmpty(); }
+    bool IsEmpty() const {
+        return m_notWritten.IsEmpty() && m_cut.IsEmpty() && m_notMp3.IsEmpty() && m_notFlac.IsEmpty();
+    }
     // The warning: the sounds under the headline that says what happened
     // to them, or, when more than one thing happened, each part under its
     // own headline after one that says so.
     QString Text() const;
 
 private:
-    CFailureReport m_notWritten, m_cut, m_notConverted;
+    CFailureReport m_notWritten, m_cut, m_notMp3, m_notFlac;
 };

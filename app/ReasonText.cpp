@@ -190,6 +190,7 @@ QString ReasonText(const Reason& reason) {
     case ReasonCode::FlacRefusesFormat:
         return Tr(QT_TRANSLATE_NOOP("Reason", "FLAC 不接受这种格式（%1 Hz，%2 个声道，%3 位）")).arg(n[0]).arg(n[1]).arg(n[2]);
     case ReasonCode::FlacEncoderFailed: return Tr(QT_TRANSLATE_NOOP("Reason", "FLAC 编码器出错"));
+    case ReasonCode::FlacNameTaken: return Tr(QT_TRANSLATE_NOOP("Reason", "这个名字已被占用"));
     }
     return {};
 }

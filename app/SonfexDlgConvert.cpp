@@ -107,7 +107,7 @@ void CSonfexDlg::OnConvertAll() {
 }
 
 // Several movies at once, one on each worker, and a movie's WAV files
-// encoded to MP3 on every worker free (swf/MovieUnits.h): the files of each
+// encoded to MP3 (or FLAC) on every worker free (swf/MovieUnits.h): the files of each
 // movie's last conversion are deleted (those still as they were written), its
 // sounds extracted again, and its status written, as soon as it is done, to
 // the row it held when the batch began. Movies whose sounds take names of one

@@ -62,7 +62,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     struct Conversion {
         std::string wavPath;
         std::string mp3Path;
-        Mp3OfWav mp3;        // what its MP3 is
+        WavEncoding mp3;     // what its MP3 is
         QString failure;     // why the row stays WAV; empty when it did not
     };
     std::vector<Conversion> conversions(rows.size());
@@ -95,7 +95,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
     job.work = [&conversions](int i, IBatchWork& work) {
         Conversion& c = conversions[i];
         c.mp3 = EncodeOrRecogniseMp3(c.wavPath, c.mp3Path, {}, true);
-        if (c.mp3.kind == Mp3OfWav::Kind::Failed) {
+        if (c.mp3.kind == WavEncoding::Kind::Failed) {
             if (const int shortage = DescriptorShortage(c.mp3.reason); shortage != 0 && work.RunAgainWithFewer(shortage))
                 return;
         }
@@ -107,11 +107,11 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             c.failure = ReasonText(ReasonCode::OutOfMemory);
             return;
         }
-        if (c.mp3.kind == Mp3OfWav::Kind::Taken) {
+        if (c.mp3.kind == WavEncoding::Kind::Taken) {
             c.failure = tr("同名的 mp3 文件已存在，没有替换");
             return;
         }
-        if (c.mp3.kind == Mp3OfWav::Kind::Failed) {
+        if (c.mp3.kind == WavEncoding::Kind::Failed) {
             c.failure = ReasonText(c.mp3.reason);
             return;
         }
@@ -126,7 +126,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
             }
         }
         if (record == nullptr) {
-            if (c.mp3.kind == Mp3OfWav::Kind::Encoded) RemoveIfUnchanged(c.mp3Path, c.mp3.stamp);
+            if (c.mp3.kind == WavEncoding::Kind::Encoded) RemoveIfUnchanged(c.mp3Path, c.mp3.stamp);
             return;
         }
         if (deleteWav) unlink(c.wavPath.c_str());
@@ -137,7 +137,7 @@ bool CSonfexDlg::ConvertWaveRows(const std::vector<int>& rows) {
         record->path = c.mp3.path;
         record->isMp3 = 1;
         record->isFlac = false;
-        record->existing = c.mp3.kind == Mp3OfWav::Kind::Recognised;
+        record->existing = c.mp3.kind == WavEncoding::Kind::Recognised;
         record->sampleRate = c.mp3.sampleRate;
         record->stamp = c.mp3.stamp;
         m_mp3List.SetItemText(row, 1, PathToText(GetFileName(c.mp3.path)));

@@ -34,15 +34,6 @@ bool CSoundFileWriter::Fail() {
     return false;
 }
 
-// The encoder's failure; the file's errno when it was the file that failed.
-bool CSoundFileWriter::FailFlac() {
-    if (flacError_ == FlacFailure::None && error_ == 0) {
-        flacError_ = flac_->Failure();
-        if (flacError_ == FlacFailure::OutOfMemory) error_ = ENOMEM;
-    }
-    return Fail();
-}
-
 bool CSoundFileWriter::Create(const std::string& target, WriteBuffer* buffer, bool writeBehind) {
     int error = 0;
     if (!file_.Create(target, buffer, &error)) {
@@ -50,10 +41,6 @@ bool CSoundFileWriter::Create(const std::string& target, WriteBuffer* buffer, bo
         return false;
     }
     file_.AllowWriteBehind(writeBehind);
-    if (layout_.container == Container::Flac) {
-        flac_ = std::make_unique<CFlacEncoder>();
-        return flac_->Start(file_, {layout_.sampleRate, layout_.channels, layout_.bitsPerSample}) || FailFlac();
-    }
     if (layout_.container != Container::Wav) return true;
     // Both size fields say 4 until Close patches them.
     const uint32_t channels = layout_.channels;
@@ -87,16 +74,12 @@ size_t CSoundFileWriter::TakeRoom(size_t count) {
 bool CSoundFileWriter::Append(const uint8_t* bytes, size_t count) {
     if (!TakesMore()) return false;
     count = TakeRoom(count);
-    if (flac_) {
-        if (!flac_->WriteBytes(bytes, count)) return FailFlac();
-    } else if (!file_.Write(bytes, count)) {
-        return Fail();
-    }
+    if (!file_.Write(bytes, count)) return Fail();
     dataBytes_ += count;
     return !cut_;
 }
 
-uint8_t* CSoundFileWriter::Reserve(size_t count) { return TakesMore() && !flac_ ? file_.Reserve(count) : nullptr; }
+uint8_t* CSoundFileWriter::Reserve(size_t count) { return TakesMore() ? file_.Reserve(count) : nullptr; }
 
 bool CSoundFileWriter::Commit(size_t count) {
     const size_t kept = TakeRoom(count);
@@ -107,10 +90,7 @@ bool CSoundFileWriter::Commit(size_t count) {
 
 bool CSoundFileWriter::Close() {
     bool ok = true;
-    if (flac_) {
-        ok = error_ == 0 && (flac_->Finish() || FailFlac());
-        flac_.reset();
-    } else if (layout_.container == Container::Wav) {
+    if (layout_.container == Container::Wav) {
         const uint64_t size = file_.Size();
         const uint64_t largest = std::numeric_limits<uint32_t>::max();
         uint8_t field[4];

@@ -2,17 +2,15 @@
 
 // One sound file being written, all or nothing, through the gathered writes
 // of COutputFile: a PCM WAV file (its 44-byte header, then sample frames up
-// to what the header can describe), the same samples as a FLAC file
-// (CFlacEncoder), or the bytes of an MP3 file as they come.
+// to what the header can describe), or the bytes of an MP3 file as they
+// come.
 // The file is made under a hidden temporary name beside the name it is to
 // take and takes that name only once it is whole.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "audio/FlacEncoder.h"
 #include "files/OutputFile.h"
 
 // Most sample bytes a WAV file can hold: its RIFF size field (36 + the data)
@@ -25,15 +23,13 @@ public:
     enum class Container : uint8_t {
         Bytes,  // the bytes as given (an MP3 file)
         Wav,    // a WAV file of the samples below
-        Flac,   // a FLAC file of them
     };
     struct Layout {
         Container container = Container::Bytes;
         uint16_t channels = 1;
         uint16_t bitsPerSample = 8;
         uint32_t sampleRate = 0;
-        // Sample bytes a WAV file takes; lowered only by tests. A FLAC file
-        // takes as many, so that it always holds the samples of the WAV file.
+        // Sample bytes a WAV file takes; lowered only by tests.
         uint64_t dataLimit = kMaxWavDataBytes;
     };
 
@@ -43,8 +39,8 @@ public:
     CSoundFileWriter(CSoundFileWriter&&) noexcept;
     CSoundFileWriter& operator=(CSoundFileWriter&&) noexcept;
 
-    // Creates the hidden file for target and, for a WAV or FLAC file,
-    // writes its header. Writes gather in buffer; writeBehind lets full buffers go to
+    // Creates the hidden file for target and, for a WAV file, writes its
+    // header. Writes gather in buffer; writeBehind lets full buffers go to
     // the buffer's writer thread. False with Error() when that failed.
     bool Create(const std::string& target, WriteBuffer* buffer, bool writeBehind);
     bool IsCreated() const { return file_.IsCreated(); }
@@ -54,17 +50,16 @@ public:
     // failed, or it is cut.
     bool Append(const uint8_t* bytes, size_t count);
     // Room for count bytes made in place, straight in the buffer; none when
-    // there is no such room, and for a FLAC file, whose samples go to the
-    // encoder (the caller then makes them elsewhere and Appends them).
+    // there is no such room (the caller then makes them elsewhere and
+    // Appends them).
     uint8_t* Reserve(size_t count);
     // Keeps count bytes made in the room Reserve gave, up to the room the
     // file has left; false once it takes nothing more.
     bool Commit(size_t count);
     bool TakesMore() const { return error_ == 0 && !cut_; }
 
-    // Completes the file: a WAV header gets the sizes of its real length, a
-    // FLAC stream its last frames and its STREAMINFO. False with Error()
-    // when that, a write or the close failed.
+    // Completes the file: a WAV header gets the sizes of its real length.
+    // False with Error() when that, a write or the close failed.
     bool Close();
     // Gives the closed file the name target, replacing nothing; false with
     // errno in error (EEXIST: something took the name meanwhile).
@@ -75,13 +70,9 @@ public:
     // The hidden file the bytes went into, until Publish or Discard.
     const std::string& TemporaryPath() const { return file_.TemporaryPath(); }
     // Removes the file, written or not.
-    void Discard() {
-        flac_.reset();
-        file_.Discard();
-    }
+    void Discard() { file_.Discard(); }
 
-    // Sample bytes (or MP3 bytes) written after the header (for FLAC: given
-    // to the encoder).
+    // Sample bytes (or MP3 bytes) written after the header.
     uint64_t DataBytes() const { return dataBytes_; }
     // Bytes of one sample frame (1 for an MP3 file).
     uint32_t FrameBytes() const { return frameBytes_; }
@@ -89,9 +80,6 @@ public:
     bool Cut() const { return cut_; }
     // The errno of the first failure; 0 while all went well.
     int Error() const { return error_; }
-    // What failed in the FLAC encoder (Write: the file, its errno in
-    // Error()); None otherwise.
-    FlacFailure FlacError() const { return flacError_; }
     // The file as it was closed.
     const FileState& Stamp() const { return file_.Stamp(); }
 
@@ -99,15 +87,12 @@ private:
     // How many of count more bytes the file takes; it is cut when fewer.
     size_t TakeRoom(size_t count);
     bool Fail();
-    bool FailFlac();
     bool HoldsSamples() const { return layout_.container != Container::Bytes; }
 
     Layout layout_;
     uint32_t frameBytes_ = 1;
     COutputFile file_;
-    std::unique_ptr<CFlacEncoder> flac_;
     uint64_t dataBytes_ = 0;
     bool cut_ = false;
     int error_ = 0;
-    FlacFailure flacError_ = FlacFailure::None;
 };

@@ -165,6 +165,17 @@ int ReadWavBlock(FILE* file, int* left, int* right, int framesPerBlock, WavForma
     return frames;
 }
 
+long ReadWavData(FILE* file, uint8_t* bytes, size_t count, WavFormat& format) {
+    if (!file || !bytes) return -1;
+    const size_t want = std::min<size_t>(count, format.dataLeft);
+    if (want == 0) return 0;
+    const size_t got = std::fread(bytes, 1, want, file);
+    if (got < want && std::ferror(file)) return -1;
+    // Data declared beyond the end of the file ends where the file ends.
+    format.dataLeft = got < want ? 0 : format.dataLeft - static_cast<uint32_t>(got);
+    return static_cast<long>(got);
+}
+
 long ReadWavFrames16(FILE* file, int16_t* interleaved, long frames, WavFormat& format) {
     const int channels = format.channels;
     if (!file || !interleaved || frames <= 0 || channels < 1 || channels > 2) return -1;

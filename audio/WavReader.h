@@ -3,8 +3,8 @@
 // The program's WAV reader: a small RIFF walker that accepts the plain PCM
 // layout this program writes and a few close variants ("fmt " of 16 or 18
 // bytes, a "fact" chunk before "data", samples of 1 to 32 bits, one or two
-// channels). The MP3 encoder and the sound decoder (WavDecoder.h) read WAV
-// files through it.
+// channels). The MP3 and FLAC encoders and the sound decoder (WavDecoder.h)
+// read WAV files through it.
 
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +45,10 @@ constexpr int kMaxFramesPerBlock = 1152;
 // right is zeroed). Returns the number of whole frames read, 0 at the end of
 // the data and -1 when the file cannot be read.
 int ReadWavBlock(FILE* file, int* left, int* right, int framesPerBlock, WavFormat& format);
+
+// Reads up to count bytes of the "data" chunk as they stand. Returns the
+// number read, 0 at the end of the data and -1 when the file cannot be read.
+long ReadWavData(FILE* file, uint8_t* bytes, size_t count, WavFormat& format);
 
 // Reads up to frames sample frames of the "data" chunk as 16-bit samples,
 // channels interleaved: 16-bit data as it stands, 8-bit samples as

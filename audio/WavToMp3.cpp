@@ -14,7 +14,6 @@
 
 #include "audio/FlacDecoder.h"
 #include "files/PosixFiles.h"
-#include "files/SameBytes.h"
 
 namespace {
 
@@ -343,58 +342,27 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
     return true;
 }
 
-std::string Mp3PathOfWav(const std::string& wavPath) {
-    const size_t slash = wavPath.rfind('/');
-    const size_t dot = wavPath.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return wavPath + ".mp3";
-    return wavPath.substr(0, dot) + ".mp3";
-}
+std::string Mp3PathOfWav(const std::string& wavPath) { return EncodingPathOfWav(wavPath, ".mp3"); }
 
-Mp3OfWav EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
-                              const std::vector<std::string>& standing, bool publish) {
-    Mp3OfWav result;
+WavEncoding EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
+                                 const std::vector<std::string>& standing, bool publish) {
+    WavEncoding result;
     Reason why;
     Encoded encoded;
     const bool done = WithWavFile(wavPath, why, [&](PcmInput& input) {
         TemporaryFile temporary;
         if (!EncodeToTemporary(input, mp3Path, Mp3Target::KeepExistingOrSame, temporary, encoded, why)) return false;
-        auto recognised = [&](const std::string& path) {
-            FileState state;
-            if (!HoldSameBytes(temporary.path, path, &state)) return false;
-            result.kind = Mp3OfWav::Kind::Recognised;
-            result.path = path;
-            result.stamp = state;
-            return true;
-        };
-        for (const std::string& path : standing) {
-            if (recognised(path)) return true;
-        }
-        if (!publish) {
-            result.kind = Mp3OfWav::Kind::Taken;
-            why = ReasonCode::Mp3NameTaken;
-            return true;
-        }
-        int error = 0;
-        if (PublishFile(temporary.path, mp3Path, false, &error)) {
-            temporary.path.clear();
-            result.kind = Mp3OfWav::Kind::Encoded;
-            result.path = mp3Path;
-            result.stamp = encoded.stamp;
-            return true;
-        }
-        if (error != EEXIST) {
-            why = Reason::System(ReasonCode::CannotWrite, error);
-            return false;
-        }
-        // Something stands at the name: the MP3 a run before made of this WAV, or another file.
-        if (!recognised(mp3Path)) {
-            result.kind = Mp3OfWav::Kind::Taken;
-            why = ReasonCode::Mp3NameTaken;
-        }
-        return true;
+        return PlaceEncoding(
+            temporary.path, encoded.stamp, mp3Path, standing, publish,
+            [&](int* error) {
+                if (!PublishFile(temporary.path, mp3Path, false, error)) return false;
+                temporary.path.clear();
+                return true;
+            },
+            ReasonCode::Mp3NameTaken, result, why);
     });
-    if (!done) result.kind = Mp3OfWav::Kind::Failed;
-    if (result.kind == Mp3OfWav::Kind::Failed || result.kind == Mp3OfWav::Kind::Taken) {
+    if (!done) result.kind = WavEncoding::Kind::Failed;
+    if (!result.Stands()) {
         result.reason = why;
         result.path.clear();
     } else {

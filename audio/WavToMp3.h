@@ -10,6 +10,7 @@
 
 #include <lame/lame.h>
 
+#include "audio/WavEncoding.h"
 #include "audio/WavReader.h"
 #include "files/PosixFiles.h"
 #include "files/Reason.h"
@@ -38,32 +39,14 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
 // name's extension replaced by ".mp3" (appended when the name has none).
 std::string Mp3PathOfWav(const std::string& wavPath);
 
-// What a WAV file's MP3 is.
-struct Mp3OfWav {
-    enum class Kind {
-        Encoded,     // written at the MP3 path
-        Recognised,  // a file standing there before holds exactly the bytes the encoding gives
-        Taken,       // what stands there holds other bytes: nothing was written
-        Failed,      // the WAV file could not be encoded, or its MP3 not written
-    };
-    Kind kind = Kind::Failed;
-    std::string path;         // Encoded: mp3Path; Recognised: the file found to be it
-    uint32_t frames = 0;      // Encoded, Recognised: as EncodeWavToMp3 gives them
-    uint32_t sampleRate = 0;
-    FileState stamp;          // the file, as written or as found
-    Reason reason;            // Taken (Mp3NameTaken), Failed
-};
-
 // The one place that decides a WAV file's MP3, so that a run that resumes
 // finds the MP3 an earlier run made of the same WAV file (LAME gives the same
 // bytes for the same input and settings). Encodes wavPath once, into a
-// temporary file; a regular file among standing, or at mp3Path, holding
-// exactly those bytes is its MP3 (Recognised: nothing is written). Otherwise
-// with publish the encoding takes mp3Path, never replacing anything
-// (Encoded; Taken when something else stands there); without publish nothing
-// is written (Taken).
-Mp3OfWav EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
-                              const std::vector<std::string>& standing, bool publish);
+// temporary file, and gives it its place as PlaceEncoding (WavEncoding.h)
+// does; Taken says Mp3NameTaken. frames and sampleRate: as EncodeWavToMp3
+// gives them.
+WavEncoding EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
+                                 const std::vector<std::string>& standing, bool publish);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
 // encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record

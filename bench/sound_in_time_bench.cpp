@@ -81,8 +81,8 @@ void BM_Soundtrack(benchmark::State& state, bench::Movie kind) {
     uint64_t frames = 0;
     for (auto _ : state) {
         MovieResult result;
-        COutputNames names(bench::ScratchPath("soundtrack"), false);
-        WriteSoundtrack(*load.movie, names, {}, {}, buffer, result, {});
+        COutputNames names(bench::ScratchPath("soundtrack"), ".mp3", false);
+        WriteSoundtrack(*load.movie, names, {}, buffer, result, {});
         state.PauseTiming();
         if (result.produced.size() != 1) {
             state.SkipWithError("no soundtrack");

@@ -116,6 +116,7 @@ std::string Words(const Reason& reason) {
         return "FLAC does not take this format (" + Number(n[0]) + " Hz, " + Number(n[1]) + " channels, " + Number(n[2]) +
                " bits)";
     case ReasonCode::FlacEncoderFailed: return "the FLAC encoder failed";
+    case ReasonCode::FlacNameTaken: return "something already stands at that name";
     }
     return {};
 }

@@ -166,11 +166,14 @@ void ExtractReport::ScriptsLeftOut(const std::string& movie, const SoundFileInfo
 }
 
 // "not converted to MP3, kept as WAV: intro_001.mp3: something already
-// stands at that name" for a sound the MP3 pass could not convert.
+// stands at that name" for a sound the MP3 pass could not convert ("to
+// FLAC" for the FLAC pass).
 void ExtractReport::Unwritten(const std::string& movie, const UnwrittenSound& sound) const {
     std::string reason = Words(sound.reason);
-    if (sound.kind == UnwrittenSound::Kind::NotConverted)
-        reason = "not converted to MP3, kept as WAV: " + sound.mp3Name + ": " + reason;
+    if (sound.kind == UnwrittenSound::Kind::NotConverted) {
+        const char* to = sound.convertedTo == SoundFileFormat::Flac ? "FLAC" : "MP3";
+        reason = std::string("not converted to ") + to + ", kept as WAV: " + sound.convertedName + ": " + reason;
+    }
     if (json_) PrintJson({{"type", "unwritten"}, {"movie", movie}, {"path", sound.path}, {"reason", reason}});
     ReportError(sound.path, reason);
 }

@@ -106,10 +106,11 @@ enum class ReasonCode : uint8_t {
     // FLAC files written.
     FlacRefusesFormat,        // numbers: the sample rate, the channels, the bits per sample
     FlacEncoderFailed,
+    FlacNameTaken,            // something already stands at the FLAC name
 };
 
 // The last code, for those who go through them all.
-inline constexpr ReasonCode kLastReasonCode = ReasonCode::FlacEncoderFailed;
+inline constexpr ReasonCode kLastReasonCode = ReasonCode::FlacNameTaken;
 
 struct Reason {
     ReasonCode code = ReasonCode::None;

@@ -26,8 +26,9 @@ struct ExtractOptions {
     // instead of being refused; the result's note says so.
     bool lenient = false;
     // Every sound that would be a WAV file (decoded PCM, ADPCM, speech, the
-    // soundtrack) is written as FLAC instead, numbered alike; MP3 sounds stay
-    // MP3. Never together with toMp3.
+    // soundtrack) becomes a FLAC file instead, of the same name: written as
+    // WAV, then encoded (the WAV goes), numbered as with toMp3. MP3 sounds
+    // stay MP3. Never together with toMp3.
     bool flac = false;
     // Each frame of a stream's timeline between its first block and its last
     // that holds no block adds a frame's worth of silence to the stream's
@@ -89,8 +90,9 @@ struct WalkProgress {
 
 // How an extraction runs for a caller that shares its work out.
 struct ExtractControl {
-    // false: the caller runs the MP3 pass (CMp3Pass) that the options ask
-    // for, in pieces, on threads of its own; the WAV files stay WAV here.
-    bool mp3PassHere = true;
+    // false: the caller runs the conversion of the WAV files that the
+    // options ask for (WavConversionFor: CMp3Pass, CFlacPass), in pieces, on
+    // threads of its own; the WAV files stay WAV here.
+    bool conversionHere = true;
     WalkProgress* progress = nullptr;  // none: nobody asks
 };

@@ -60,7 +60,7 @@ struct MovieResult {
     Reason stopped;
     // The files written, in the order they were finished.
     std::vector<SoundFileInfo> produced;
-    // The sounds not written, or cut, or not converted to MP3.
+    // The sounds not written, or cut, or not converted to MP3 or FLAC.
     std::vector<UnwrittenSound> unwritten;
     // The sounds passed over, in tag order.
     std::vector<SkippedSound> skipped;

@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "files/PosixFiles.h"
-#include "swf/Mp3Conversion.h"
 #include "swf/ParallelExtraction.h"
 #include "swf/SwfFile.h"
+#include "swf/WavConversion.h"
 
 namespace {
 
 // The share of a movie's progress that its walk makes when its WAV files are
-// then encoded to MP3, which is most of the work.
+// then encoded to MP3 or FLAC, which is most of the work.
 constexpr double kWalkShare = 0.2;
 
 // The errno of a shortage of descriptors that failed the walk (the movie
@@ -58,7 +58,7 @@ void CMovieUnits::Prepare(BatchJob& job, std::function<void(size_t)> before) {
     before_ = std::move(before);
     job.units = paths_.size();
     job.workers = workers_;
-    job.unitsSplit = options_.toMp3;
+    job.unitsSplit = options_.toMp3 || options_.flac;
     if (workers_ > 1 && paths_.size() > 1) {
         job.chains = GroupBySoundNames(paths_, options_.outputFolder);
         job.sizes.resize(paths_.size());
@@ -76,7 +76,7 @@ void CMovieUnits::Walk(size_t i, IBatchWork& work) {
     if (before_) before_(i);
     std::unique_ptr<CSwfFile>& swf = extractors_[work.Worker()];
     if (!swf) swf = std::make_unique<CSwfFile>();
-    swf->ExtractSounds(paths_[i], options_, ExtractControl{.mp3PassHere = false, .progress = &movie.walk});
+    swf->ExtractSounds(paths_[i], options_, ExtractControl{.conversionHere = false, .progress = &movie.walk});
     MovieResult result = swf->TakeResult();
     if (const int shortage = DescriptorShortageIn(result); shortage != 0 && work.RunAgainWithFewer(shortage)) {
         RemoveListed(result);
@@ -85,8 +85,9 @@ void CMovieUnits::Walk(size_t i, IBatchWork& work) {
     }
     sounds_.fetch_add(result.produced.size(), std::memory_order_relaxed);
     movie.result = std::move(result);
-    if (!options_.toMp3 || movie.result.Refused()) return;
-    movie.encodings = std::make_unique<CMp3Pass>(movie.result, options_.claims);
+    if (movie.result.Refused()) return;
+    movie.encodings = WavConversionFor(options_, movie.result);
+    if (!movie.encodings) return;
     const size_t count = movie.encodings->Count();
     uint64_t bytes = 0;
     for (size_t k = 0; k < count; ++k) bytes += movie.encodings->Size(k);
@@ -131,7 +132,7 @@ double CMovieUnits::Progress(size_t i) const {
     const uint64_t of = movie.walk.of.load(std::memory_order_relaxed);
     const double walked =
         of == 0 ? 0.0 : std::min(1.0, static_cast<double>(movie.walk.walked.load(std::memory_order_relaxed)) / of);
-    if (!options_.toMp3) return walked;
+    if (!options_.toMp3 && !options_.flac) return walked;
     const uint64_t toEncode = movie.toEncode.load(std::memory_order_relaxed);
     if (toEncode == 0) return kWalkShare * walked;
     const double encoded = static_cast<double>(movie.encoded.load(std::memory_order_relaxed)) / toEncode;

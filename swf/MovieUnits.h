@@ -4,7 +4,7 @@
 // sonfex-cli extract --jobs and of the window's conversion of movies.
 //
 // - A movie is a unit: its walk runs on the worker that takes it. Then the
-//   encoding of each of its WAV files to MP3 is a part of it, which any free
+//   encoding of each of its WAV files to MP3 or FLAC is a part of it, which any free
 //   worker takes, the longest first: one movie with many sounds keeps every
 //   core busy.
 // - Movies whose sounds take names of one pattern are a chain, extracted one

@@ -133,8 +133,8 @@ const std::vector<COutputNames::Standing>& COutputNames::StandingAt(uint32_t num
 }
 
 OutputName COutputNames::Next(std::string_view extension, std::string_view namePart) {
-    const bool pairs = paired_ && (extension == ".wav" || extension == ".mp3");
-    const std::string_view twinExtension = extension == ".wav" ? ".mp3" : ".wav";
+    const bool pairs = paired_ && (extension == ".wav" || extension == twin_);
+    const std::string_view twinExtension = extension == ".wav" ? std::string_view(twin_) : ".wav";
     for (;;) {
         const uint32_t number = nextNumber_++;
         OutputName name;
@@ -165,16 +165,16 @@ OutputName COutputNames::Next(std::string_view extension, std::string_view nameP
             if (mayBeIts && there.extension == extension) {
                 name.sameKind.push_back(there.path);
                 name.blocked = name.blocked || blocks;
-            } else if (mayBeIts && extension == ".wav" && there.extension == ".mp3") {
-                name.mp3s.push_back(there.path);
-                name.mp3sBlock = name.mp3sBlock || blocks;
+            } else if (mayBeIts && extension == ".wav" && there.extension == twin_) {
+                name.twins.push_back(there.path);
+                name.twinsBlock = name.twinsBlock || blocks;
             } else {
                 name.blocked = name.blocked || blocks;
             }
         }
         // A number something keeps the output from is worth trying only when
-        // one of the files there may be its own (or its MP3).
-        if ((name.blocked || name.mp3sBlock) && name.sameKind.empty() && name.mp3s.empty()) continue;
+        // one of the files there may be its own (or its twin).
+        if ((name.blocked || name.twinsBlock) && name.sameKind.empty() && name.twins.empty()) continue;
         if (!ReserveName(name.path)) continue;
         name.held = true;
         return name;
@@ -183,11 +183,11 @@ OutputName COutputNames::Next(std::string_view extension, std::string_view nameP
 
 // A soundtrack's name is STEM_soundtrack.EXT, then STEM_soundtrack_2.EXT
 // and on: a file standing there may be an earlier run's soundtrack (or, for
-// a WAV soundtrack, the MP3 a run made of it), as for a numbered sound.
+// a WAV soundtrack, the twin a run made of it), as for a numbered sound.
 OutputName COutputNames::NextSoundtrack(std::string_view extension) {
-    const bool pairs = paired_ && (extension == ".wav" || extension == ".mp3");
+    const bool pairs = paired_ && (extension == ".wav" || extension == twin_);
     const bool looksAtTwin = pairs || extension == ".wav";
-    const std::string_view twinExtension = extension == ".wav" ? ".mp3" : ".wav";
+    const std::string_view twinExtension = extension == ".wav" ? std::string_view(twin_) : ".wav";
     for (;;) {
         const uint32_t number = nextSoundtrackNumber_++;
         const std::string base = stem_ + "_soundtrack" + (number == 1 ? std::string() : "_" + std::to_string(number));
@@ -213,8 +213,8 @@ OutputName COutputNames::NextSoundtrack(std::string_view extension) {
                 name.sameKind.push_back(there);
                 name.blocked = true;
             } else if (mayBeIts && extension == ".wav") {
-                name.mp3s.push_back(there);
-                name.mp3sBlock = pairs;
+                name.twins.push_back(there);
+                name.twinsBlock = pairs;
             } else {
                 taken = taken || blocks;
             }

@@ -14,10 +14,12 @@
 // of the extensions this program writes (.wav, .mp3, .ogg, .flac). A run
 // that resumes finds there the files an earlier run wrote: a file holding
 // exactly what an output writes is that output's file (the output decides it
-// once written, see CSoundOutput). Otherwise what stands keeps an output from
-// its number: its own name, and with the conversion to MP3 the name of its
-// twin (.wav and .mp3 with the same stem); every name of the number when
-// files are named by export names. The listing is a picture of the moment:
+// once written, see CSoundOutput), and a WAV output's twin there (the MP3 or
+// the FLAC of the same name, which a WAV file becomes after the walk) may be
+// the twin an earlier run made of it. Otherwise what stands keeps an output
+// from its number: its own name, and with the conversion of WAV files to MP3
+// or FLAC the name of its twin (.wav and .mp3, or .wav and .flac, with the
+// same stem); every name of the number when files are named by export names. The listing is a picture of the moment:
 // a file that takes a name meanwhile still makes the output give way, when
 // it takes its name.
 
@@ -40,25 +42,35 @@ struct OutputName {
     // regular files of the output's extension, one of which may hold exactly
     // what it writes;
     std::vector<std::string> sameKind;
-    // for a WAV output, regular MP3 files, one of which may be its MP3;
-    std::vector<std::string> mp3s;
-    // something other than those MP3 files keeps the output from the
-    // number, unless one of sameKind is its file;
+    // for a WAV output, regular files of its twin's extension, one of which
+    // may be its twin (its MP3 or its FLAC);
+    std::vector<std::string> twins;
+    // something other than those twins keeps the output from the number,
+    // unless one of sameKind is its file;
     bool blocked = false;
-    // the MP3 files keep it from the number unless one of them is its MP3.
-    bool mp3sBlock = false;
+    // the twins keep it from the number unless one of them is its twin.
+    bool twinsBlock = false;
 };
 
 class COutputNames {
 public:
-    // pairedWithMp3: every WAV file is to become an MP3 file of the same
-    // name, so a number is taken only when both names are free. named: some
-    // files carry a name after their number, and a number is taken by any of
-    // its names. claims: the files the run gave to sounds so far, which are
-    // never another output's (none: the extraction is a run of its own).
-    COutputNames(std::string stem, bool pairedWithMp3, bool named = false,
+    // twinExtension: what a WAV file may become of the same name (".mp3":
+    // with the conversion to MP3, on or turned off since; ".flac": with the
+    // FLAC files). paired: every WAV file is to become its twin, so a number
+    // is taken only when both names are free. named: some files carry a name
+    // after their number, and a number is taken by any of its names. claims:
+    // the files the run gave to sounds so far, which are never another
+    // output's (none: the extraction is a run of its own).
+    COutputNames(std::string stem, std::string twinExtension, bool paired, bool named = false,
                  std::shared_ptr<CClaimedFiles> claims = nullptr)
-        : stem_(std::move(stem)), paired_(pairedWithMp3), named_(named), claims_(std::move(claims)) {}
+        : stem_(std::move(stem)),
+          twin_(std::move(twinExtension)),
+          paired_(paired),
+          named_(named),
+          claims_(std::move(claims)) {}
+
+    // The extension of a WAV output's twin.
+    const std::string& TwinExtension() const { return twin_; }
 
     // A file became a sound's (written, or found to be it).
     void Claim(const FileState& file) {
@@ -94,6 +106,7 @@ private:
                                             int& error);
 
     std::string stem_;
+    std::string twin_;
     bool paired_;
     bool named_;
     std::shared_ptr<CClaimedFiles> claims_;

@@ -4,8 +4,9 @@
 // file the walk wrote and writes a file of its own, so the pieces may run
 // side by side, on any threads, in any order. What each gave is applied to
 // the movie's result afterwards, in the order of its list, so the result is
-// the same whichever ran first. The MP3 pass is one such (Mp3Conversion.h);
-// CMovieUnits hands the pieces to a batch's workers.
+// the same whichever ran first. The conversions of WAV files to MP3 and to
+// FLAC are such (WavConversion.h); CMovieUnits hands the pieces to a
+// batch's workers.
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "swf/DecodeIntoOutput.h"
 #include "swf/EmbeddedMovies.h"
 #include "swf/FileNamePart.h"
-#include "swf/Mp3Conversion.h"
 #include "swf/Soundtrack.h"
+#include "swf/WavConversion.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ std::optional<BinaryData> BinaryDataOf(const CSwfMovie& movie, const DefineBinar
 void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const ExtractOptions& options,
                         const ExtractLimits& limits, MovieResult& result, const ExtractControl& control) {
     result.note = movie.Note();
-    COutputNames names(stem, options.toMp3, options.names, options.claims);
+    COutputNames names(stem, options.flac ? ".flac" : ".mp3", options.toMp3 || options.flac, options.names,
+                       options.claims);
     std::vector<BinaryData> binaryData;
     {
         CSoundExtractor extractor(movie, names, options, limits, result);
@@ -127,7 +128,9 @@ void ExtractMovieSounds(const CSwfMovie& movie, const std::string& stem, const E
         result.refusal = untrusted;
         return;
     }
-    if (options.toMp3 && control.mp3PassHere) ConvertWavsToMp3(result, options.claims);
+    if (!control.conversionHere) return;
+    if (const std::unique_ptr<ISoundEncodings> conversion = WavConversionFor(options, result))
+        ConvertWavs(*conversion, result);
 }
 
 std::vector<BinaryMovie> FindBinaryMovies(const CSwfMovie& movie) {
@@ -197,7 +200,7 @@ void CSoundExtractor::Walk() {
     if (stream_.IsOpen()) CloseStream();
     NameExportedSounds();
     AttachCues();
-    if (options_.soundtrack) WriteSoundtrack(movie_, names_, options_, limits_, eventBuffer_, result_, embeddedIn_);
+    if (options_.soundtrack) WriteSoundtrack(movie_, names_, limits_, eventBuffer_, result_, embeddedIn_);
     std::vector<uint8_t>().swap(decodeBuffer_);
     streamBuffer_.Release();
     eventBuffer_.Release();
@@ -228,9 +231,7 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
     depth_ = enclosingDepth;
 }
 
-// A file of decoded samples is a FLAC file when the options ask for it.
 CSoundOutput CSoundExtractor::MakeOutput(SoundFileInfo info, uint16_t character) {
-    info.isFlac = options_.flac && !info.isMp3;
     return CSoundOutput(names_, info, limits_.wavDataBytes, NamePartOf(character));
 }
 

@@ -107,8 +107,9 @@ private:
     void On(const TagError& error);
 
     SoundOrigin OriginOf(const SoundEncoding& flags, bool isStream) const;
-    // The output of a sound of this character (see NamePartOf), in the
-    // format the options ask for.
+    // The output of a sound of this character (see NamePartOf): a WAV file
+    // of decoded samples (converted after the walk when the options ask), or
+    // an MP3 sound as it stands.
     CSoundOutput MakeOutput(SoundFileInfo info, uint16_t character);
     // What the file of a sound of this character (a sound, or a stream's
     // timeline) carries after its number: its first export name made into a

@@ -162,16 +162,17 @@ struct SoundFileInfo {
 // A sound of the last extraction that did not reach the disk as it should:
 // its file could not be created or written (path is the name tried), it was
 // cut at the size limit of a WAV file (it is listed as produced too), or the
-// MP3 conversion could not replace its WAV file (path is the WAV file that
-// stays, mp3Name the name of the MP3 file it could not become, reason the
-// encoder's).
+// conversion of WAV files to MP3 or FLAC could not replace its WAV file
+// (path is the WAV file that stays, convertedName the name of the file it
+// could not become, reason the encoder's).
 struct UnwrittenSound {
     enum class Kind { NotWritten, Cut, NotConverted };
 
     std::string path;
     Reason reason;
     Kind kind = Kind::NotWritten;
-    std::string mp3Name;  // NotConverted only
+    std::string convertedName;                            // NotConverted only
+    SoundFileFormat convertedTo = SoundFileFormat::Mp3;   // NotConverted only: what it was to become
 };
 
 // A sound of the last extraction written as far as its data could be

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "audio/WavToFlac.h"
 #include "audio/WavToMp3.h"
 #include "files/PosixFiles.h"
 
@@ -12,9 +13,8 @@ namespace {
 
 CSoundFileWriter::Layout LayoutOf(const SoundFileInfo& info, uint64_t wavDataLimit) {
     CSoundFileWriter::Layout layout;
-    // An asset is written as it stands; samples go into a WAV or FLAC file.
+    // An MP3 sound, and an asset, are written as they stand; samples go into a WAV file.
     layout.container = info.isMp3 || info.origin.isAsset ? CSoundFileWriter::Container::Bytes
-                       : info.isFlac                     ? CSoundFileWriter::Container::Flac
                                                          : CSoundFileWriter::Container::Wav;
     layout.channels = info.channels;
     layout.bitsPerSample = info.bitsPerSample;
@@ -71,14 +71,6 @@ void CSoundOutput::LetNameGo() {
 
 Reason CSoundOutput::Failure() const {
     if (failure_) return failure_;
-    switch (file_.FlacError()) {
-    case FlacFailure::OutOfMemory: return ReasonCode::OutOfMemory;
-    case FlacFailure::Format:
-        return Reason::Numbers(ReasonCode::FlacRefusesFormat, info_.sampleRate, info_.channels, info_.bitsPerSample);
-    case FlacFailure::Encoder: return ReasonCode::FlacEncoderFailed;
-    case FlacFailure::Write:
-    case FlacFailure::None: break;
-    }
     return Reason::System(ReasonCode::CannotWrite, file_.Error());
 }
 
@@ -90,19 +82,27 @@ bool CSoundOutput::Create(WriteBuffer& buffer, bool writeBehind, MovieResult& re
     return false;
 }
 
-// A WAV file whose number holds MP3 files: one of them may be the MP3 an
-// earlier run made of it (with the conversion, or before it was turned off),
-// which the encoder tells, once, before the file takes any name.
-bool CSoundOutput::IsItsMp3Standing(const COutputNames& names) {
-    const Mp3OfWav mp3 = EncodeOrRecogniseMp3(file_.TemporaryPath(), name_.mp3s.front(), name_.mp3s, false);
-    if (mp3.kind != Mp3OfWav::Kind::Recognised || names.IsClaimed(mp3.stamp)) return false;
+// A WAV file whose number holds files of its twin's extension: one of them
+// may be the twin an earlier run made of it (the MP3, with the conversion or
+// before it was turned off; the FLAC, with FLAC files), which the encoder
+// tells, once, before the file takes any name.
+bool CSoundOutput::IsItsTwinStanding(const COutputNames& names) {
+    const bool flac = names.TwinExtension() == ".flac";
+    const std::string& wav = file_.TemporaryPath();
+    const WavEncoding twin = flac ? EncodeOrRecogniseFlac(wav, name_.twins.front(), name_.twins, false)
+                                  : EncodeOrRecogniseMp3(wav, name_.twins.front(), name_.twins, false);
+    if (twin.kind != WavEncoding::Kind::Recognised || names.IsClaimed(twin.stamp)) return false;
     file_.Discard();
     LetNameGo();
-    info_.path = mp3.path;
-    info_.isMp3 = 1;
-    info_.sampleCount = FramesAtRate(mp3.frames, info_.sampleRate, mp3.sampleRate);
-    info_.sampleRate = mp3.sampleRate;
-    info_.stamp = mp3.stamp;
+    info_.path = twin.path;
+    if (flac) {
+        info_.isFlac = true;
+    } else {
+        info_.isMp3 = 1;
+        info_.sampleCount = FramesAtRate(twin.frames, info_.sampleRate, twin.sampleRate);
+        info_.sampleRate = twin.sampleRate;
+    }
+    info_.stamp = twin.stamp;
     info_.existing = true;
     return true;
 }
@@ -120,8 +120,8 @@ bool CSoundOutput::Place(COutputNames& names) {
             info_.existing = true;
             return true;
         }
-        if (!name_.mp3s.empty() && IsItsMp3Standing(names)) return true;
-        if (!name_.blocked && !name_.mp3sBlock) {
+        if (!name_.twins.empty() && IsItsTwinStanding(names)) return true;
+        if (!name_.blocked && !name_.twinsBlock) {
             int error = 0;
             if (file_.Publish(info_.path, &error)) {
                 LetNameGo();

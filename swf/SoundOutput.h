@@ -5,7 +5,8 @@
 // A file whose writing failed is removed, not listed, and reported among
 // the unwritten sounds with the reason; a whole one takes its name and is
 // listed. A whole one that a file at its number already holds byte for byte
-// (a run before wrote it) is that file: it is removed, and the file that
+// (a run before wrote it), or a WAV file whose twin there (its MP3 or FLAC)
+// is the one it becomes, is that file: it is removed, and the file that
 // stands is listed as the sound's.
 
 #include <cstdint>
@@ -65,9 +66,9 @@ private:
     // Gives the whole file its place: a file at its number that is it, or
     // its name; false (failure_ set) when it can have neither.
     bool Place(COutputNames& names);
-    // Whether one of the MP3 files at its number is this WAV file's MP3: the
-    // output is then that file.
-    bool IsItsMp3Standing(const COutputNames& names);
+    // Whether one of the twins at its number (MP3 or FLAC files) is this
+    // WAV file's twin: the output is then that file.
+    bool IsItsTwinStanding(const COutputNames& names);
     // Takes the name given; a name held before is let go.
     void TakeName(OutputName name);
     // Takes the next free name of the output's kind.

@@ -636,14 +636,12 @@ void CSoundtrackPlayer::Play() {
 
 }  // namespace
 
-void WriteSoundtrack(const CSwfMovie& movie, COutputNames& names, const ExtractOptions& options,
-                     const ExtractLimits& limits, WriteBuffer& buffer, MovieResult& result,
+void WriteSoundtrack(const CSwfMovie& movie, COutputNames& names, const ExtractLimits& limits, WriteBuffer& buffer, MovieResult& result,
                      const std::vector<uint16_t>& embeddedIn) {
     SoundFileInfo info;
     info.channels = 2;
     info.bitsPerSample = 16;
     info.sampleRate = Mixer::kRate;
-    info.isFlac = options.flac;
     info.origin.isSoundtrack = true;
     info.origin.embeddedIn = embeddedIn;
     CSoundOutput output(names, info, limits.wavDataBytes);

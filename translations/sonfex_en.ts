@@ -744,6 +744,13 @@ under Options and convert again.
 </numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>下面的声音没有转换为 flac，保留为 wave 文件。</source>
+        <translation>
+            <numerusform>This sound was not converted to FLAC; it stays a WAV file.</numerusform>
+            <numerusform>These sounds were not converted to FLAC; they stay WAV files.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CSoundPlayer</name>

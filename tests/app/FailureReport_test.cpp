@@ -29,6 +29,8 @@ TEST(LostSounds, EachSoundIsToldAsWhatHappenedToIt) {
     const UnwrittenSound full2{"/m/a_002.wav", Reason::System(ReasonCode::CannotWrite, ENOSPC), Kind::NotWritten, {}};
     const UnwrittenSound cut{"/m/b_001.wav", ReasonCode::CutAtWavLimit, Kind::Cut, {}};
     const UnwrittenSound kept{"/m/c_001.wav", ReasonCode::Mp3NameTaken, Kind::NotConverted, "c_001.mp3"};
+    const UnwrittenSound keptFlac{"/m/d_001.wav", ReasonCode::FlacNameTaken, Kind::NotConverted, "d_001.flac",
+                                  SoundFileFormat::Flac};
     const QString notSaved = QStringLiteral("下面的声音没有保存。\n\n无法写入：设备上没有空间\n"
                                             "    /m/a_001.wav\n    /m/a_002.wav\n");
     const QString notInFull =
@@ -36,6 +38,9 @@ TEST(LostSounds, EachSoundIsToldAsWhatHappenedToIt) {
     const QString stayedWav = QStringLiteral(
         "下面的声音没有转换为 mp3，保留为 wave 文件。\n\nc_001.mp3：这个名字已被占用\n"
         "    /m/c_001.wav\n");
+    const QString stayedWavNotFlac = QStringLiteral(
+        "下面的声音没有转换为 flac，保留为 wave 文件。\n\nd_001.flac：这个名字已被占用\n"
+        "    /m/d_001.wav\n");
     struct Case {
         const char* name;
         std::vector<UnwrittenSound> sounds;
@@ -46,6 +51,7 @@ TEST(LostSounds, EachSoundIsToldAsWhatHappenedToIt) {
         {"not written", {full, full2}, notSaved},
         {"cut", {cut}, notInFull},
         {"kept as WAV", {kept}, stayedWav},
+        {"kept as WAV, not FLAC", {keptFlac}, stayedWavNotFlac},
         {"all three, in any order", {kept, full, cut, full2},
          QStringLiteral("有些声音没有照常保存。\n\n") + notSaved + '\n' + notInFull + '\n' + stayedWav},
     };

@@ -123,6 +123,7 @@ const Row kRows[] = {
     {Num(C::FlacRefusesFormat, 1000000, 2, 16), "FLAC 不接受这种格式（1000000 Hz，2 个声道，16 位）",
      "FLAC does not take this format (1000000 Hz, 2 channels, 16 bits)"},
     {C::FlacEncoderFailed, "FLAC 编码器出错", "the FLAC encoder failed"},
+    {C::FlacNameTaken, "这个名字已被占用", "something already stands at that name"},
 };
 
 class ReasonTextTest : public testing::Test {

@@ -483,23 +483,23 @@ TEST(EncodeOrRecogniseMp3, TheSameWavGivesTheSameMp3) {
 
     // Its MP3 at the name, or among the files given: recognised, nothing written.
     ASSERT_EQ(rename(dir.File("first.mp3").c_str(), dir.File("a.mp3").c_str()), 0);
-    Mp3OfWav mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("a.mp3"), {}, true);
-    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Recognised);
+    WavEncoding mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("a.mp3"), {}, true);
+    EXPECT_EQ(mp3.kind, WavEncoding::Kind::Recognised);
     EXPECT_EQ(mp3.path, dir.File("a.mp3"));
     EXPECT_EQ(mp3.frames, 20000u);
     EXPECT_EQ(mp3.sampleRate, 44100u);
     mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("free.mp3"), {dir.File("between.mp3"), dir.File("second.mp3")}, false);
-    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Recognised);
+    EXPECT_EQ(mp3.kind, WavEncoding::Kind::Recognised);
     EXPECT_EQ(mp3.path, dir.File("second.mp3"));
     // Another file at the name: never replaced, nothing written.
     mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("a.mp3"), {}, true);
-    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Taken);
+    EXPECT_EQ(mp3.kind, WavEncoding::Kind::Taken);
     EXPECT_EQ(mp3.reason, Reason(ReasonCode::Mp3NameTaken));
     mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("free.mp3"), {dir.File("a.mp3")}, false);
-    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Taken);
+    EXPECT_EQ(mp3.kind, WavEncoding::Kind::Taken);
     // A free name: written.
     mp3 = EncodeOrRecogniseMp3(dir.File("other.wav"), dir.File("free.mp3"), {dir.File("a.mp3")}, true);
-    EXPECT_EQ(mp3.kind, Mp3OfWav::Kind::Encoded);
+    EXPECT_EQ(mp3.kind, WavEncoding::Kind::Encoded);
     EXPECT_EQ(ReadFile(dir.File("free.mp3")), ReadFile(dir.File("between.mp3")));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.mp3", "a.wav", "between.mp3", "free.mp3", "other.wav", "second.mp3"}));
 }

@@ -35,6 +35,17 @@ SwfWriter OneSound(size_t frames = 16) {
     return movie;
 }
 
+// A movie of one 8-bit sound of noise, which FLAC cannot pack: 150 frames
+// give a WAV file of 194 bytes and a FLAC file of 248.
+SwfWriter OneNoise() {
+    Bytes samples(150);
+    uint32_t state = 12345;
+    for (uint8_t& sample : samples) sample = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    SwfWriter movie;
+    movie.Raw(EventSound(1, samples)).End();
+    return movie;
+}
+
 Bytes Cut(Bytes bytes, size_t less) {
     bytes.resize(bytes.size() - less);
     return bytes;
@@ -187,8 +198,9 @@ const std::vector<Row>& Rows() {
         {"full disk for the MP3", [](const TempDir& d) { OneSound(16).WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--mp3", d.File("a.swf")}; },
          1, "sonfex-cli: @/a_001.wav: not converted to MP3, kept as WAV: a_001.mp3: File too large\n",
          {}, 200, false},
-        {"full disk for the FLAC", [](const TempDir& d) { OneSound(20000).WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--flac", d.File("a.swf")}; },
-         1, "sonfex-cli: @/a_001.flac: File too large\n", {"unwritten: File too large"}, 4000},
+        {"full disk for the FLAC", [](const TempDir& d) { OneNoise().WriteTo(d.File("a.swf")); return std::vector<std::string>{"extract", "--flac", d.File("a.swf")}; },
+         1, "sonfex-cli: @/a_001.wav: not converted to FLAC, kept as WAV: a_001.flac: File too large\n",
+         {}, 220, false},
         {"full disk for the soundtrack", [](const TempDir& d) {
              SwfWriter().Raw(EventSound(1, Pattern(16))).Tag(kTagStartSound, StartSoundBody(1)).Tag(kTagShowFrame, {}).End().WriteTo(d.File("a.swf"));
              return std::vector<std::string>{"extract", "--soundtrack", d.File("a.swf")}; },

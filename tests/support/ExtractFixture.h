@@ -53,7 +53,7 @@ struct Extraction {
     bool loaded = false;
     std::vector<std::string> produced;
     std::vector<std::pair<std::string, Reason>> unwritten;  // path, reason
-    std::vector<std::pair<std::string, std::string>> notConverted;  // of those, the WAV files kept and their MP3 names
+    std::vector<std::pair<std::string, std::string>> notConverted;  // of those, the WAV files kept and the names they could not take
     Reason refusal;
 };
 
@@ -63,7 +63,7 @@ inline Extraction Collect(const MovieResult& movie) {
     for (const SoundFileInfo& record : movie.produced) result.produced.push_back(record.path);
     for (const UnwrittenSound& sound : movie.unwritten) {
         result.unwritten.emplace_back(sound.path, sound.reason);
-        if (sound.kind == UnwrittenSound::Kind::NotConverted) result.notConverted.emplace_back(sound.path, sound.mp3Name);
+        if (sound.kind == UnwrittenSound::Kind::NotConverted) result.notConverted.emplace_back(sound.path, sound.convertedName);
     }
     result.refusal = movie.refusal;
     return result;
@@ -94,7 +94,7 @@ inline Extraction ExtractInLimitedChild(const std::string& movie, bool convert, 
             text = std::string(result.loaded ? "L" : "R") + testsupport::ReasonLine(result.refusal) + "\n";
             for (const std::string& path : result.produced) text += "P" + path + "\n";
             for (const auto& [path, reason] : result.unwritten) text += "U" + path + "\t" + testsupport::ReasonLine(reason) + "\n";
-            for (const auto& [path, mp3Name] : result.notConverted) text += "C" + path + "\t" + mp3Name + "\n";
+            for (const auto& [path, convertedName] : result.notConverted) text += "C" + path + "\t" + convertedName + "\n";
         }
         const ssize_t written = write(fds[1], text.data(), text.size());
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);

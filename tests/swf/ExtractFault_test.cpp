@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "support/ExtractFixture.h"
 #include "support/ModesBindRoot.h"
 #include "support/WavWriter.h"
+#include "swf/FlacConversion.h"
 #include "swf/Mp3Conversion.h"
 #include "swf/SoundOutput.h"
 
@@ -43,7 +45,7 @@ std::string What(const std::string& path) {
 struct FaultCase {
     const char* name;
     std::function<void(const TempDir&)> setUp;  // puts things at names in the movie's folder
-    bool convert;
+    ExtractOptions options;
     std::vector<std::string> listed;               // produced names, in order
     Reports reported;                              // unwritten names and reasons
     std::vector<std::pair<std::string, std::string>> onDisk;  // name, What() afterwards
@@ -83,7 +85,7 @@ TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
             nobody.emplace();
             ASSERT_TRUE(nobody->Ok());
         }
-        loaded = swf.ExtractSounds(moviePath, {.toMp3 = c.convert});
+        loaded = swf.ExtractSounds(moviePath, c.options);
     }
     chmod(dir.Path().c_str(), 0755);
     ASSERT_TRUE(loaded) << swf.Refusal();
@@ -109,75 +111,106 @@ TEST_P(OutputFault, NothingIsReplacedAndEveryLossIsReported) {
 }
 
 const std::string kMine = "file:the user's own";
+const ExtractOptions kWav{};
+const ExtractOptions kMp3{.toMp3 = true};
+const ExtractOptions kFlac{.flac = true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFault,
     testing::Values(
-        FaultCase{"ReadOnlyFolder", [](const TempDir& d) { chmod(d.Path().c_str(), 0555); }, false, {},
+        FaultCase{"ReadOnlyFolder", [](const TempDir& d) { chmod(d.Path().c_str(), 0555); }, kWav, {},
                   {{"intro_001.wav", CannotWrite(EACCES)}, {"intro_002.wav", CannotWrite(EACCES)}}, {}, true},
         FaultCase{"FolderAtTheName",
                   [](const TempDir& d) { mkdir(d.File("intro_001.wav").c_str(), 0755); },
-                  false, {"intro_002.wav", "intro_003.wav"}, {}, {{"intro_001.wav", "folder"}}},
+                  kWav, {"intro_002.wav", "intro_003.wav"}, {}, {{"intro_001.wav", "folder"}}},
         FaultCase{"SymlinkAtTheName",
                   [](const TempDir& d) {
                       WriteFile(d.File("mine.wav"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
                       symlink("mine.wav", d.File("intro_001.wav").c_str());
                   },
-                  false, {"intro_002.wav", "intro_003.wav"}, {},
+                  kWav, {"intro_002.wav", "intro_003.wav"}, {},
                   {{"intro_001.wav", "link:mine.wav"}, {"mine.wav", kMine}}},
         FaultCase{"DanglingSymlinkAtTheName",
                   [](const TempDir& d) { symlink("elsewhere.wav", d.File("intro_001.wav").c_str()); },
-                  false, {"intro_002.wav", "intro_003.wav"}, {},
+                  kWav, {"intro_002.wav", "intro_003.wav"}, {},
                   {{"intro_001.wav", "link:elsewhere.wav"}, {"elsewhere.wav", "none"}}},
         FaultCase{"FifoAtTheName",
                   [](const TempDir& d) { mkfifo(d.File("intro_002.wav").c_str(), 0644); },
-                  false, {"intro_001.wav", "intro_003.wav"}, {}, {{"intro_002.wav", "fifo"}}},
+                  kWav, {"intro_001.wav", "intro_003.wav"}, {}, {{"intro_002.wav", "fifo"}}},
         // With the conversion on, a WAV output takes a number whose .mp3 name
         // is free too, so that its conversion never finds the name taken.
         FaultCase{"ExistingMp3IsSteppedOver",
                   [](const TempDir& d) {
                       WriteFile(d.File("intro_001.mp3"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
                   },
-                  true, {"intro_002.mp3", "intro_003.mp3"}, {}, {{"intro_001.mp3", kMine}}},
+                  kMp3, {"intro_002.mp3", "intro_003.mp3"}, {}, {{"intro_001.mp3", kMine}}},
         FaultCase{"SymlinkAtTheMp3NameIsNotFollowed",
                   [](const TempDir& d) { symlink("target.mp3", d.File("intro_001.mp3").c_str()); },
-                  true, {"intro_002.mp3", "intro_003.mp3"}, {},
+                  kMp3, {"intro_002.mp3", "intro_003.mp3"}, {},
                   {{"intro_001.mp3", "link:target.mp3"}, {"target.mp3", "none"}}},
         FaultCase{"FifoAtTheMp3Name",
                   [](const TempDir& d) { mkfifo(d.File("intro_002.mp3").c_str(), 0644); },
-                  true, {"intro_001.mp3", "intro_003.mp3"}, {}, {{"intro_002.mp3", "fifo"}}}),
+                  kMp3, {"intro_001.mp3", "intro_003.mp3"}, {}, {{"intro_002.mp3", "fifo"}}},
+        // FLAC files are made of WAV files as MP3 files are: the same for their names.
+        FaultCase{"ExistingFlacIsSteppedOver",
+                  [](const TempDir& d) {
+                      WriteFile(d.File("intro_001.flac"), Bytes{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'o', 'w', 'n'});
+                  },
+                  kFlac, {"intro_002.flac", "intro_003.flac"}, {}, {{"intro_001.flac", kMine}}},
+        FaultCase{"SymlinkAtTheFlacNameIsNotFollowed",
+                  [](const TempDir& d) { symlink("target.flac", d.File("intro_001.flac").c_str()); },
+                  kFlac, {"intro_002.flac", "intro_003.flac"}, {},
+                  {{"intro_001.flac", "link:target.flac"}, {"target.flac", "none"}}},
+        FaultCase{"FifoAtTheFlacName",
+                  [](const TempDir& d) { mkfifo(d.File("intro_002.flac").c_str(), 0644); },
+                  kFlac, {"intro_001.flac", "intro_003.flac"}, {}, {{"intro_002.flac", "fifo"}}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// Something that appears at the .mp3 name after the WAV file was named (another
-// program, another extraction into the same folder) is never replaced: the
-// sound stays WAV and is reported.
-TEST_F(ExtractTest, Mp3NameTakenBeforeTheConversionKeepsTheWav) {
+// Something that appears at the .mp3 (or .flac) name after the WAV file was
+// named (another program, another extraction into the same folder) is never
+// replaced: the sound stays WAV and is reported.
+TEST_F(ExtractTest, NameTakenBeforeTheConversionKeepsTheWav) {
+    const struct {
+        const char* extension;
+        void (*convert)(MovieResult&, std::shared_ptr<CClaimedFiles>);
+        ReasonCode taken;
+        SoundFileFormat format;
+    } conversions[] = {
+        {".mp3", ConvertWavsToMp3, ReasonCode::Mp3NameTaken, SoundFileFormat::Mp3},
+        {".flac", ConvertWavsToFlac, ReasonCode::FlacNameTaken, SoundFileFormat::Flac},
+    };
     SwfWriter movie;
     movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate22k, true, false), 2000,
                                                 SinePcm16(2000, 1, 22050)))
         .End();
     movie.WriteTo(moviePath);
-    ASSERT_TRUE(ExtractFile());
-    MovieResult result = swf.TakeResult();
-    WriteFile(Out(1, ".mp3"), Bytes{'m', 'i', 'n', 'e'});
-    ConvertWavsToMp3(result);
-    ASSERT_EQ(result.produced.size(), 1u);
-    EXPECT_EQ(result.produced[0].path, Out(1, ".wav"));
-    EXPECT_EQ(result.produced[0].isMp3, 0);
-    ASSERT_EQ(result.unwritten.size(), 1u);
-    EXPECT_EQ(result.unwritten[0].path, Out(1, ".wav"));
-    EXPECT_EQ(result.unwritten[0].kind, UnwrittenSound::Kind::NotConverted);
-    EXPECT_EQ(result.unwritten[0].mp3Name, "intro_001.mp3");
-    EXPECT_EQ(result.unwritten[0].reason, Reason(ReasonCode::Mp3NameTaken));
-    EXPECT_EQ(ReadFile(Out(1, ".mp3")), (Bytes{'m', 'i', 'n', 'e'}));
-    EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.mp3", "intro_001.wav"}));
+    for (const auto& conversion : conversions) {
+        SCOPED_TRACE(conversion.extension);
+        ASSERT_TRUE(ExtractFile());
+        MovieResult result = swf.TakeResult();
+        WriteFile(Out(1, conversion.extension), Bytes{'m', 'i', 'n', 'e'});
+        conversion.convert(result, nullptr);
+        ASSERT_EQ(result.produced.size(), 1u);
+        EXPECT_EQ(result.produced[0].path, Out(1, ".wav"));
+        EXPECT_EQ(result.produced[0].Format(), SoundFileFormat::Wave);
+        ASSERT_EQ(result.unwritten.size(), 1u);
+        EXPECT_EQ(result.unwritten[0].path, Out(1, ".wav"));
+        EXPECT_EQ(result.unwritten[0].kind, UnwrittenSound::Kind::NotConverted);
+        EXPECT_EQ(result.unwritten[0].convertedName, std::string("intro_001") + conversion.extension);
+        EXPECT_EQ(result.unwritten[0].convertedTo, conversion.format);
+        EXPECT_EQ(result.unwritten[0].reason, Reason(conversion.taken));
+        EXPECT_EQ(ReadFile(Out(1, conversion.extension)), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(Outputs(), (std::vector<std::string>{std::string("intro_001") + conversion.extension, "intro_001.wav"}));
+        std::remove(Out(1, ".wav").c_str());
+        std::remove(Out(1, conversion.extension).c_str());
+    }
 }
 
 // Something that takes an output's name while its file is written under its
 // temporary name (another program) is never replaced: the finished file
 // takes the next free number instead.
 TEST_F(ExtractTest, NameTakenWhileWritingGivesWayToTheNextNumber) {
-    COutputNames names(dir.File("intro"), false);
+    COutputNames names(dir.File("intro"), ".mp3", false);
     MovieResult result;
     WriteBuffer buffer;
     SoundFileInfo info;

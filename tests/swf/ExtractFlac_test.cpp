@@ -1,8 +1,8 @@
 // FLAC instead of WAV: every sound that would be a WAV file becomes a FLAC
 // file of the same number that libFLAC's decoder reads back to the WAV
-// file's samples; MP3 sounds stay MP3, byte for byte; numbers whose .flac
-// name is taken are passed over; a file that cannot be written leaves
-// nothing.
+// file's samples; MP3 sounds stay MP3, byte for byte; numbers whose .wav or
+// .flac name is taken are passed over; a file that cannot be written leaves
+// the WAV file or nothing.
 
 #include "support/AdpcmEncoder.h"
 #include "support/ExtractFixture.h"
@@ -85,31 +85,48 @@ TEST_F(ExtractTest, FlacFilesHoldTheSamplesOfTheWavFiles) {
                                                                 "intro_004.mp3", "intro_005.flac", "intro_006.flac"}));
 }
 
-// A number is passed over where its .flac name is taken, as a WAV output
-// passes over a taken .wav name; a .wav or .mp3 file there takes nothing
-// from a FLAC output.
-TEST_F(ExtractTest, FlacNamesAreTakenOnTheirOwn) {
+// Each sound is written as WAV and then encoded to FLAC, so a number is
+// taken only where its .wav and its .flac names are both free (as with the
+// MP3 conversion); an .mp3 file there takes nothing from it.
+TEST_F(ExtractTest, FlacNumbersNeedTheWavNameFreeToo) {
     options.flac = true;
-    WriteFile(Out(1, ".flac"), Bytes{'m', 'i', 'n', 'e'});
-    WriteFile(Out(2, ".wav"), Bytes{'m', 'i', 'n', 'e'});
+    const Bytes mine = {'m', 'i', 'n', 'e'};
+    WriteFile(Out(1, ".flac"), mine);
+    WriteFile(Out(2, ".wav"), mine);
+    WriteFile(Out(3, ".mp3"), mine);
     ASSERT_TRUE(Extract(SwfWriter().Tag(kTagDefineSound, Pcm8Sound(Pattern(10))).Tag(kTagDefineSound, Pcm8Sound(Pattern(20))).End()));
-    EXPECT_EQ(ProducedPaths(), (std::vector<std::string>{Out(2, ".flac"), Out(3, ".flac")}));
-    EXPECT_EQ(ReadFile(Out(1, ".flac")), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(ProducedPaths(), (std::vector<std::string>{Out(3, ".flac"), Out(4, ".flac")}));
+    EXPECT_TRUE(Unwritten().empty());
+    for (const auto& [number, extension] : {std::pair{1, ".flac"}, {2, ".wav"}, {3, ".mp3"}})
+        EXPECT_EQ(ReadFile(Out(number, extension)), mine) << number << extension;
+    EXPECT_EQ(Outputs(), (std::vector<std::string>{"intro_001.flac", "intro_002.wav", "intro_003.flac", "intro_003.mp3",
+                                                   "intro_004.flac"}));
 }
 
-// A full disk fails the FLAC file as it fails a WAV file: reported with the
-// system's reason, nothing left under its name or a temporary one.
-TEST_F(ExtractTest, AFlacFileThatCannotBeWrittenLeavesNothing) {
+// A full disk: a sound whose WAV file cannot be written is reported under
+// its WAV name; one whose WAV file fits and whose FLAC file does not (noise,
+// which FLAC cannot pack, in a file of its own header and frames) stays WAV
+// and is reported as not converted. Nothing else is left, not even hidden.
+TEST_F(ExtractTest, AFullDiskLeavesTheWavOrNothing) {
     options.flac = true;
+    Bytes noise(3000);
+    uint32_t state = 7;
+    for (uint8_t& sample : noise) sample = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
     SwfWriter movie;
-    movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRawLE, kRate44k, true, true), 20000, Pattern(80000))).End();
+    movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRawLE, kRate44k, true, true), 20000, Pattern(80000)))
+        .Tag(kTagDefineSound, Pcm8Sound(noise))
+        .End();
     movie.WriteTo(moviePath);
-    const FileSizeLimit limit(8000);
+    const FileSizeLimit limit(3044 + 20);  // the noise's WAV file and a little more
     ASSERT_TRUE(limit.Holds());
     ASSERT_TRUE(ExtractFile());
-    EXPECT_TRUE(swf.Produced().empty());
-    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{{Out(1, ".flac"), CannotWrite(EFBIG)}}));
-    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+    EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(2, ".wav")});
+    EXPECT_EQ(Unwritten(), (std::vector<std::pair<std::string, Reason>>{{Out(1, ".wav"), CannotWrite(EFBIG)},
+                                                                         {Out(2, ".wav"), CannotWrite(EFBIG)}}));
+    EXPECT_EQ(Collect(swf.Result()).notConverted,
+              (std::vector<std::pair<std::string, std::string>>{{Out(2, ".wav"), "intro_002.flac"}}));
+    EXPECT_EQ(WavSamples(ReadFile(Out(2, ".wav"))), noise);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"intro_002.wav"});
 }
 
 }  // namespace

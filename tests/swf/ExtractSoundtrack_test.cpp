@@ -365,7 +365,8 @@ TEST_F(SoundtrackTest, FrameKStartsAtTheFloorOfKOverTheFrameRate) {
 
 // A movie with a script gets a soundtrack all the same, said to be the one
 // without it; a soundtrack taken by a file of the user's takes the next
-// name; with --flac it is FLAC.
+// name; with --flac it is FLAC, and the user's WAV file moves it on too (it
+// is written as WAV first).
 TEST_F(SoundtrackTest, ScriptsNamesAndFlac) {
     SwfWriter movie;
     movie.Tag(kTagDefineSound, Pcm16Sound(1, {100, 200, 300})).Tag(kTagDoAction, DoActionBody()).Tag(kTagStartSound, StartSoundBody(1)).Raw(Show()).End();
@@ -378,7 +379,7 @@ TEST_F(SoundtrackTest, ScriptsNamesAndFlac) {
 
     options.flac = true;
     ASSERT_TRUE(Extract(movie));
-    EXPECT_EQ(Record()->path, dir.File("intro_soundtrack.flac"));
+    EXPECT_EQ(Record()->path, dir.File("intro_soundtrack_2.flac"));
     const DecodedFlac flac = ReadFlacFile(Record()->path);
     ASSERT_TRUE(flac.ok);
     EXPECT_EQ(flac.sampleRate, 44100u);

@@ -1,8 +1,8 @@
 // Movies and their sounds as the units of a batch: whatever worker takes
-// which movie or which sound's encoding, the results (files, names,
-// numbers, the order of every list, the reasons) are those of one worker,
-// through failures in the middle of a movie: a full disk, an MP3 name that
-// something takes meanwhile, memory that runs out in an encoding.
+// which movie or which sound's encoding (to MP3, to FLAC), the results
+// (files, names, numbers, the order of every list, the reasons) are those of
+// one worker, through failures in the middle of a movie: a full disk, a name
+// that something takes meanwhile, memory that runs out in an encoding.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -76,12 +76,23 @@ std::vector<std::string> LinesOf(const MovieResult& result, const std::string& f
     }
     for (const UnwrittenSound& u : result.unwritten) {
         lines.push_back("unwritten " + Relative(u.path, folder) + " " + std::to_string(static_cast<int>(u.kind)) + " " +
-                        u.mp3Name + " " + testsupport::ReasonLine(u.reason));
+                        u.convertedName + " " + testsupport::ReasonLine(u.reason));
     }
     return lines;
 }
 
+// What a movie's WAV files become.
+struct Conversion {
+    const char* name;
+    bool flac;
+    const char* extension;  // of the files they become
+    ReasonCode nameTaken;
+};
+
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+
 struct Batch {
+    bool flac = false;  // the WAV files become FLAC files, not MP3 files
     std::vector<std::string> movies;
     std::string out;  // the output folder
     size_t workers = 1;
@@ -93,7 +104,8 @@ struct Batch {
 
 Outcome RunMovies(const Batch& run) {
     ExtractOptions options;
-    options.toMp3 = true;
+    options.toMp3 = !run.flac;
+    options.flac = run.flac;
     options.outputFolder = run.out;
     CMovieUnits units(run.movies, options, run.workers);
     BatchJob job;
@@ -136,12 +148,13 @@ SwfWriter ManySounds(const std::vector<uint32_t>& frames) {
     return movie;
 }
 
-class MovieUnitsTest : public testing::Test {
+class MovieUnitsTest : public testing::TestWithParam<Conversion> {
 protected:
     // Runs the movies with one worker and with eight, each into a folder
     // of its own, and expects the same of both; the one worker's outcome.
     Outcome SameFromOneAndEight(const std::vector<std::string>& movies, const Batch& settings = {}) {
         Batch one = settings;
+        one.flac = GetParam().flac;
         one.movies = movies;
         one.out = dir.File("one");
         one.workers = 1;
@@ -168,6 +181,9 @@ protected:
         return path;
     }
 
+    // name with the extension of what WAV files become.
+    static std::string Converted(const std::string& name) { return name + GetParam().extension; }
+
     static size_t Count(const Outcome& outcome, const std::string& start) {
         return static_cast<size_t>(std::count_if(outcome.lines.begin(), outcome.lines.end(), [&](const std::string& line) {
             return line.compare(0, start.size(), start) == 0;
@@ -180,7 +196,7 @@ protected:
 // Movies with many sounds (PCM, ADPCM and an MP3 sound passed through), two
 // movies of one name from two folders into one output folder (the second
 // numbered on after the first), a movie that is no movie.
-TEST_F(MovieUnitsTest, ManySoundsAndMoviesOfOneNameGiveTheResultOfOneWorker) {
+TEST_P(MovieUnitsTest, ManySoundsAndMoviesOfOneNameGiveTheResultOfOneWorker) {
     SwfWriter many = ManySounds({3000, 9000, 1200, 15000, 600, 7000, 11000, 2500, 4000, 13000, 800, 5000});
     std::vector<int16_t> tone(6000);
     for (size_t k = 0; k < tone.size(); ++k) tone[k] = static_cast<int16_t>((k * 131) % 16000 - 8000);
@@ -204,17 +220,18 @@ TEST_F(MovieUnitsTest, ManySoundsAndMoviesOfOneNameGiveTheResultOfOneWorker) {
     const Outcome outcome = SameFromOneAndEight(movies);
     EXPECT_EQ(Count(outcome, "sound "), 21u);
     EXPECT_EQ(Count(outcome, "refused "), 1u);
-    EXPECT_EQ(outcome.files.count("same_005.mp3"), 1u);  // b/same.swf numbered on after a/same.swf
-    EXPECT_EQ(outcome.files.count("many_013.mp3"), 1u);
+    EXPECT_EQ(outcome.files.count(Converted("same_005")), 1u);  // b/same.swf numbered on after a/same.swf
+    EXPECT_EQ(outcome.files.count(Converted("many_013")), 1u);
     EXPECT_EQ(outcome.files.count("many_014.mp3"), 1u);  // the MP3 sound, as it was
-    for (const auto& [name, bytes] : outcome.files) EXPECT_EQ(name.substr(name.size() - 4), ".mp3") << name;
+    for (const auto& [name, bytes] : outcome.files)
+        EXPECT_TRUE(name == "many_014.mp3" || name.substr(name.find('.')) == GetParam().extension) << name;
 }
 
 // A full disk (a limit on the size of a file): a sound too large for it is
-// not written, one whose MP3 file would be larger than its WAV file (a very
-// short one) stays WAV and is reported, the others are converted; the
-// failures sit in the middle of the movies' sounds.
-TEST_F(MovieUnitsTest, AFullDiskInTheMiddleGivesTheResultOfOneWorker) {
+// not written, one whose MP3 or FLAC file would be larger than its WAV file
+// (a very short one; noise, for FLAC) stays WAV and is reported, the others
+// are converted; the failures sit in the middle of the movies' sounds.
+TEST_P(MovieUnitsTest, AFullDiskInTheMiddleGivesTheResultOfOneWorker) {
     // 500 frames of 8-bit stereo 44.1 kHz: a WAV file of 1044 bytes, whose
     // MP3 file takes more; 200 frames of 8-bit mono 5512 Hz: 244 bytes, and
     // an MP3 file that fits too.
@@ -227,6 +244,16 @@ TEST_F(MovieUnitsTest, AFullDiskInTheMiddleGivesTheResultOfOneWorker) {
                                                          false, stereo),
                                                frames, samples));
     };
+    // 1040 frames of 8-bit noise at 5512 Hz: a WAV file of 1084 bytes, whose
+    // FLAC file takes more (its MP3 file fits).
+    const auto noise = [](SwfWriter& movie, uint16_t id) {
+        Bytes samples(1040);
+        uint32_t state = id;
+        for (uint8_t& sample : samples) sample = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+        movie.Tag(testsupport::kTagDefineSound,
+                  testsupport::DefineSoundBody(id, Flags(testsupport::kFormatRaw, testsupport::kRate5k, false, false),
+                                               1040, samples));
+    };
     SwfWriter first;
     tiny(first, 1, false);
     tiny(first, 2, true);
@@ -236,6 +263,7 @@ TEST_F(MovieUnitsTest, AFullDiskInTheMiddleGivesTheResultOfOneWorker) {
     tiny(first, 4, false);
     tiny(first, 5, true);
     tiny(first, 6, false);
+    noise(first, 7);
     first.End();
     SwfWriter second;
     tiny(second, 1, true);
@@ -249,39 +277,42 @@ TEST_F(MovieUnitsTest, AFullDiskInTheMiddleGivesTheResultOfOneWorker) {
     const Outcome outcome = SameFromOneAndEight(movies);
     const std::string tooLarge = testsupport::ReasonLine(testsupport::CannotWrite(EFBIG));
     EXPECT_EQ(Count(outcome, "unwritten first_003.wav 0  " + tooLarge), 1u) << testing::PrintToString(outcome.lines);
-    EXPECT_EQ(Count(outcome, "unwritten first_002.wav 2 first_002.mp3 " + tooLarge), 1u);
-    EXPECT_EQ(Count(outcome, "unwritten "), 4u);  // one not written, three kept as WAV
-    EXPECT_EQ(outcome.files.count("first_004.mp3"), 1u);
-    EXPECT_EQ(outcome.files.count("second_001.wav"), 1u);
+    // Kept as WAV: the noise when it is to be FLAC, the short stereo sounds when MP3.
+    const std::string kept = GetParam().flac ? "first_007" : "first_002";
+    EXPECT_EQ(Count(outcome, "unwritten " + kept + ".wav 2 " + Converted(kept) + " " + tooLarge), 1u);
+    EXPECT_EQ(Count(outcome, "unwritten "), GetParam().flac ? 2u : 4u);  // one not written, the others kept as WAV
+    EXPECT_EQ(outcome.files.count(kept + ".wav"), 1u);
+    EXPECT_EQ(outcome.files.count(Converted("first_004")), 1u);
+    EXPECT_EQ(outcome.files.count(Converted("first_007")), GetParam().flac ? 0u : 1u);
 }
 
-// Something takes the MP3 name of a movie's fifth WAV file just before its
-// encoding (another program): that sound stays WAV and is reported, the
-// others are converted.
-TEST_F(MovieUnitsTest, AnMp3NameTakenMeanwhileGivesTheResultOfOneWorker) {
+// Something takes the MP3 (or FLAC) name of a movie's fifth WAV file just
+// before its encoding (another program): that sound stays WAV and is
+// reported, the others are converted.
+TEST_P(MovieUnitsTest, ANameTakenMeanwhileGivesTheResultOfOneWorker) {
     const std::vector<std::string> movies = {
         Movie("first.swf", ManySounds({2000, 4000, 6000, 1000, 3000, 5000, 7000}).End()),
         Movie("second.swf", ManySounds({3000, 1000}).End()),
     };
     Batch settings;
     settings.beforePart = [](const std::string& out, size_t movie, size_t part) {
-        if (movie == 0 && part == 4) testsupport::WriteFile(out + "/first_005.mp3", Bytes{'m', 'i', 'n', 'e'});
+        if (movie == 0 && part == 4) testsupport::WriteFile(out + "/" + Converted("first_005"), Bytes{'m', 'i', 'n', 'e'});
     };
     const Outcome outcome = SameFromOneAndEight(movies, settings);
-    EXPECT_EQ(Count(outcome, "unwritten first_005.wav 2 first_005.mp3 " +
-                                 testsupport::ReasonLine(Reason(ReasonCode::Mp3NameTaken))),
+    EXPECT_EQ(Count(outcome, "unwritten first_005.wav 2 " + Converted("first_005") + " " +
+                                 testsupport::ReasonLine(Reason(GetParam().nameTaken))),
               1u)
         << testing::PrintToString(outcome.lines);
-    EXPECT_EQ(outcome.files.at("first_005.mp3"), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(outcome.files.at(Converted("first_005")), (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(outcome.files.count("first_005.wav"), 1u);
     EXPECT_EQ(Count(outcome, "sound "), 9u);
 }
 
 // Memory that runs out in the encoding of one of a movie's sounds: the movie
-// is refused for want of memory and none of its files stays, the MP3 files
-// its other encodings made included (on other workers, or before it); the
-// other movies are whole.
-TEST_F(MovieUnitsTest, MemoryRunningOutInAnEncodingFailsItsMovieAndLeavesNothingOfIt) {
+// is refused for want of memory and none of its files stays, the files its
+// other encodings made included (on other workers, or before it); the other
+// movies are whole.
+TEST_P(MovieUnitsTest, MemoryRunningOutInAnEncodingFailsItsMovieAndLeavesNothingOfIt) {
     const std::vector<std::string> movies = {
         Movie("first.swf", ManySounds({2000, 4000}).End()),
         Movie("second.swf", ManySounds({2000, 4000, 6000, 1000, 3000, 5000}).End()),
@@ -296,5 +327,10 @@ TEST_F(MovieUnitsTest, MemoryRunningOutInAnEncodingFailsItsMovieAndLeavesNothing
     for (const auto& [name, bytes] : outcome.files) EXPECT_NE(name.substr(0, 7), "second_") << name;
     EXPECT_EQ(outcome.files.size(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Conversions, MovieUnitsTest,
+                         testing::Values(Conversion{"Mp3", false, ".mp3", ReasonCode::Mp3NameTaken},
+                                         Conversion{"Flac", true, ".flac", ReasonCode::FlacNameTaken}),
+                         [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 }  // namespace
