@@ -34,6 +34,15 @@ SwfWriter Sounds(const std::vector<uint32_t>& frames) {
     return movie;
 }
 
+// What a run's WAV files become.
+struct Conversion {
+    const char* option;
+    const char* extension;
+    const char* format;  // as the report names it
+};
+
+const Conversion kConversions[] = {{"--mp3", ".mp3", "MP3"}, {"--flac", ".flac", "FLAC"}};
+
 // What each name of folder holds.
 std::map<std::string, Bytes> FilesIn(const std::string& folder) {
     std::map<std::string, Bytes> files;
@@ -73,7 +82,8 @@ protected:
 
 // Movies with many sounds (one too large for the disk in the middle), two
 // movies of one name from two folders into one output folder, a movie that
-// is no movie: --jobs 8 gives what --jobs 1 does, with --json too.
+// is no movie: --jobs 8 gives what --jobs 1 does, with --json too, whether
+// the WAV files become MP3 or FLAC files.
 TEST_F(CliJobsTest, ManyJobsGiveTheLinesAndFilesOfOne) {
     SwfWriter many = Sounds({3000, 9000, 1200, 40000, 600, 7000, 11000, 2500, 4000, 13000, 800, 5000, 16000, 900});
     std::vector<int16_t> tone(6000);
@@ -95,24 +105,27 @@ TEST_F(CliJobsTest, ManyJobsGiveTheLinesAndFilesOfOne) {
     // Room for every file but the sound of 40000 frames (80 KB as WAV).
     FileSizeLimit limit(64 << 10);
     ASSERT_TRUE(limit.Holds());
-    for (const bool json : {false, true}) {
-        SCOPED_TRACE(json ? "--json" : "lines");
-        std::vector<std::string> args = {"extract", "--mp3", "--out", "sounds", "--jobs", "1"};
-        if (json) args.push_back("--json");
-        const std::string tag = json ? "json" : "lines";
-        const Result one = RunIn(tag + "-one", args, movies);
-        args[5] = "8";
-        const Result eight = RunIn(tag + "-eight", args, movies);
+    for (const Conversion& conversion : kConversions) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(conversion.option) + (json ? " --json" : " lines"));
+            std::vector<std::string> args = {"extract", conversion.option, "--out", "sounds", "--jobs", "1"};
+            if (json) args.push_back("--json");
+            const std::string tag = std::string(conversion.option + 2) + (json ? "-json" : "-lines");
+            const Result one = RunIn(tag + "-one", args, movies);
+            args[5] = "8";
+            const Result eight = RunIn(tag + "-eight", args, movies);
 
-        EXPECT_EQ(one.run.status, 1);
-        EXPECT_EQ(eight.run.status, one.run.status);
-        EXPECT_EQ(eight.run.out, one.run.out);
-        EXPECT_EQ(eight.run.err, one.run.err);
-        EXPECT_TRUE(eight.files == one.files);
-        EXPECT_EQ(one.files.size(), 32u);
-        EXPECT_EQ(one.files.count("many_004.wav") + one.files.count("many_004.mp3"), 0u);  // not written: too large
-        EXPECT_EQ(one.files.count("same_005.mp3"), 1u);  // b/same.swf numbered on after a/same.swf
-        EXPECT_EQ(LineCount(one.run.err), 2u) << one.run.err;
+            EXPECT_EQ(one.run.status, 1);
+            EXPECT_EQ(eight.run.status, one.run.status);
+            EXPECT_EQ(eight.run.out, one.run.out);
+            EXPECT_EQ(eight.run.err, one.run.err);
+            EXPECT_TRUE(eight.files == one.files);
+            EXPECT_EQ(one.files.size(), 32u);
+            EXPECT_EQ(one.files.count("many_004.wav") + one.files.count(std::string("many_004") + conversion.extension),
+                      0u);  // not written: too large
+            EXPECT_EQ(one.files.count(std::string("same_005") + conversion.extension), 1u);  // numbered on after a/same.swf
+            EXPECT_EQ(LineCount(one.run.err), 2u) << one.run.err;
+        }
     }
 }
 
@@ -123,22 +136,26 @@ TEST_F(CliJobsTest, FewDescriptorsMeanFewerJobsAndEveryFile) {
     std::vector<std::string> movies;
     for (int i = 0; i < 100; ++i)
         movies.push_back(Movie("m" + std::to_string(i) + ".swf", Sounds({1000u + 37 * i, 400, 700u + 11 * i}).End()));
-    const std::vector<std::string> args = {"extract", "--mp3", "--out", "sounds", "--jobs"};
-    std::vector<std::string> one = args, many = args;
-    one.push_back("1");
-    many.push_back("64");
-    const Result free = RunIn("free", one, movies);
-    ASSERT_EQ(free.run.status, 0);
-    ASSERT_EQ(free.files.size(), 300u);
+    for (const Conversion& conversion : kConversions) {
+        SCOPED_TRACE(conversion.option);
+        const std::vector<std::string> args = {"extract", conversion.option, "--out", "sounds", "--jobs"};
+        std::vector<std::string> one = args, many = args;
+        one.push_back("1");
+        many.push_back("64");
+        const std::string tag = conversion.option + 2;
+        const Result free = RunIn(tag + "-free", one, movies);
+        ASSERT_EQ(free.run.status, 0);
+        ASSERT_EQ(free.files.size(), 300u);
 
-    const Result limited = RunIn("limited", many, movies, WithOpenFiles(10));
-    EXPECT_EQ(limited.run.status, 0);
-    EXPECT_EQ(limited.run.out, free.run.out);
-    EXPECT_TRUE(limited.files == free.files);
-    EXPECT_EQ(limited.files.size(), 300u);
-    const std::regex note("sonfex-cli: [0-9]+ jobs at once need more open files than the system allows \\(" +
-                          std::string(std::strerror(EMFILE)) + "\\); the run goes on with fewer\n");
-    EXPECT_TRUE(std::regex_match(limited.run.err, note)) << limited.run.err;
+        const Result limited = RunIn(tag + "-limited", many, movies, WithOpenFiles(10));
+        EXPECT_EQ(limited.run.status, 0);
+        EXPECT_EQ(limited.run.out, free.run.out);
+        EXPECT_TRUE(limited.files == free.files);
+        EXPECT_EQ(limited.files.size(), 300u);
+        const std::regex note("sonfex-cli: [0-9]+ jobs at once need more open files than the system allows \\(" +
+                              std::string(std::strerror(EMFILE)) + "\\); the run goes on with fewer\n");
+        EXPECT_TRUE(std::regex_match(limited.run.err, note)) << limited.run.err;
+    }
 }
 
 // One job where even one cannot open the files it needs: the sounds stay
@@ -147,18 +164,23 @@ TEST_F(CliJobsTest, FewDescriptorsMeanFewerJobsAndEveryFile) {
 TEST_F(CliJobsTest, OneJobWithTooFewDescriptorsFailsWithTheReason) {
     const std::vector<std::string> movies = {Movie("a.swf", Sounds({1000, 2000}).End()), Movie("b.swf", Sounds({500}).End())};
     // Room for the movie or for the WAV file being written, not for a WAV
-    // file and its MP3 file at once.
-    const Result run = RunIn("tight", {"extract", "--mp3", "--out", "sounds", "--jobs", "1"}, movies, WithOpenFiles(4));
-    EXPECT_EQ(run.run.status, 1);
-    EXPECT_EQ(run.run.out, "sounds/a_001.wav\twave\t1\t16\t22050\t1000\nsounds/a_002.wav\twave\t1\t16\t22050\t2000\n"
-                           "sounds/b_001.wav\twave\t1\t16\t22050\t500\n");
-    EXPECT_EQ(run.run.err, "sonfex-cli: sounds/a_001.wav: not converted to MP3, kept as WAV: a_001.mp3: " +
-                               std::string(std::strerror(EMFILE)) + "\n" +
-                               "sonfex-cli: sounds/a_002.wav: not converted to MP3, kept as WAV: a_002.mp3: " +
-                               std::strerror(EMFILE) + "\n" +
-                               "sonfex-cli: sounds/b_001.wav: not converted to MP3, kept as WAV: b_001.mp3: " +
-                               std::strerror(EMFILE) + "\n");
-    EXPECT_EQ(ListOf(work.File("tight/sounds")), (std::vector<std::string>{"a_001.wav", "a_002.wav", "b_001.wav"}));
+    // file and its MP3 or FLAC file at once.
+    for (const Conversion& conversion : kConversions) {
+        SCOPED_TRACE(conversion.option);
+        const Result run = RunIn(std::string("tight") + conversion.extension,
+                                 {"extract", conversion.option, "--out", "sounds", "--jobs", "1"}, movies, WithOpenFiles(4));
+        EXPECT_EQ(run.run.status, 1);
+        EXPECT_EQ(run.run.out, "sounds/a_001.wav\twave\t1\t16\t22050\t1000\nsounds/a_002.wav\twave\t1\t16\t22050\t2000\n"
+                               "sounds/b_001.wav\twave\t1\t16\t22050\t500\n");
+        std::string err;
+        for (const char* name : {"a_001", "a_002", "b_001"}) {
+            err += std::string("sonfex-cli: sounds/") + name + ".wav: not converted to " + conversion.format +
+                   ", kept as WAV: " + name + conversion.extension + ": " + std::strerror(EMFILE) + "\n";
+        }
+        EXPECT_EQ(run.run.err, err);
+        EXPECT_EQ(ListOf(work.File(std::string("tight") + conversion.extension + "/sounds")),
+                  (std::vector<std::string>{"a_001.wav", "a_002.wav", "b_001.wav"}));
+    }
 }
 
 }  // namespace

@@ -185,53 +185,67 @@ TEST(CliMemoryLimits, AMovieThatMemoryRunsOutForMidWalkFailsAlone) {
 }
 
 // Memory that runs out once a movie's sounds are all written (while its
-// results are copied and reported): at each allocation in turn from the
-// moment its last sound took its name, the run ends by itself, and a movie
-// refused for memory leaves no file of it; what stays is whole.
+// results are copied and reported, and with --mp3 or --flac while the
+// encodings are applied to them): at each allocation in turn from the moment
+// its last sound took its name, the run ends by itself, and a movie refused
+// for memory leaves no file of it; what stays is whole.
 TEST(CliMemoryLimits, MemoryRunningOutAfterAMoviesLastSoundLeavesNoFileOfTheMovieRefused) {
     if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's own allocator cannot be replaced";
     TempDir dir;
     SwfWriter movie;
     for (uint8_t seed = 1; seed <= 3; ++seed) movie.Tag(kTagDefineSound, Pcm8Sound(Pattern(2000, seed)));
     movie.End().WriteTo(dir.File("m.swf"));
-    const std::vector<std::string> args = {"extract", "--jobs", "1", "--out", dir.File("out"), dir.File("m.swf")};
-    ASSERT_EQ(RunCli(dir, args).status, 0);
-    std::map<std::string, Bytes> whole = FilesIn(dir.File("out"));
-    ASSERT_EQ(whole.size(), 3u);
+    const std::vector<std::string> plain = {"extract", "--jobs", "1", "--out", dir.File("out"), dir.File("m.swf")};
+    ASSERT_EQ(RunCli(dir, plain).status, 0);
+    const std::map<std::string, Bytes> wavs = FilesIn(dir.File("out"));
+    ASSERT_EQ(wavs.size(), 3u);
 
     const std::string fired = dir.File("fired");
-    setenv("SONFEX_TEST_FAIL_AFTER", "/out/m_003.wav", 1);
     setenv("SONFEX_TEST_FIRED", fired.c_str(), 1);
     const std::string refused = "sonfex-cli: " + dir.File("m.swf") + ": out of memory\n";
-    int refusals = 0, at = 1;
-    for (; at <= 1000; ++at) {
-        SCOPED_TRACE("allocation " + std::to_string(at));
+    for (const char* conversion : {"", "--mp3", "--flac"}) {
+        SCOPED_TRACE(conversion);
+        std::vector<std::string> args = plain;
+        if (*conversion) args.insert(args.begin() + 1, conversion);
         std::filesystem::remove_all(dir.File("out"));
-        std::remove(fired.c_str());
-        setenv("SONFEX_TEST_FAIL_AT", std::to_string(at).c_str(), 1);
-        setenv("LD_PRELOAD", SONFEX_OUT_OF_MEMORY_PRELOAD, 1);
-        const CliRun run = RunCli(dir, args);
-        unsetenv("LD_PRELOAD");
-        if (!PathExists(fired)) {  // no allocation that late: the run went through
-            EXPECT_EQ(run.status, 0);
-            break;
+        ASSERT_EQ(RunCli(dir, args).status, 0);
+        // What a name may hold: the file of the run without a limit, or the
+        // WAV file of a sound whose encoding memory ran out for.
+        std::map<std::string, Bytes> whole = FilesIn(dir.File("out"));
+        ASSERT_EQ(whole.size(), 3u);
+        const std::string last = "/out/" + (--whole.end())->first;
+        whole.insert(wavs.begin(), wavs.end());
+        setenv("SONFEX_TEST_FAIL_AFTER", last.c_str(), 1);
+        int refusals = 0, at = 1;
+        for (; at <= 1000; ++at) {
+            SCOPED_TRACE("allocation " + std::to_string(at));
+            std::filesystem::remove_all(dir.File("out"));
+            std::remove(fired.c_str());
+            setenv("SONFEX_TEST_FAIL_AT", std::to_string(at).c_str(), 1);
+            setenv("LD_PRELOAD", SONFEX_OUT_OF_MEMORY_PRELOAD, 1);
+            const CliRun run = RunCli(dir, args);
+            unsetenv("LD_PRELOAD");
+            if (!PathExists(fired)) {  // no allocation that late: the run went through
+                EXPECT_EQ(run.status, 0);
+                break;
+            }
+            EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+            for (const std::string& name : ListOf(dir.File("out"))) {
+                const auto it = whole.find(name);
+                ASSERT_NE(it, whole.end()) << name;  // no hidden temporary file either
+                EXPECT_TRUE(ReadFile(dir.File("out/" + name)) == it->second) << name;
+            }
+            if (run.err == refused) {
+                ++refusals;
+                EXPECT_EQ(ListOf(dir.File("out")), std::vector<std::string>{}) << "files of the refused movie stay";
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+            }
         }
-        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
-        for (const std::string& name : ListOf(dir.File("out"))) {
-            const auto it = whole.find(name);
-            ASSERT_NE(it, whole.end()) << name;  // no hidden temporary file either
-            EXPECT_TRUE(ReadFile(dir.File("out/" + name)) == it->second) << name;
-        }
-        if (run.err == refused) {
-            ++refusals;
-            EXPECT_EQ(ListOf(dir.File("out")), std::vector<std::string>{}) << "files of the refused movie stay";
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, "");
-        }
+        EXPECT_LT(at, 1000) << "memory ran out at every allocation tried";
+        EXPECT_GT(refusals, 0) << "no allocation failed made the movie fail";
     }
     for (const char* name : {"SONFEX_TEST_FAIL_AFTER", "SONFEX_TEST_FIRED", "SONFEX_TEST_FAIL_AT"}) unsetenv(name);
-    EXPECT_LT(at, 1000) << "memory ran out at every allocation tried";
-    EXPECT_GT(refusals, 0) << "no allocation failed made the movie fail";
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST(CliSpeech, LenientReadsAMovieShorterThanItsHeader) {
 
 // Movies of one name from several folders into one --out folder, and two
 // spellings of one folder beside the movies: every run of four jobs gives the
-// names, files and lines of one job.
+// names, files and lines of one job, WAV files or MP3 or FLAC files.
 TEST(CliSpeech, JobsGiveTheFilesAndLinesOfOneJob) {
     TempDir in;
     std::vector<std::string> movies;
@@ -285,14 +285,14 @@ TEST(CliSpeech, JobsGiveTheFilesAndLinesOfOneJob) {
     // The same movie again, through another spelling of its folder.
     movies.push_back(in.File("f1/../f1/same.swf"));
 
-    for (const bool mp3 : {false, true}) {
-        SCOPED_TRACE(mp3 ? "--mp3" : "WAV");
+    for (const std::string conversion : {"", "--mp3", "--flac"}) {
+        SCOPED_TRACE(conversion.empty() ? "WAV" : conversion);
         std::string expectedOut, expectedErr;
         std::vector<std::pair<std::string, Bytes>> expectedFiles;
         for (int runIndex = 0; runIndex < 4; ++runIndex) {
             TempDir out;
             std::vector<std::string> args = {"extract", "--jobs", runIndex == 0 ? "1" : "4", "--out", out.File("s")};
-            if (mp3) args.push_back("--mp3");
+            if (!conversion.empty()) args.push_back(conversion);
             args.insert(args.end(), movies.begin(), movies.end());
             const CliRun run = RunCli(out, args);
             EXPECT_EQ(run.status, 0) << run.err;

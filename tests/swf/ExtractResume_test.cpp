@@ -90,6 +90,7 @@ TEST_P(Resume, TakesTheFilesItWouldWriteAndNoOthers) {
 const ExtractOptions kWav{};
 const ExtractOptions kMp3{.toMp3 = true};
 const ExtractOptions kNamed{.names = true};
+const ExtractOptions kFlac{.flac = true};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Resume,
@@ -125,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The WAV files found are the sounds', then converted like those written.
         Rerun{"WavThenMp3", kWav, Nothing, kMp3, {"intro_002.mp3", "+intro_003.mp3", "intro_001.mp3"},
               {"intro_001.mp3", "intro_002.mp3", "intro_003.mp3"}},
+        // FLAC files are made of WAV files as MP3 files are, and found alike.
+        Rerun{"FlacBothTimes", kFlac, Nothing, kFlac, {"+intro_002.flac", "+intro_003.mp3", "+intro_001.flac"},
+              {"intro_001.flac", "intro_002.flac", "intro_003.mp3"}},
+        Rerun{"WavThenFlac", kWav, Nothing, kFlac, {"intro_002.flac", "+intro_003.mp3", "intro_001.flac"},
+              {"intro_001.flac", "intro_002.flac", "intro_003.mp3"}},
         Rerun{"NamedThenNot", kNamed, Nothing, kWav, {"+intro_002_coin.wav", "+intro_003.mp3", "+intro_001_Main.wav"},
               {"intro_001_Main.wav", "intro_002_coin.wav", "intro_003.mp3"}},
         Rerun{"NotNamedThenNamed", kWav, Nothing, kNamed, {"+intro_002.wav", "+intro_003.mp3", "+intro_001.wav"},
