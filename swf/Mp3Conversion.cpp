@@ -38,7 +38,7 @@ int CMp3Pass::Encode(size_t k) {
     Encoding& e = encodings_[k];
     e.mp3 = EncodeOrRecogniseMp3(e.wavPath, e.mp3Path, {}, true);
     if (e.mp3.kind == Mp3OfWav::Kind::Failed) return DescriptorShortage(e.mp3.reason);
-    if (e.mp3.kind == Mp3OfWav::Kind::Recognised && claims_ && !claims_->ClaimIfFree(e.mp3.stamp)) {
+    if (e.mp3.kind == Mp3OfWav::Kind::Recognised && claims_ && !claims_->ClaimIfFree(e.mp3.path, e.mp3.stamp)) {
         // An MP3 this run gave to another sound is that sound's.
         e.mp3.kind = Mp3OfWav::Kind::Taken;
         e.mp3.reason = ReasonCode::Mp3NameTaken;
@@ -46,7 +46,7 @@ int CMp3Pass::Encode(size_t k) {
         return 0;
     }
     if (!Stands(e.mp3)) return 0;
-    if (claims_ && e.mp3.kind == Mp3OfWav::Kind::Encoded) claims_->Claim(e.mp3.stamp);
+    if (claims_ && e.mp3.kind == Mp3OfWav::Kind::Encoded) claims_->Claim(e.mp3.path, e.mp3.stamp);
     RemoveIfUnchanged(e.wavPath, e.wavStamp);
     return 0;
 }

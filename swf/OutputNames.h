@@ -10,7 +10,8 @@
 // name lets it go (ReleaseName).
 //
 // What stands at a number is looked at once, from one listing of the folder
-// when the first name is asked for: every STEM_NNN.EXT and STEM_NNN_NAME.EXT
+// when the first name is asked for (the run's picture of the folder, when
+// the extraction is part of a run): every STEM_NNN.EXT and STEM_NNN_NAME.EXT
 // of the extensions this program writes (.wav, .mp3, .ogg, .flac). A run
 // that resumes finds there the files an earlier run wrote: a file holding
 // exactly what an output writes is that output's file (the output decides it
@@ -60,9 +61,9 @@ public:
                  std::shared_ptr<CClaimedFiles> claims = nullptr)
         : stem_(std::move(stem)), paired_(pairedWithMp3), named_(named), claims_(std::move(claims)) {}
 
-    // A file became a sound's (written, or found to be it).
-    void Claim(const FileState& file) {
-        if (claims_) claims_->Claim(file);
+    // The file at path became a sound's (written, or found to be it).
+    void Claim(const std::string& path, const FileState& file) {
+        if (claims_) claims_->Claim(path, file);
     }
     // A file this run gave to a sound already.
     bool IsClaimed(const FileState& file) const { return claims_ && claims_->IsClaimed(file); }
