@@ -4,10 +4,8 @@
 // stopped by a signal midway and started again, leaves every sound once.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <sstream>
 
 #include "support/CliRun.h"
+#include "support/PauseHandshake.h"
 
 using namespace testsupport;
 
@@ -100,25 +99,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// Waits for one byte from the FIFO reached, or for the end of pid; true for the byte.
-bool WaitForByte(const std::string& reached, pid_t pid) {
-    const int fifo = open(reached.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd fds[2] = {{fifo, POLLIN, 0}, {exited, POLLIN, 0}};
-    bool got = false;
-    while (fifo >= 0 && exited >= 0 && poll(fds, 2, -1) > 0) {
-        char byte;
-        if ((fds[0].revents & POLLIN) && read(fifo, &byte, 1) == 1) {
-            got = true;
-            break;
-        }
-        if (fds[1].revents & POLLIN) break;
-    }
-    if (fifo >= 0) close(fifo);
-    if (exited >= 0) close(exited);
-    return got;
-}
-
 // Every file below folder, by its path under it.
 std::map<std::string, Bytes> FilesBelow(const std::string& folder) {
     std::map<std::string, Bytes> files;
@@ -144,18 +124,13 @@ TEST(CliResume, TheParallelRecipeStoppedMidwayAndStartedAgainGivesEverySoundOnce
 
     // The first run stops, by Ctrl-C of its whole process group, while the
     // run of f3 writes its fifth sound.
-    const std::string reached = fifos.File("reached"), go = fifos.File("go");
-    ASSERT_EQ(mkfifo(reached.c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    const PauseHandshake pause(fifos);
+    ASSERT_TRUE(pause.Ready());
     {
-        Shell first(recipe, {"LD_PRELOAD=" + std::string(SONFEX_PAUSE_PRELOAD), "SONFEX_TEST_REACHED=" + reached,
-                             "SONFEX_TEST_GO=" + go, "SONFEX_TEST_PAUSE_IN=/f3/", "SONFEX_TEST_PAUSE_AFTER=4"});
-        ASSERT_TRUE(WaitForByte(reached, first.Pid())) << first.Err();
+        Shell first(recipe, pause.Environment(SONFEX_PAUSE_PRELOAD, {"SONFEX_TEST_PAUSE_IN=/f3/", "SONFEX_TEST_PAUSE_AFTER=4"}));
+        ASSERT_TRUE(pause.WaitUntilPaused(first.Pid())) << first.Err();
         ASSERT_EQ(kill(-first.Pid(), SIGINT), 0);
-        const int fd = open(go.c_str(), O_WRONLY | O_CLOEXEC);  // the paused run goes on, to its end by the signal
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, "g", 1), 1);
-        close(fd);
+        ASSERT_TRUE(pause.LetGo());  // the paused run goes on, to its end by the signal
         EXPECT_NE(first.Wait(), 0);
     }
     const std::map<std::string, Bytes> afterFirst = FilesBelow(rescued.Path());
