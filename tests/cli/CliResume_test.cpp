@@ -99,6 +99,19 @@ private:
     pid_t pid_ = -1;
 };
 
+// The process one of whose arguments is argument; 0 when none is.
+pid_t ProcessWithArgument(const std::string& argument) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        for (std::string arg; std::getline(cmdline, arg, '\0');) {
+            if (arg == argument) return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return 0;
+}
+
 // Every file below folder, by its path under it.
 std::map<std::string, Bytes> FilesBelow(const std::string& folder) {
     std::map<std::string, Bytes> files;
@@ -122,14 +135,18 @@ TEST(CliResume, TheParallelRecipeStoppedMidwayAndStartedAgainGivesEverySoundOnce
     for (int folder = 1; folder <= kFolders; ++folder)
         ASSERT_EQ(mkdir(rescued.File("f" + std::to_string(folder)).c_str(), 0755), 0);
 
-    // The first run stops, by Ctrl-C of its whole process group, while the
-    // run of f3 writes its fifth sound.
+    // The first run stops while the run of f3 writes its fifth sound: Ctrl-C
+    // of the shell's process group, and (GNU parallel runs each job in a
+    // process group of its own, and may let a job end) of that run itself.
     const PauseHandshake pause(fifos);
     ASSERT_TRUE(pause.Ready());
     {
         Shell first(recipe, pause.Environment(SONFEX_PAUSE_PRELOAD, {"SONFEX_TEST_PAUSE_IN=/f3/", "SONFEX_TEST_PAUSE_AFTER=4"}));
         ASSERT_TRUE(pause.WaitUntilPaused(first.Pid())) << first.Err();
         ASSERT_EQ(kill(-first.Pid(), SIGINT), 0);
+        const pid_t f3 = ProcessWithArgument(rescued.File("f3"));
+        ASSERT_GT(f3, 0);
+        ASSERT_EQ(kill(f3, SIGINT), 0);
         ASSERT_TRUE(pause.LetGo());  // the paused run goes on, to its end by the signal
         EXPECT_NE(first.Wait(), 0);
     }
@@ -236,6 +253,33 @@ TEST(CliResume, FlacFilesAndSoundtracksAreFoundAgain) {
         }
         EXPECT_EQ(lines, 4u);
         EXPECT_EQ(soundtracks, 1u);
+    }
+}
+
+// Movies of one name from two folders into one: the second takes numbers
+// after the first's files, named or not, made by the walk or by the MP3
+// pass, even where it names none of its sounds; and run again, finds them.
+TEST(CliResume, MoviesOfOneNameIntoOneFolderNeverShareANumber) {
+    TempDir in, out;
+    ASSERT_EQ(mkdir(in.File("x").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(in.File("y").c_str(), 0755), 0);
+    ThreeSounds(1).WriteTo(in.File("x/a.swf"));
+    SwfWriter plain;
+    for (uint16_t id = 1; id <= 2; ++id) plain.Raw(EventSound(id, Pattern(2500 + id, static_cast<uint8_t>(90 + id))));
+    plain.End().WriteTo(in.File("y/a.swf"));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        for (const std::string& name : ListOf(out.Path())) unlink(out.File(name).c_str());
+        const std::vector<std::string> args = {"extract", "--names", "--mp3", "--jobs", jobs, "--out", out.Path(),
+                                               in.File("x/a.swf"), in.File("y/a.swf")};
+        const CliRun first = RunCli(out, args);
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(ListOf(out.Path()),
+                  (std::vector<std::string>{"a_001.mp3", "a_002_coin.mp3", "a_003.mp3", "a_004.mp3", "a_005.mp3"}));
+        const CliRun again = RunCli(out, args);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(ListOf(out.Path()).size(), 5u);
     }
 }
 
