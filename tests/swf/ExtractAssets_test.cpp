@@ -9,7 +9,10 @@
 
 #include "support/AudioFileWriters.h"
 #include "support/ExtractFixture.h"
+#include "support/FlacWriter.h"
 #include "support/Mp3Writer.h"
+#include "support/OggVorbisEncoder.h"
+#include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -25,7 +28,8 @@ Bytes EventSound(uint16_t id, const Bytes& samples) {
 
 Bytes BinaryData(uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); }
 
-Bytes Fixture(const char* name) { return ReadFile(std::string(SONFEX_SOURCE_DIR) + "/tests/data/" + name); }
+// A tenth of a second of a 440 Hz tone, 22050 Hz mono.
+std::vector<int16_t> Tone() { return SpeechTone(2205, 1, 22050); }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -59,8 +63,8 @@ using AssetsTest = ExtractTest;
 // sounds of an embedded movie and of the audio file it holds itself; the
 // figures of each from its headers; names from export names.
 TEST_F(AssetsTest, AudioFilesAreWrittenAsTheyStandInTagOrder) {
-    const Bytes vorbis = Fixture("asset-vorbis.ogg");
-    const Bytes flac = Fixture("asset-tone.flac");
+    const Bytes vorbis = EncodeOggVorbis(Tone(), 1, 22050);
+    const Bytes flac = EncodeFlac(Tone(), 1, 22050);
     SwfWriter inner;
     inner.Raw(EventSound(1, Pattern(12, 9))).Raw(BinaryData(3, Mp3Frames(2, 8))).End();
     SwfWriter movie;
