@@ -22,17 +22,11 @@ using namespace testsupport;
 namespace extracttest {
 namespace {
 
-const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
-
-Bytes EventSound(uint16_t id, const Bytes& samples) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, kPcm8, static_cast<uint32_t>(samples.size()), samples));
-}
-
 // A movie of three sounds, each unlike any other sound of the tests'.
 SwfWriter ThreeSounds(uint8_t seed) {
     SwfWriter movie;
     movie.Version(9);
-    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSound(id, Pattern(2000 + id, static_cast<uint8_t>(seed * 3 + id))));
+    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSoundTag(id, Pattern(2000 + id, static_cast<uint8_t>(seed * 3 + id))));
     movie.Tag(kTagExportAssets, NamesBody({{2, "sounds.coin"}}));
     return movie.End();
 }
@@ -231,7 +225,7 @@ TEST(CliResume, FlacFilesAndSoundtracksAreFoundAgain) {
     TempDir dir;
     SwfWriter movie;
     movie.Version(9);
-    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSound(id, Pattern(3000 + id, static_cast<uint8_t>(40 + id))));
+    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSoundTag(id, Pattern(3000 + id, static_cast<uint8_t>(40 + id))));
     movie.Tag(kTagStartSound, StartSoundBody(2)).Tag(kTagShowFrame, {}).End().WriteTo(dir.File("a.swf"));
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--flac", "--soundtrack"}, {"--soundtrack"}, {"--mp3", "--soundtrack"}}) {
@@ -265,7 +259,7 @@ TEST(CliResume, MoviesOfOneNameIntoOneFolderNeverShareANumber) {
     ASSERT_EQ(mkdir(in.File("y").c_str(), 0755), 0);
     ThreeSounds(1).WriteTo(in.File("x/a.swf"));
     SwfWriter plain;
-    for (uint16_t id = 1; id <= 2; ++id) plain.Raw(EventSound(id, Pattern(2500 + id, static_cast<uint8_t>(90 + id))));
+    for (uint16_t id = 1; id <= 2; ++id) plain.Raw(EventSoundTag(id, Pattern(2500 + id, static_cast<uint8_t>(90 + id))));
     plain.End().WriteTo(in.File("y/a.swf"));
     for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
