@@ -18,6 +18,8 @@
 
 using apptest::ColumnTexts;
 using apptest::SelectRows;
+using apptest::ClickBox;
+using apptest::FilesIn;
 using namespace testsupport;
 
 namespace {
@@ -38,28 +40,7 @@ void WriteNamedMovie(const std::string& path) {
         .WriteTo(path);
 }
 
-// A click on the box itself: a short text leaves the middle of its control empty.
-void ClickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
-
-QStringList FilesIn(const std::string& folder) {
-    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-class NamedFilesTest : public apptest::WindowTest {
-protected:
-    void Convert(const std::string& movie) {
-        ASSERT_TRUE(dlg->AddSwfFile(movie));
-        SelectRows(dlg->m_swfList, {dlg->m_swfList.GetItemCount() - 1});
-        dlg->OnCommand(IDC_CONVERT);
-        Settle();
-    }
-    // The window as after a restart: a new one, the stored options taken.
-    void Restart() {
-        dlg = std::make_unique<CSonfexDlg>();
-        dlg->m_workers = 1;
-        dlg->show();
-    }
-};
+using NamedFilesTest = apptest::WindowTest;
 
 TEST_F(NamedFilesTest, TheStoredBoxGivesTheFilesOfTheCommandLine) {
     QTimer::singleShot(0, [] {
@@ -78,7 +59,7 @@ TEST_F(NamedFilesTest, TheStoredBoxGivesTheFilesOfTheCommandLine) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(window)) && QDir().mkpath(QString::fromStdString(cli)));
     WriteNamedMovie(window + "/m.swf");
     WriteNamedMovie(cli + "/m.swf");
-    Convert(window + "/m.swf");
+    ConvertOne(window + "/m.swf");
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList{"3 声音"});
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"m_001.wav", "m_002_Jump.wav", "m_003_music_theme.mp3"}));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"wave", "wave", "mp3"}));
@@ -109,7 +90,7 @@ TEST_F(NamedFilesTest, ConvertingAgainAfterARestartFindsTheFiles) {
         WriteNamedMovie(movie);
         dlg->m_options.AutoWave2Mp3 = 1;
         dlg->m_options.ExtractEmbedded = 1;
-        Convert(movie);
+        ConvertOne(movie);
         const QStringList first = FilesIn(folder.Path());
         EXPECT_EQ(first, QStringList({"m.swf", "m_001.mp3", "m_002.mp3", "m_003.mp3"}));
         std::vector<Bytes> bytes;
@@ -118,7 +99,7 @@ TEST_F(NamedFilesTest, ConvertingAgainAfterARestartFindsTheFiles) {
         Restart();
         dlg->m_options.AutoWave2Mp3 = mp3Again ? 1 : 0;
         dlg->m_options.ExtractEmbedded = 1;
-        Convert(movie);
+        ConvertOne(movie);
         EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList{"3 声音"});
         EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"m_001.mp3", "m_002.mp3", "m_003.mp3"}));
         EXPECT_EQ(FilesIn(folder.Path()), first);
@@ -133,7 +114,7 @@ TEST_F(NamedFilesTest, ConvertingAgainAfterARestartFindsTheFiles) {
 // note after the batch names the movie with the option that writes it.
 TEST_F(NamedFilesTest, AudioFilesLeftInTheMovieAreNoted) {
     WriteNamedMovie(File("m.swf"));
-    Convert(File("m.swf"));
+    ConvertOne(File("m.swf"));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"m_001.wav", "m_002.wav"}));
     EXPECT_EQ(Notes(), QStringList{QStringLiteral("下面的影片的二进制数据中含有音频文件，没有写入。\n"
                                                   "在“选项”中选中“提取内嵌影片中的声音”，\n"
