@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "files/PosixFiles.h"
 #include "swf/FileNamePart.h"
@@ -79,26 +80,44 @@ void COutputNames::Look() {
     const size_t slash = stem_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : stem_.substr(0, slash);
     const std::string prefix = (slash == std::string::npos ? stem_ : stem_.substr(slash + 1)) + "_";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
     const std::string base = slash == std::string::npos ? std::string() : stem_.substr(0, slash + 1);
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // One name of the folder: a file of this program's names of the stem, kept with what it is.
+    auto take = [&](std::string_view name, auto isRegular) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return;
         uint32_t number = 0;
         std::string_view part, extension;
-        if (!ParseName(name.substr(prefix.size()), number, part, extension)) continue;
+        if (!ParseName(name.substr(prefix.size()), number, part, extension)) return;
         Standing standing;
         standing.path = base + std::string(name);
         standing.extension = std::string(extension);
         standing.digitsOnly = !part.empty() && std::all_of(part.begin(), part.end(), IsDigit);
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
-            standing.regular = fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-        } else {
-            standing.regular = entry->d_type == DT_REG;
-        }
+        const std::optional<bool> regular = isRegular(standing.path);
+        if (!regular) return;  // gone since the run's picture was taken
+        standing.regular = *regular;
         standing_[number].push_back(std::move(standing));
+    };
+    if (claims_) {
+        // The run's picture of the folder: each name of the stem looked at now.
+        std::vector<std::string> names;
+        if (!claims_->NamesWithPrefix(folder, prefix, names)) return;
+        for (const std::string& name : names) {
+            take(name, [](const std::string& path) -> std::optional<bool> {
+                struct stat info {};
+                if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+                return S_ISREG(info.st_mode);
+            });
+        }
+        listed_ = true;
+        return;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        take(entry->d_name, [&](const std::string&) -> std::optional<bool> {
+            if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_REG;
+            struct stat info {};
+            return fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+        });
     }
     closedir(dir);
     listed_ = true;

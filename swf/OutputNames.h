@@ -10,7 +10,8 @@
 // name lets it go (ReleaseName).
 //
 // What stands at a number is looked at once, from one listing of the folder
-// when the first name is asked for: every STEM_NNN.EXT and STEM_NNN_NAME.EXT
+// when the first name is asked for (the run's picture of the folder, when
+// the extraction is part of a run): every STEM_NNN.EXT and STEM_NNN_NAME.EXT
 // of the extensions this program writes (.wav, .mp3, .ogg, .flac). A run
 // that resumes finds there the files an earlier run wrote: a file holding
 // exactly what an output writes is that output's file (the output decides it
@@ -19,9 +20,9 @@
 // the twin an earlier run made of it. Otherwise what stands keeps an output
 // from its number: its own name, and with the conversion of WAV files to MP3
 // or FLAC the name of its twin (.wav and .mp3, or .wav and .flac, with the
-// same stem); every name of the number when files are named by export names. The listing is a picture of the moment:
-// a file that takes a name meanwhile still makes the output give way, when
-// it takes its name.
+// same stem); every name of the number when files are named by export
+// names. The listing is a picture of the moment: a file that takes a name
+// meanwhile still makes the output give way, when it takes its name.
 
 #include <cstdint>
 #include <memory>
@@ -72,9 +73,9 @@ public:
     // The extension of a WAV output's twin.
     const std::string& TwinExtension() const { return twin_; }
 
-    // A file became a sound's (written, or found to be it).
-    void Claim(const FileState& file) {
-        if (claims_) claims_->Claim(file);
+    // The file at path became a sound's (written, or found to be it).
+    void Claim(const std::string& path, const FileState& file) {
+        if (claims_) claims_->Claim(path, file);
     }
     // A file this run gave to a sound already.
     bool IsClaimed(const FileState& file) const { return claims_ && claims_->IsClaimed(file); }

@@ -155,7 +155,7 @@ bool CSoundOutput::Finish(COutputNames& names, MovieResult& result, bool isStrea
     try {
         result.produced.push_back(info_);  // copies the path: may run out of memory
         listed = true;
-        names.Claim(info_.stamp);
+        names.Claim(info_.path, info_.stamp);
     } catch (const std::bad_alloc&) {
         // A file that took its name is listed, or gone; one that stood before stays.
         if (listed) result.produced.pop_back();

@@ -34,7 +34,7 @@ int CWavConversion::Encode(size_t k) {
     Encoding& e = encodings_[k];
     e.made = EncodeWav(e.wavPath, e.target);
     if (e.made.kind == WavEncoding::Kind::Failed) return DescriptorShortage(e.made.reason);
-    if (e.made.kind == WavEncoding::Kind::Recognised && claims_ && !claims_->ClaimIfFree(e.made.stamp)) {
+    if (e.made.kind == WavEncoding::Kind::Recognised && claims_ && !claims_->ClaimIfFree(e.made.path, e.made.stamp)) {
         // A file this run gave to another sound is that sound's.
         e.made.kind = WavEncoding::Kind::Taken;
         e.made.reason = NameTaken();
@@ -42,7 +42,7 @@ int CWavConversion::Encode(size_t k) {
         return 0;
     }
     if (!e.made.Stands()) return 0;
-    if (claims_ && e.made.kind == WavEncoding::Kind::Encoded) claims_->Claim(e.made.stamp);
+    if (claims_ && e.made.kind == WavEncoding::Kind::Encoded) claims_->Claim(e.made.path, e.made.stamp);
     RemoveIfUnchanged(e.wavPath, e.wavStamp);
     return 0;
 }

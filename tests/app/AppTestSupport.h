@@ -5,13 +5,17 @@
 #include <ostream>
 #include <string>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/ProgressDlg.h"
+#include "app/Resource.h"
 #include "app/ProgressProtocol.h"
 #include "app/SonfexDlg.h"
 #include "platform/FileHelpers.h"
@@ -53,6 +57,14 @@ inline CProgressDlg* ShownProgress(const QWidget& owner) {
     for (CProgressDlg* progress : owner.findChildren<CProgressDlg*>())
         if (progress->isVisible()) return progress;
     return nullptr;
+}
+
+// A click on a check box itself: a short text leaves the middle of its control empty.
+inline void ClickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
+
+// The names of the files in a folder, hidden ones too, in name order.
+inline QStringList FilesIn(const std::string& folder) {
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 inline void SelectRows(CSortListCtrl& list, std::initializer_list<int> rows) {
@@ -105,6 +117,20 @@ protected:
             if (shown.icon == MessageIcon::Information && shown.caption == QStringLiteral("Sonfex")) notes << shown.text;
         }
         return notes;
+    }
+
+    // Adds the movie and converts it alone ("转换").
+    void ConvertOne(const std::string& movie) {
+        ASSERT_TRUE(dlg->AddSwfFile(movie));
+        SelectRows(dlg->m_swfList, {dlg->m_swfList.GetItemCount() - 1});
+        dlg->OnCommand(IDC_CONVERT);
+        Settle();
+    }
+    // The window as after a restart: a new one, the stored options taken.
+    void Restart() {
+        dlg = std::make_unique<CSonfexDlg>();
+        dlg->m_workers = 1;
+        dlg->show();
     }
 
     // Lets posted requests (a progress window's close) and deletions happen.

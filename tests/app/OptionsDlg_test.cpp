@@ -17,10 +17,9 @@
 #include "platform/Messages.h"
 #include "platform/UserDialogs.h"
 
-namespace {
+using apptest::ClickBox;
 
-// A click on the box itself: a short text leaves the middle of its control empty.
-void ClickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
+namespace {
 
 TEST(OptionsDlgTest, Template) {
     COptionsDlg dlg;

@@ -16,6 +16,8 @@
 
 using apptest::ColumnTexts;
 using apptest::SelectRows;
+using apptest::ClickBox;
+using apptest::FilesIn;
 using namespace testsupport;
 
 namespace {
@@ -44,18 +46,7 @@ void WriteTimedMovie(const std::string& path, bool scripted = false) {
     movie.End().WriteTo(path);
 }
 
-// A click on the box itself: a short text leaves the middle of its control empty.
-void ClickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
-
-class SoundInTimeTest : public apptest::WindowTest {
-protected:
-    void Convert(const std::string& movie) {
-        ASSERT_TRUE(dlg->AddSwfFile(movie));
-        SelectRows(dlg->m_swfList, {dlg->m_swfList.GetItemCount() - 1});
-        dlg->OnCommand(IDC_CONVERT);
-        Settle();
-    }
-};
+using SoundInTimeTest = apptest::WindowTest;
 
 TEST_F(SoundInTimeTest, TheStoredOptionsGiveTheFilesOfTheCommandLine) {
     QTimer::singleShot(0, [] {
@@ -67,10 +58,7 @@ TEST_F(SoundInTimeTest, TheStoredOptionsGiveTheFilesOfTheCommandLine) {
         QTest::mouseClick(&options->m_okButton, Qt::LeftButton);
     });
     dlg->OnCommand(IDC_OPTIONS);
-    // The next start takes the stored options.
-    dlg = std::make_unique<CSonfexDlg>();
-    dlg->m_workers = 1;
-    dlg->show();
+    Restart();  // the next start takes the stored options
     EXPECT_EQ(dlg->m_options.AutoWave2Mp3, 0);
     EXPECT_EQ(dlg->m_options.WaveAsFlac, 1);
     EXPECT_EQ(dlg->m_options.StreamTimeline, 1);
@@ -80,7 +68,7 @@ TEST_F(SoundInTimeTest, TheStoredOptionsGiveTheFilesOfTheCommandLine) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(window)) && QDir().mkpath(QString::fromStdString(cli)));
     WriteTimedMovie(window + "/m.swf");
     WriteTimedMovie(cli + "/m.swf");
-    Convert(window + "/m.swf");
+    ConvertOne(window + "/m.swf");
     EXPECT_EQ(ColumnTexts(dlg->m_swfList, 2), QStringList{"4 声音"});
 
     QProcess run;
@@ -103,7 +91,7 @@ TEST_F(SoundInTimeTest, TheStoredOptionsGiveTheFilesOfTheCommandLine) {
 TEST_F(SoundInTimeTest, FlacRowsAreListedConvertedAndDeleted) {
     dlg->m_options.WaveAsFlac = 1;
     WriteTimedMovie(File("m.swf"));
-    Convert(File("m.swf"));
+    ConvertOne(File("m.swf"));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 2), QStringList({"flac", "mp3", "flac"}));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"m_002.flac", "m_003.mp3", "m_001.flac"}));
     EXPECT_EQ(dlg->m_waveCount, 2);
@@ -131,12 +119,12 @@ TEST_F(SoundInTimeTest, TheSoundtrackIsListedAndScriptsAreNoted) {
     dlg->m_options.Soundtrack = 1;
     WriteTimedMovie(File("plain.swf"));
     WriteTimedMovie(File("scripted.swf"), true);
-    Convert(File("plain.swf"));
+    ConvertOne(File("plain.swf"));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 1), QStringList({"plain_002.wav", "plain_003.mp3", "plain_001.wav", "plain_soundtrack.wav"}));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 5).back(), QStringLiteral("立体声"));
     EXPECT_EQ(ColumnTexts(dlg->m_mp3List, 4).back(), QStringLiteral("44.1 kHz"));
     EXPECT_TRUE(Notes().isEmpty());
-    Convert(File("scripted.swf"));
+    ConvertOne(File("scripted.swf"));
     EXPECT_EQ(Notes(), QStringList{QStringLiteral("下面的影片含有脚本（ActionScript），导出的原声是不运行脚本时的声音：\n"
                                                   "脚本开始、停止或改变的声音不在其中。\n\n") +
                                    Path("scripted.swf") + "\n"});

@@ -8,14 +8,18 @@
 
 #include "audio/AudioFiles.h"
 #include "support/AudioFileWriters.h"
+#include "support/FlacWriter.h"
 #include "support/Mp3Writer.h"
+#include "support/OggVorbisEncoder.h"
+#include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
 
 namespace {
 
-Bytes Fixture(const char* name) { return ReadFile(std::string(SONFEX_SOURCE_DIR) + "/tests/data/" + name); }
+// A tenth of a second of a 440 Hz tone, 22050 Hz mono.
+std::vector<int16_t> Tone() { return SpeechTone(2205, 1, 22050); }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -91,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Append(wav, Bytes(4, 1));
                 return wav;
             }(), std::nullopt},
-        // Ogg: a whole first page whose CRC checks, as ffmpeg writes it and as the test's writer does.
-        Row{"Ogg Vorbis by ffmpeg", Fixture("asset-vorbis.ogg"), AudioFileFacts{K::Ogg, 1, 16, 22050, 2205}},
+        // Ogg: a whole first page whose CRC checks, as libvorbis's stream and the test's own writer have it.
+        Row{"Ogg Vorbis by libvorbis", EncodeOggVorbis(Tone(), 1, 22050), AudioFileFacts{K::Ogg, 1, 16, 22050, 2205}},
         Row{"Ogg Vorbis", OggVorbisFile(2, 44100, 88200), AudioFileFacts{K::Ogg, 2, 16, 44100, 88200}},
         Row{"Ogg of another codec", OggPage(0x02, 1, 0, 0, Bytes(30, 9)), AudioFileFacts{K::Ogg, 0, 16, 0, 0}},
         Row{"Ogg with its CRC wrong", Changed(OggVorbisFile(2, 44100, 88200), 22, 0x55), std::nullopt},
@@ -105,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
             }(), std::nullopt},
         Row{"the letters OggS", Text("OggS is where an Ogg page begins, but not here"), std::nullopt},
         // FLAC: its STREAMINFO.
-        Row{"FLAC by ffmpeg", Fixture("asset-tone.flac"), AudioFileFacts{K::Flac, 1, 16, 22050, 2205}},
+        Row{"FLAC by libFLAC", EncodeFlac(Tone(), 1, 22050), AudioFileFacts{K::Flac, 1, 16, 22050, 2205}},
         Row{"FLAC", FlacFile(kFlac), AudioFileFacts{K::Flac, 2, 16, 44100, 44100}},
         Row{"FLAC of 24 bits at 96 kHz", FlacFile(FlacWith([](FlacStreamInfo& i) {
                 i.sampleRate = 96000;

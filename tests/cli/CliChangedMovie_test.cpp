@@ -15,6 +15,7 @@
 
 #include "support/ChangedMovie.h"
 #include "support/CliRun.h"
+#include "support/PauseHandshake.h"
 
 using namespace testsupport;
 
@@ -26,11 +27,10 @@ const char kPreload[] = SONFEX_PAUSE_PRELOAD;
 // sonfex-cli stopped at its first output file until Resume.
 class PausedCli {
 public:
-    PausedCli(const TempDir& fifos, std::vector<std::string> args) : reached_(fifos.File("reached")), go_(fifos.File("go")) {
-        if (mkfifo(reached_.c_str(), 0600) != 0 || mkfifo(go_.c_str(), 0600) != 0) return;
+    PausedCli(const TempDir& fifos, std::vector<std::string> args) : handshake_(fifos) {
+        if (!handshake_.Ready()) return;
         args.insert(args.begin(), kCli);
-        std::vector<std::string> env = {"LD_PRELOAD=" + std::string(kPreload), "SONFEX_TEST_REACHED=" + reached_,
-                                        "SONFEX_TEST_GO=" + go_, "ASAN_OPTIONS=verify_asan_link_order=0"};
+        std::vector<std::string> env = handshake_.Environment(kPreload);
         std::vector<char*> argv, envp;
         for (std::string& arg : args) argv.push_back(arg.data());
         for (std::string& entry : env) envp.push_back(entry.data());
@@ -51,34 +51,12 @@ public:
 
     // Waits until the program stands at its first output file; false when
     // it ended without getting there.
-    bool WaitUntilPaused() {
-        if (pid_ <= 0) return false;
-        const int reached = open(reached_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-        pollfd fds[2] = {{reached, POLLIN, 0}, {exited, POLLIN, 0}};
-        bool paused = false;
-        while (reached >= 0 && exited >= 0 && poll(fds, 2, -1) > 0) {
-            char byte;
-            if ((fds[0].revents & POLLIN) && read(reached, &byte, 1) == 1) {
-                paused = true;
-                break;
-            }
-            if (fds[1].revents & POLLIN) break;
-        }
-        if (reached >= 0) close(reached);
-        if (exited >= 0) close(exited);
-        return paused;
-    }
+    bool WaitUntilPaused() { return pid_ > 0 && handshake_.WaitUntilPaused(pid_); }
 
     // Lets the program go on and waits for its end.
     CliRun Finish() {
         CliRun run;
-        const int go = open(go_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (go >= 0) {
-            const char byte = 'g';
-            EXPECT_EQ(write(go, &byte, 1), 1);
-            close(go);
-        }
+        EXPECT_TRUE(handshake_.LetGo());
         int status = 0;
         if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) run.status = WEXITSTATUS(status);
         const Bytes out = ReadFile(out_), err = ReadFile(err_);
@@ -88,7 +66,8 @@ public:
     }
 
 private:
-    std::string reached_, go_, out_, err_;
+    PauseHandshake handshake_;
+    std::string out_, err_;
     pid_t pid_ = -1;
 };
 

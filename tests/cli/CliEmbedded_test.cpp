@@ -10,22 +10,14 @@ using namespace testsupport;
 namespace extracttest {
 namespace {
 
-const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
-
-Bytes EventSound(uint16_t id, const Bytes& samples, uint8_t flags = kPcm8) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, flags, static_cast<uint32_t>(samples.size()), samples));
-}
-
-Bytes BinaryData(uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); }
-
 // A movie of one sound (character 3), inside a movie of a sound (character
 // 2) and a sound of format 12 (character 7) in binary data 9.
 Bytes TwoLevels() {
-    const Bytes inner = SwfWriter().Raw(EventSound(3, Pattern(12, 3))).End().Build(Compression::None);
+    const Bytes inner = SwfWriter().Raw(EventSoundTag(3, Pattern(12, 3))).End().Build(Compression::None);
     return SwfWriter()
-        .Raw(EventSound(2, Pattern(11, 2)))
-        .Raw(EventSound(7, Pattern(20), SoundFlags(12, 0, true, false)))
-        .Raw(BinaryData(9, inner))
+        .Raw(EventSoundTag(2, Pattern(11, 2)))
+        .Raw(EventSoundTag(7, Pattern(20), SoundFlags(12, 0, true, false)))
+        .Raw(BinaryDataTag(9, inner))
         .End()
         .Build(Compression::Zlib);
 }
@@ -33,7 +25,7 @@ Bytes TwoLevels() {
 // A movie of a sound (character 4, 40 frames) whose compressed stream ends
 // in the tag after it.
 Bytes CutMovie() {
-    Bytes cut = SwfWriter().Raw(EventSound(4, Pattern(40, 4))).Tag(kTagProtect, Pattern(400, 5)).End().Build(Compression::Zlib);
+    Bytes cut = SwfWriter().Raw(EventSoundTag(4, Pattern(40, 4))).Tag(kTagProtect, Pattern(400, 5)).End().Build(Compression::Zlib);
     cut.resize(cut.size() - 30);
     return cut;
 }
@@ -43,7 +35,7 @@ Bytes CutMovie() {
 SwfWriter Game() {
     const Bytes cut = CutMovie();
     SwfWriter game;
-    game.Raw(EventSound(1, Pattern(10, 1))).Raw(BinaryData(5, TwoLevels())).Raw(BinaryData(6, cut)).End();
+    game.Raw(EventSoundTag(1, Pattern(10, 1))).Raw(BinaryDataTag(5, TwoLevels())).Raw(BinaryDataTag(6, cut)).End();
     return game;
 }
 
@@ -66,11 +58,11 @@ TEST(CliEmbedded, WithoutTheOptionOneNotePerMovie) {
     TempDir dir;
     Game().WriteTo(dir.File("game.swf"));
     SwfWriter()
-        .Raw(BinaryData(4, SwfWriter().Raw(EventSound(2, Pattern(9))).End().Build(Compression::Lzma)))
-        .Raw(EventSound(1, Pattern(10, 1)))
+        .Raw(BinaryDataTag(4, SwfWriter().Raw(EventSoundTag(2, Pattern(9))).End().Build(Compression::Lzma)))
+        .Raw(EventSoundTag(1, Pattern(10, 1)))
         .End()
         .WriteTo(dir.File("one.swf"));
-    SwfWriter().Raw(EventSound(1, Pattern(10, 1))).End().WriteTo(dir.File("plain.swf"));
+    SwfWriter().Raw(EventSoundTag(1, Pattern(10, 1))).End().WriteTo(dir.File("plain.swf"));
 
     CliRun run = RunCli(dir, {"extract", dir.File("game.swf"), dir.File("one.swf"), dir.File("plain.swf")});
     EXPECT_EQ(run.status, 0);
@@ -148,7 +140,7 @@ TEST(CliEmbedded, EmbeddedSoundsCarryWhereTheyAre) {
 TEST(CliEmbedded, ProbeCountsTheEmbeddedMovies) {
     TempDir dir;
     Game().WriteTo(dir.File("game.swf"));
-    SwfWriter().Raw(EventSound(1, Pattern(10))).End().WriteTo(dir.File("plain.swf"));
+    SwfWriter().Raw(EventSoundTag(1, Pattern(10))).End().WriteTo(dir.File("plain.swf"));
     Bytes cut = Game().Build(Compression::None);
     cut.resize(cut.size() - 20);
     WriteFile(dir.File("cut.swf"), cut);

@@ -4,10 +4,8 @@
 // stopped by a signal midway and started again, leaves every sound once.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,23 +15,18 @@
 #include <sstream>
 
 #include "support/CliRun.h"
+#include "support/PauseHandshake.h"
 
 using namespace testsupport;
 
 namespace extracttest {
 namespace {
 
-const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
-
-Bytes EventSound(uint16_t id, const Bytes& samples) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, kPcm8, static_cast<uint32_t>(samples.size()), samples));
-}
-
 // A movie of three sounds, each unlike any other sound of the tests'.
 SwfWriter ThreeSounds(uint8_t seed) {
     SwfWriter movie;
     movie.Version(9);
-    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSound(id, Pattern(2000 + id, static_cast<uint8_t>(seed * 3 + id))));
+    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSoundTag(id, Pattern(2000 + id, static_cast<uint8_t>(seed * 3 + id))));
     movie.Tag(kTagExportAssets, NamesBody({{2, "sounds.coin"}}));
     return movie.End();
 }
@@ -100,23 +93,17 @@ private:
     pid_t pid_ = -1;
 };
 
-// Waits for one byte from the FIFO reached, or for the end of pid; true for the byte.
-bool WaitForByte(const std::string& reached, pid_t pid) {
-    const int fifo = open(reached.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd fds[2] = {{fifo, POLLIN, 0}, {exited, POLLIN, 0}};
-    bool got = false;
-    while (fifo >= 0 && exited >= 0 && poll(fds, 2, -1) > 0) {
-        char byte;
-        if ((fds[0].revents & POLLIN) && read(fifo, &byte, 1) == 1) {
-            got = true;
-            break;
+// The process one of whose arguments is argument; 0 when none is.
+pid_t ProcessWithArgument(const std::string& argument) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        for (std::string arg; std::getline(cmdline, arg, '\0');) {
+            if (arg == argument) return static_cast<pid_t>(std::stol(name));
         }
-        if (fds[1].revents & POLLIN) break;
     }
-    if (fifo >= 0) close(fifo);
-    if (exited >= 0) close(exited);
-    return got;
+    return 0;
 }
 
 // Every file below folder, by its path under it.
@@ -142,20 +129,19 @@ TEST(CliResume, TheParallelRecipeStoppedMidwayAndStartedAgainGivesEverySoundOnce
     for (int folder = 1; folder <= kFolders; ++folder)
         ASSERT_EQ(mkdir(rescued.File("f" + std::to_string(folder)).c_str(), 0755), 0);
 
-    // The first run stops, by Ctrl-C of its whole process group, while the
-    // run of f3 writes its fifth sound.
-    const std::string reached = fifos.File("reached"), go = fifos.File("go");
-    ASSERT_EQ(mkfifo(reached.c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    // The first run stops while the run of f3 writes its fifth sound: Ctrl-C
+    // of the shell's process group, and (GNU parallel runs each job in a
+    // process group of its own, and may let a job end) of that run itself.
+    const PauseHandshake pause(fifos);
+    ASSERT_TRUE(pause.Ready());
     {
-        Shell first(recipe, {"LD_PRELOAD=" + std::string(SONFEX_PAUSE_PRELOAD), "SONFEX_TEST_REACHED=" + reached,
-                             "SONFEX_TEST_GO=" + go, "SONFEX_TEST_PAUSE_IN=/f3/", "SONFEX_TEST_PAUSE_AFTER=4"});
-        ASSERT_TRUE(WaitForByte(reached, first.Pid())) << first.Err();
+        Shell first(recipe, pause.Environment(SONFEX_PAUSE_PRELOAD, {"SONFEX_TEST_PAUSE_IN=/f3/", "SONFEX_TEST_PAUSE_AFTER=4"}));
+        ASSERT_TRUE(pause.WaitUntilPaused(first.Pid())) << first.Err();
         ASSERT_EQ(kill(-first.Pid(), SIGINT), 0);
-        const int fd = open(go.c_str(), O_WRONLY | O_CLOEXEC);  // the paused run goes on, to its end by the signal
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, "g", 1), 1);
-        close(fd);
+        const pid_t f3 = ProcessWithArgument(rescued.File("f3"));
+        ASSERT_GT(f3, 0);
+        ASSERT_EQ(kill(f3, SIGINT), 0);
+        ASSERT_TRUE(pause.LetGo());  // the paused run goes on, to its end by the signal
         EXPECT_NE(first.Wait(), 0);
     }
     const std::map<std::string, Bytes> afterFirst = FilesBelow(rescued.Path());
@@ -239,7 +225,7 @@ TEST(CliResume, FlacFilesAndSoundtracksAreFoundAgain) {
     TempDir dir;
     SwfWriter movie;
     movie.Version(9);
-    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSound(id, Pattern(3000 + id, static_cast<uint8_t>(40 + id))));
+    for (uint16_t id = 1; id <= 3; ++id) movie.Raw(EventSoundTag(id, Pattern(3000 + id, static_cast<uint8_t>(40 + id))));
     movie.Tag(kTagStartSound, StartSoundBody(2)).Tag(kTagShowFrame, {}).End().WriteTo(dir.File("a.swf"));
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--flac", "--soundtrack"}, {"--soundtrack"}, {"--mp3", "--soundtrack"}}) {
@@ -261,6 +247,33 @@ TEST(CliResume, FlacFilesAndSoundtracksAreFoundAgain) {
         }
         EXPECT_EQ(lines, 4u);
         EXPECT_EQ(soundtracks, 1u);
+    }
+}
+
+// Movies of one name from two folders into one: the second takes numbers
+// after the first's files, named or not, made by the walk or by the MP3
+// pass, even where it names none of its sounds; and run again, finds them.
+TEST(CliResume, MoviesOfOneNameIntoOneFolderNeverShareANumber) {
+    TempDir in, out;
+    ASSERT_EQ(mkdir(in.File("x").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(in.File("y").c_str(), 0755), 0);
+    ThreeSounds(1).WriteTo(in.File("x/a.swf"));
+    SwfWriter plain;
+    for (uint16_t id = 1; id <= 2; ++id) plain.Raw(EventSoundTag(id, Pattern(2500 + id, static_cast<uint8_t>(90 + id))));
+    plain.End().WriteTo(in.File("y/a.swf"));
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        for (const std::string& name : ListOf(out.Path())) unlink(out.File(name).c_str());
+        const std::vector<std::string> args = {"extract", "--names", "--mp3", "--jobs", jobs, "--out", out.Path(),
+                                               in.File("x/a.swf"), in.File("y/a.swf")};
+        const CliRun first = RunCli(out, args);
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(ListOf(out.Path()),
+                  (std::vector<std::string>{"a_001.mp3", "a_002_coin.mp3", "a_003.mp3", "a_004.mp3", "a_005.mp3"}));
+        const CliRun again = RunCli(out, args);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(ListOf(out.Path()).size(), 5u);
     }
 }
 

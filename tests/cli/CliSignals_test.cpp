@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/ExtractFixture.h"
+#include "support/PauseHandshake.h"
 #include "support/WavWriter.h"
 #include "support/WindowProgram.h"
 
@@ -275,11 +276,15 @@ TEST_F(CliInterrupted, AHangUpIgnoredAtTheStartIsIgnoredToTheEnd) {
     const std::map<std::string, Bytes> whole = StreamMovies(in, 6, movies);
     std::vector<std::string> args = {"extract", "--jobs", "2", "--out", out.Path()};
     args.insert(args.end(), movies.begin(), movies.end());
-    TemporaryWatch watch(out.Path());
-    const StartedProgram started = StartProgram(kCli, {"PATH=/usr/bin:/bin"}, errPath, args, {}, {SIGHUP});
-    ASSERT_TRUE(watch.StopWhileWriting(started));  // in the middle of a file
+    TempDir fifos;
+    const PauseHandshake pause(fifos);
+    ASSERT_TRUE(pause.Ready());
+    std::vector<std::string> env = pause.Environment(SONFEX_PAUSE_PRELOAD);
+    env.push_back("PATH=/usr/bin:/bin");
+    const StartedProgram started = StartProgram(kCli, env, errPath, args, {}, {SIGHUP});
+    ASSERT_TRUE(pause.WaitUntilPaused(started.pid));  // at its first file
     kill(started.pid, SIGHUP);
-    kill(started.pid, SIGCONT);
+    ASSERT_TRUE(pause.LetGo());
     const ProgramEnd end = WaitForProgram(started);
     EXPECT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, 0);

@@ -2,6 +2,7 @@
 // languages (beside it in the build tree, in share/sonfex once installed) and
 // the desktop entry, whose names and comments come in English and Chinese.
 #include <map>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,32 @@ TEST(HelpPages, TheEnglishPageDescribesEveryButtonByItsEnglishName) {
     for (const char* button : {"Add Files", "Add Folder", "Remove", "Remove All", "Convert", "Convert All", "Merge MP3",
                                "Options", "About", "Help"}) {
         EXPECT_TRUE(page.contains(QStringLiteral("<tr><td>%1</td>").arg(QLatin1String(button)))) << button;
+    }
+}
+
+// Each page's table of options has a row for every box of the Options
+// dialog, named as the dialog shows it in that page's language.
+TEST(HelpPages, EachPageDescribesEveryOptionByItsName) {
+    const struct {
+        const char* page;
+        std::vector<const char*> options;
+    } pages[] = {
+        {"Help.htm",
+         {"自动转换 wave 为 mp3", "转换为 mp3 后删除 wave 文件", "以 flac 代替 wave 保存（无损压缩）",
+          "提取语音声音（Nellymoser、Speex、G.711）", "提取内嵌影片中的声音", "声音流按时间轴对齐", "导出影片原声（混音）",
+          "按导出名称命名声音文件"}},
+        {"Help.en.htm",
+         {"Automatically convert WAV files to MP3", "Delete WAV files after converting to MP3",
+          "Save FLAC files instead of WAV (lossless)", "Extract speech (Nellymoser, Speex, G.711)",
+          "Extract the sounds of embedded movies", "Keep sound streams in time with the frames",
+          "Export the movie's soundtrack (mixed)", "Name sound files by their export names"}},
+    };
+    for (const auto& [name, options] : pages) {
+        SCOPED_TRACE(name);
+        const QString page = QString::fromUtf8(Contents(kSourceDir + QStringLiteral("/app/") + QLatin1String(name)));
+        ASSERT_FALSE(page.isEmpty());
+        for (const char* option : options)
+            EXPECT_TRUE(page.contains(QStringLiteral("<tr><td>%1</td>").arg(QString::fromUtf8(option)))) << option;
     }
 }
 

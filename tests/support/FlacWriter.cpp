@@ -1,14 +1,49 @@
 #include "support/FlacWriter.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 
 namespace testsupport {
 
-bool WriteFlac(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate,
-               bool totalFrames) {
+namespace {
+
+// Where the encoder writes: a buffer it can seek in, so that at the end it
+// fills in STREAMINFO and the seek table as it would in a file.
+struct Sink {
+    Bytes bytes;
+    size_t at = 0;
+};
+
+FLAC__StreamEncoderWriteStatus Write(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t count, unsigned,
+                                     unsigned, void* data) {
+    Sink& sink = *static_cast<Sink*>(data);
+    if (sink.bytes.size() < sink.at + count) sink.bytes.resize(sink.at + count);
+    std::memcpy(sink.bytes.data() + sink.at, buffer, count);
+    sink.at += count;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus Seek(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
+    Sink& sink = *static_cast<Sink*>(data);
+    if (offset > sink.bytes.size()) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    sink.at = static_cast<size_t>(offset);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus Tell(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
+    *offset = static_cast<const Sink*>(data)->at;
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+}  // namespace
+
+Bytes EncodeFlac(const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate, bool totalFrames) {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    if (encoder == nullptr || channels == 0) return false;
+    if (encoder == nullptr || channels == 0) return {};
     const uint64_t frames = samples.size() / channels;
     bool ok = FLAC__stream_encoder_set_channels(encoder, channels) &&
               FLAC__stream_encoder_set_bits_per_sample(encoder, 16) &&
@@ -22,7 +57,8 @@ bool WriteFlac(const std::string& path, const std::vector<int16_t>& samples, uin
         FLAC__StreamMetadata* metadata[] = {seekTable};
         ok = ok && FLAC__stream_encoder_set_metadata(encoder, metadata, 1);
     }
-    ok = ok && FLAC__stream_encoder_init_file(encoder, path.c_str(), nullptr, nullptr) ==
+    Sink sink;
+    ok = ok && FLAC__stream_encoder_init_stream(encoder, Write, Seek, Tell, nullptr, &sink) ==
                    FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     std::vector<FLAC__int32> wide(samples.begin(), samples.end());
     constexpr uint64_t kBlock = 4096;
@@ -33,20 +69,27 @@ bool WriteFlac(const std::string& path, const std::vector<int16_t>& samples, uin
     ok = FLAC__stream_encoder_finish(encoder) && ok;
     FLAC__stream_encoder_delete(encoder);
     if (seekTable != nullptr) FLAC__metadata_object_delete(seekTable);
-    if (!totalFrames && ok) {
+    if (!ok || sink.bytes.size() < 26) return {};
+    if (!totalFrames) {
         // The encoder writes the length it counted into STREAMINFO at the
-        // end; a stream that never learnt it says 0 there (bytes 18 to 21 of
-        // the file hold the low bits of the sample count).
-        FILE* file = std::fopen(path.c_str(), "r+b");
-        if (file == nullptr) return false;
-        unsigned char info[8];
-        ok = std::fseek(file, 18, SEEK_SET) == 0 && std::fread(info, 1, 8, file) == 8;
-        info[3] &= 0xF0;
-        info[4] = info[5] = info[6] = info[7] = 0;
-        ok = ok && std::fseek(file, 18, SEEK_SET) == 0 && std::fwrite(info, 1, 8, file) == 8;
-        ok = std::fclose(file) == 0 && ok;
+        // end; a stream that never learnt it says 0 there (bytes 21 to 25
+        // hold the low 36 bits of the sample count).
+        sink.bytes[21] &= 0xF0;
+        std::fill(sink.bytes.begin() + 22, sink.bytes.begin() + 26, 0);
     }
-    return ok;
+    return sink.bytes;
+}
+
+bool WriteFlac(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t sampleRate,
+               bool totalFrames) {
+    const Bytes bytes = EncodeFlac(samples, channels, sampleRate, totalFrames);
+    if (bytes.empty()) return false;
+    try {
+        WriteFile(path, bytes);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/SpeechCodecs.h"
 
+#include "support/LibavEncoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +12,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
-#include <libavutil/opt.h>
 }
 
 namespace testsupport {
@@ -37,22 +38,21 @@ const AVCodec* Decoder(SpeechKind kind) {
     return nullptr;
 }
 
-AVCodecContext* OpenContext(const AVCodec* codec, uint32_t sampleRate, int channels, const char* framesPerPacket) {
+LibavOptions SpeexOptions(int framesPerPacket) { return {{"frames_per_packet", std::to_string(framesPerPacket)}}; }
+
+AVCodecContext* OpenDecoder(SpeechKind kind, uint32_t sampleRate, int channels, int framesPerPacket) {
+    const AVCodec* codec = Decoder(kind);
     if (codec == nullptr) throw std::runtime_error("libavcodec lacks a speech codec");
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->sample_rate = static_cast<int>(sampleRate);
     av_channel_layout_default(&context->ch_layout, channels);
-    if (av_codec_is_encoder(codec)) {
-        context->sample_fmt = codec->sample_fmts[0];
-        if (framesPerPacket) av_opt_set(context->priv_data, "frames_per_packet", framesPerPacket, 0);
-    } else if (framesPerPacket) {
+    if (kind == SpeechKind::Speex) {
         // The Speex header the encoder writes for that many frames a packet.
-        AVCodecContext* encoder =
-            OpenContext(avcodec_find_encoder_by_name("libspeex"), sampleRate, channels, framesPerPacket);
-        context->extradata = static_cast<uint8_t*>(av_mallocz(encoder->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
-        std::memcpy(context->extradata, encoder->extradata, encoder->extradata_size);
-        context->extradata_size = encoder->extradata_size;
-        avcodec_free_context(&encoder);
+        const Bytes header =
+            EncodeWithLibav("libspeex", sampleRate, channels, {}, SpeexOptions(framesPerPacket)).extradata;
+        context->extradata = static_cast<uint8_t*>(av_mallocz(header.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        std::memcpy(context->extradata, header.data(), header.size());
+        context->extradata_size = static_cast<int>(header.size());
     }
     if (avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
@@ -69,52 +69,17 @@ int16_t ToInt16(float sample) {
 
 std::vector<Bytes> EncodeSpeech(SpeechKind kind, uint32_t sampleRate, int channels,
                                 const std::vector<int16_t>& samples, int framesPerPacket) {
-    const std::string perPacket = std::to_string(framesPerPacket);
-    AVCodecContext* context = OpenContext(avcodec_find_encoder_by_name(EncoderName(kind)), sampleRate, channels,
-                                          kind == SpeechKind::Speex ? perPacket.c_str() : nullptr);
-    const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
+    const EncodedStream stream = EncodeWithLibav(EncoderName(kind), sampleRate, channels, samples,
+                                                 kind == SpeechKind::Speex ? SpeexOptions(framesPerPacket)
+                                                                           : LibavOptions{});
     std::vector<Bytes> packets;
-    auto collect = [&] {
-        while (avcodec_receive_packet(context, packet) == 0) {
-            packets.emplace_back(packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    };
-    const size_t total = samples.size() / channels;
-    for (size_t done = 0; done < total; done += frameSize) {
-        // The encoders of a fixed frame size take whole frames: the last is padded with silence.
-        const size_t given = std::min<size_t>(frameSize, total - done);
-        frame->nb_samples = context->frame_size > 0 ? frameSize : static_cast<int>(given);
-        frame->format = context->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
-        av_frame_get_buffer(frame, 0);
-        for (size_t i = 0; i < static_cast<size_t>(frame->nb_samples) * channels; ++i) {
-            const int16_t sample = i < given * channels ? samples[done * channels + i] : 0;
-            if (context->sample_fmt == AV_SAMPLE_FMT_FLT) {
-                reinterpret_cast<float*>(frame->data[0])[i] = sample / 32768.0f;
-            } else {
-                reinterpret_cast<int16_t*>(frame->data[0])[i] = sample;
-            }
-        }
-        avcodec_send_frame(context, frame);
-        av_frame_unref(frame);
-        collect();
-    }
-    avcodec_send_frame(context, nullptr);
-    collect();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
+    for (const EncodedPacket& packet : stream.packets) packets.push_back(packet.data);
     return packets;
 }
 
 std::vector<int16_t> DecodeSpeech(SpeechKind kind, uint32_t sampleRate, int channels,
                                   const std::vector<Bytes>& packets, int framesPerPacket) {
-    const std::string perPacket = std::to_string(framesPerPacket);
-    AVCodecContext* context =
-        OpenContext(Decoder(kind), sampleRate, channels, kind == SpeechKind::Speex ? perPacket.c_str() : nullptr);
+    AVCodecContext* context = OpenDecoder(kind, sampleRate, channels, framesPerPacket);
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
     std::vector<int16_t> out;

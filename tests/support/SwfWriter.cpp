@@ -291,4 +291,10 @@ void SwfWriter::WriteTo(const std::string& path, Compression compression) const 
     WriteFile(path, Build(compression));
 }
 
+Bytes EventSoundTag(uint16_t id, const Bytes& samples, uint8_t flags) {
+    return EncodeTag(kTagDefineSound, DefineSoundBody(id, flags, static_cast<uint32_t>(samples.size()), samples));
+}
+
+Bytes BinaryDataTag(uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); }
+
 }  // namespace testsupport

@@ -69,6 +69,12 @@ Bytes NamesBody(const std::vector<std::pair<uint16_t, std::string>>& names);
 // DefineBinaryData: the character id, 4 reserved bytes (zero), then the data
 // (a whole movie file, for a movie inside a movie).
 Bytes DefineBinaryDataBody(uint16_t characterId, const Bytes& data);
+
+// A whole DefineSound tag of samples as they stand, by default 8-bit mono
+// PCM at 11 kHz (a byte a sample frame).
+Bytes EventSoundTag(uint16_t id, const Bytes& samples, uint8_t flags = SoundFlags(kFormatRaw, kRate11k, false, false));
+// A whole DefineBinaryData tag.
+Bytes BinaryDataTag(uint16_t id, const Bytes& data);
 // DefineSprite with the given already-encoded tags (the End tag is not added).
 Bytes DefineSpriteBody(uint16_t spriteId, uint16_t frameCount, const Bytes& encodedTags);
 

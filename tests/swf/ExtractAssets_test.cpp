@@ -9,7 +9,10 @@
 
 #include "support/AudioFileWriters.h"
 #include "support/ExtractFixture.h"
+#include "support/FlacWriter.h"
 #include "support/Mp3Writer.h"
+#include "support/OggVorbisEncoder.h"
+#include "support/SpeechCodecs.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -17,15 +20,8 @@ using namespace testsupport;
 namespace extracttest {
 namespace {
 
-const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
-
-Bytes EventSound(uint16_t id, const Bytes& samples) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, kPcm8, static_cast<uint32_t>(samples.size()), samples));
-}
-
-Bytes BinaryData(uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); }
-
-Bytes Fixture(const char* name) { return ReadFile(std::string(SONFEX_SOURCE_DIR) + "/tests/data/" + name); }
+// A tenth of a second of a 440 Hz tone, 22050 Hz mono.
+std::vector<int16_t> Tone() { return SpeechTone(2205, 1, 22050); }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -59,19 +55,19 @@ using AssetsTest = ExtractTest;
 // sounds of an embedded movie and of the audio file it holds itself; the
 // figures of each from its headers; names from export names.
 TEST_F(AssetsTest, AudioFilesAreWrittenAsTheyStandInTagOrder) {
-    const Bytes vorbis = Fixture("asset-vorbis.ogg");
-    const Bytes flac = Fixture("asset-tone.flac");
+    const Bytes vorbis = EncodeOggVorbis(Tone(), 1, 22050);
+    const Bytes flac = EncodeFlac(Tone(), 1, 22050);
     SwfWriter inner;
-    inner.Raw(EventSound(1, Pattern(12, 9))).Raw(BinaryData(3, Mp3Frames(2, 8))).End();
+    inner.Raw(EventSoundTag(1, Pattern(12, 9))).Raw(BinaryDataTag(3, Mp3Frames(2, 8))).End();
     SwfWriter movie;
     movie.Version(9)
-        .Raw(EventSound(1, Pattern(10, 1)))
-        .Raw(BinaryData(10, kMp3))
-        .Raw(BinaryData(11, inner.Build(Compression::Zlib)))
-        .Raw(BinaryData(12, PcmWav()))
-        .Raw(BinaryData(13, vorbis))
-        .Raw(BinaryData(14, flac))
-        .Raw(EventSound(2, Pattern(10, 2)))
+        .Raw(EventSoundTag(1, Pattern(10, 1)))
+        .Raw(BinaryDataTag(10, kMp3))
+        .Raw(BinaryDataTag(11, inner.Build(Compression::Zlib)))
+        .Raw(BinaryDataTag(12, PcmWav()))
+        .Raw(BinaryDataTag(13, vorbis))
+        .Raw(BinaryDataTag(14, flac))
+        .Raw(EventSoundTag(2, Pattern(10, 2)))
         .Tag(kTagSymbolClass, NamesBody({{10, "assets.JumpSound"}, {13, "assets.Theme"}}))
         .End();
     options.embedded = true;
@@ -123,10 +119,10 @@ TEST_F(AssetsTest, AudioFilesAreWrittenAsTheyStandInTagOrder) {
 // are listed (in tag order) beside the embedded movies.
 TEST_F(AssetsTest, WithoutTheOptionTheyAreListedOnly) {
     SwfWriter movie;
-    movie.Raw(BinaryData(4, kMp3))
-        .Raw(BinaryData(5, SwfWriter().Raw(EventSound(1, Pattern(8))).End().Build(Compression::None)))
-        .Raw(BinaryData(6, FlacFile({})))
-        .Raw(EventSound(1, Pattern(10)))
+    movie.Raw(BinaryDataTag(4, kMp3))
+        .Raw(BinaryDataTag(5, SwfWriter().Raw(EventSoundTag(1, Pattern(8))).End().Build(Compression::None)))
+        .Raw(BinaryDataTag(6, FlacFile({})))
+        .Raw(EventSoundTag(1, Pattern(10)))
         .End();
     ASSERT_TRUE(Extract(movie));
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
@@ -154,8 +150,8 @@ TEST_F(AssetsTest, LookAlikesArePassedOver) {
     };
     SwfWriter movie;
     uint16_t id = 20;
-    for (const Bytes& data : looksAlike) movie.Raw(BinaryData(id++, data));
-    movie.Raw(EventSound(1, Pattern(10))).End();
+    for (const Bytes& data : looksAlike) movie.Raw(BinaryDataTag(id++, data));
+    movie.Raw(EventSoundTag(1, Pattern(10))).End();
     options.embedded = true;
     ASSERT_TRUE(Extract(movie));
     EXPECT_EQ(ProducedPaths(), std::vector<std::string>{Out(1, ".wav")});
@@ -167,7 +163,7 @@ TEST_F(AssetsTest, LookAlikesArePassedOver) {
 // it, another file at its number is never replaced.
 TEST_F(AssetsTest, AssetsResumeAndReplaceNothing) {
     SwfWriter movie;
-    movie.Raw(BinaryData(4, kMp3)).Raw(BinaryData(5, FlacFile({}))).End();
+    movie.Raw(BinaryDataTag(4, kMp3)).Raw(BinaryDataTag(5, FlacFile({}))).End();
     options.embedded = true;
     ASSERT_TRUE(Extract(movie));
     EXPECT_EQ(ProducedPaths(), (std::vector<std::string>{Out(1, ".mp3"), Out(2, ".flac")}));

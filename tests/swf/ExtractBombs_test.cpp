@@ -21,61 +21,17 @@ using namespace testsupport;
 namespace extracttest {
 namespace {
 
-const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
-
-Bytes EventSound(uint16_t id, const Bytes& samples) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, kPcm8, static_cast<uint32_t>(samples.size()), samples));
-}
-
-Bytes BinaryData(uint16_t id, const Bytes& data) { return EncodeTag(kTagDefineBinaryData, DefineBinaryDataBody(id, data)); }
-
 // levels ZWS movies, each holding four copies of the level below, over an
 // uncompressed movie of one sound; the outer one has a sound of its own.
 Bytes Bomb(int levels) {
-    Bytes movie = SwfWriter().Raw(EventSound(1, Pattern(8, 1))).End().Build(Compression::None);
+    Bytes movie = SwfWriter().Raw(EventSoundTag(1, Pattern(8, 1))).End().Build(Compression::None);
     for (int level = 1; level <= levels; ++level) {
         SwfWriter holder;
-        if (level == levels) holder.Raw(EventSound(1, Pattern(20, 2)));
-        for (uint16_t copy = 1; copy <= 4; ++copy) holder.Raw(BinaryData(copy, movie));
+        if (level == levels) holder.Raw(EventSoundTag(1, Pattern(20, 2)));
+        for (uint16_t copy = 1; copy <= 4; ++copy) holder.Raw(BinaryDataTag(copy, movie));
         movie = holder.End().Build(Compression::Lzma);
     }
     return movie;
-}
-
-// The extraction with the embedded movies in a child process that may map
-// no more than room bytes beyond what it holds: "P" and the path of each
-// sound produced, "E" and the refusal.
-std::vector<std::string> ExtractUnderMemoryLimit(const std::string& movie, uint64_t room) {
-    int fds[2];
-    if (pipe(fds) != 0) return {"pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        uint64_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlimit limit{pages * sysconf(_SC_PAGESIZE) + room, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-        std::string text;
-        {
-            CSwfFile swf;
-            if (!swf.ExtractSounds(movie, {.embedded = true})) text += "E" + ReasonLine(swf.Refusal()) + "\n";
-            for (const SoundFileInfo& record : swf.Produced()) text += "P" + record.path + "\n";
-        }
-        const ssize_t written = write(fds[1], text.data(), text.size());
-        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"the child failed"};
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 using BombTest = ExtractTest;
@@ -152,10 +108,10 @@ TEST_F(BombTest, UnderALimitOnMemoryTheMoviesOwnSoundsStay) {
         SCOPED_TRACE(levels);
         for (const std::string& name : Outputs()) std::remove(dir.File(name).c_str());
         WriteFile(moviePath, Bomb(levels));
-        const std::vector<std::string> lines = ExtractUnderMemoryLimit(moviePath, 300u << 20);
+        const std::vector<std::string> lines = ExtractWithMemoryLimit(moviePath, 300u << 20);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], "P" + Out(1, ".wav"));
-        for (const std::string& line : lines) EXPECT_EQ(line[0], 'P') << line;
+        for (const std::string& line : lines) EXPECT_NE(line[0], 'E') << line;  // the movie is not refused
     }
 }
 

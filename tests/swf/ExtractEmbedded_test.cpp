@@ -369,49 +369,6 @@ TEST_F(EmbeddedTest, EveryEmbeddedMovieCountsAgainstTheBudget) {
               Reason::Numbers(ReasonCode::OverEmbeddedBudget, third.size(), 2000 - image, 2000));
 }
 
-// Runs the extraction in a child process whose address space may grow by no
-// more than `more` bytes, and hands back what it gave as lines: "P" and the
-// path of each sound produced, "R" and the reason of each embedded movie
-// reported, "E" and the load error.
-std::vector<std::string> ExtractWithMemoryLimit(const std::string& movie, uint64_t more) {
-    int fds[2];
-    if (pipe(fds) != 0) return {"pipe failed"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        uint64_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlimit limit{pages * sysconf(_SC_PAGESIZE) + more, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-        std::string text;
-        {
-            CSwfFile swf;
-            const bool loaded = swf.ExtractSounds(movie, {.embedded = true});
-            if (!loaded) text += "E" + testsupport::ReasonLine(swf.Refusal()) + "\n";
-            for (const SoundFileInfo& record : swf.Produced()) text += "P" + record.path + "\n";
-            for (const EmbeddedMovieReport& report : swf.Result().embeddedReports) {
-                text += "R" + testsupport::ReasonLine(report.reason) + "\n";
-            }
-        }
-        const ssize_t written = write(fds[1], text.data(), text.size());
-        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 4);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"the child failed"};
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 // A zlib bomb that really inflates to 2 GiB ends with the budget's reason
 // before anything is allocated for it; one the budget would take but the
 // memory cannot (under an address-space limit) is refused for want of

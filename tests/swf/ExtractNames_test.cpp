@@ -63,10 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const uint8_t kPcm8 = SoundFlags(kFormatRaw, kRate11k, false, false);
 
-Bytes EventSound(uint16_t id, const Bytes& samples) {
-    return EncodeTag(kTagDefineSound, DefineSoundBody(id, kPcm8, static_cast<uint32_t>(samples.size()), samples));
-}
-
 Bytes Names(uint16_t code, const std::vector<std::pair<uint16_t, std::string>>& names) { return EncodeTag(code, NamesBody(names)); }
 
 // A movie of version 9: the main timeline's stream (the movie's class
@@ -82,10 +78,10 @@ SwfWriter NamedMovie() {
         .Tag(kTagSoundStreamHead, SoundStreamHeadBody(kPcm8, 10))
         .Tag(kTagSoundStreamBlock, Pattern(10, 50))
         .Raw(Names(kTagExportAssets, {{4, "early"}}))
-        .Raw(EventSound(1, Pattern(10, 1)))
-        .Raw(EventSound(2, Pattern(10, 2)))
-        .Raw(EventSound(3, Pattern(10, 3)))
-        .Raw(EventSound(4, Pattern(10, 4)))
+        .Raw(EventSoundTag(1, Pattern(10, 1)))
+        .Raw(EventSoundTag(2, Pattern(10, 2)))
+        .Raw(EventSoundTag(3, Pattern(10, 3)))
+        .Raw(EventSoundTag(4, Pattern(10, 4)))
         .Tag(kTagDefineSprite, DefineSpriteBody(7, 1, sprite))
         .Raw(Names(kTagSymbolClass, {{2, "game.sounds.CoinSound"}, {0, "game.Main"}}))
         .Raw(Names(kTagExportAssets, {{1, "jump"}, {2, "coin"}, {7, "music/loop"}}))
@@ -121,7 +117,7 @@ TEST_F(NamesTest, NamedSoundsCarryTheirFirstNameAfterTheirNumber) {
 // plain name.
 TEST_F(NamesTest, LongNamesKeepTheFileNameWithinWhatFileSystemsTake) {
     SwfWriter movie;
-    movie.Version(9).Raw(EventSound(1, Pattern(10))).Raw(Names(kTagExportAssets, {{1, std::string(200, 'n')}})).End();
+    movie.Version(9).Raw(EventSoundTag(1, Pattern(10))).Raw(Names(kTagExportAssets, {{1, std::string(200, 'n')}})).End();
     for (const size_t stem : {5, 140, 240, 246}) {
         SCOPED_TRACE(stem);
         TempDir folder;
