@@ -203,6 +203,47 @@ TEST_P(SignalDuringMp3Pass, KeepsTheWav) {
 
 INSTANTIATE_TEST_SUITE_P(Caught, SignalDuringMp3Pass, testing::ValuesIn(kCaught), SignalName);
 
+using SignalDuringFlacPass = SignalDuringExtraction;
+
+// A signal during the FLAC pass, sent while the program stands where it
+// makes the FLAC file's hidden file (which holds the lock that ending by the
+// signal takes, so the signal is acted on once that file is made): what
+// stays is whole, the WAV file or, once it stands, its FLAC file, and no
+// hidden file.
+TEST_P(SignalDuringFlacPass, LeavesTheWavOrItsFlacWhole) {
+    WavSpec spec;
+    spec.samples = SinePcm16(44100 * 10, 2, 44100);
+    SwfWriter movie;
+    movie.Tag(kTagDefineSound, DefineSoundBody(1, SoundFlags(kFormatRaw, kRate44k, true, true), 44100 * 10,
+                                                spec.samples))
+        .End()
+        .WriteTo(in.File("a.swf"));
+    TempDir done;
+    const ProgramEnd whole =
+        WaitForProgram(StartProgram(kCli, {}, errPath, {"extract", "--flac", "--out", done.Path(), in.File("a.swf")}));
+    ASSERT_TRUE(whole.exited && whole.status == 0) << whole.err;
+    const std::map<std::string, Bytes> files = {{"a_001.wav", BuildWav(spec)},
+                                                {"a_001.flac", ReadFile(done.File("a_001.flac"))}};
+
+    TempDir fifos;
+    const PauseHandshake pause(fifos);
+    ASSERT_TRUE(pause.Ready());
+    // Past the first hidden file, the WAV file's.
+    const std::vector<std::string> env = pause.Environment(SONFEX_PAUSE_PRELOAD, {"SONFEX_TEST_PAUSE_AFTER=1"});
+    const StartedProgram started =
+        StartProgram(kCli, env, errPath, {"extract", "--flac", "--out", out.Path(), in.File("a.swf")});
+    ASSERT_TRUE(pause.WaitUntilPaused(started.pid));
+    kill(started.pid, GetParam().signal);
+    ASSERT_TRUE(pause.LetGo());
+    const ProgramEnd end = WaitForProgram(started);
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.status, GetParam().signal);
+    EXPECT_EQ(CheckWrittenFiles(files), 0);
+    EXPECT_FALSE(Written().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Caught, SignalDuringFlacPass, testing::ValuesIn(kCaught), SignalName);
+
 // A reader that has gone: the run stops at the next results it writes,
 // quietly, by SIGPIPE.
 TEST_F(CliInterrupted, ClosedPipeStopsTheRun) {
