@@ -1,8 +1,13 @@
 #include "audio/WavReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+
+#include "files/PosixFiles.h"
 
 namespace {
 
@@ -69,6 +74,17 @@ std::string ChunkName(const uint8_t* id) {
 }
 
 }  // namespace
+
+FILE* OpenWavFile(const std::string& path, Reason& why) {
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        why = Reason::System(ReasonCode::SystemError, errno);
+        close(fd);
+    }
+    return file;
+}
 
 bool ReadWavHeader(FILE* file, WavFormat& format, Reason* reason) {
     auto refuse = [reason](const Reason& why) {

@@ -12,6 +12,11 @@
 
 #include "files/Reason.h"
 
+// Opens the file at path for the reader: a regular file only, as
+// OpenRegularFile (files/PosixFiles.h) opens it, so that a FIFO never
+// blocks it. Null, with why, when it cannot.
+FILE* OpenWavFile(const std::string& path, Reason& why);
+
 // What the reader knows of an open WAV file.
 struct WavFormat {
     uint16_t channels = 0;

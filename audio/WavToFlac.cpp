@@ -1,7 +1,5 @@
 #include "audio/WavToFlac.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -10,7 +8,6 @@
 #include "audio/FlacEncoder.h"
 #include "audio/WavReader.h"
 #include "files/OutputFile.h"
-#include "files/PosixFiles.h"
 
 namespace {
 
@@ -84,14 +81,8 @@ WavEncoding EncodeOrRecogniseFlac(const std::string& wavPath, const std::string&
     WavEncoding result;
     Reason why;
     const bool done = [&] {
-        const int fd = OpenRegularFile(wavPath, &why);
-        if (fd < 0) return false;
-        FilePtr wav(fdopen(fd, "rb"));
-        if (!wav) {
-            why = Reason::System(ReasonCode::SystemError, errno);
-            close(fd);
-            return false;
-        }
+        FilePtr wav(OpenWavFile(wavPath, why));
+        if (!wav) return false;
         WavFormat format;
         if (!ReadWavHeader(wav.get(), format, &why)) return false;
         try {

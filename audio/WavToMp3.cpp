@@ -289,14 +289,8 @@ bool EncodeToTemporary(PcmInput& input, const std::string& mp3Path, Mp3Target mo
 // memory is a reason too (the temporary file goes with the stack).
 template <typename Encode>
 bool WithWavFile(const std::string& wavPath, Reason& why, Encode encode) {
-    const int fd = OpenRegularFile(wavPath, &why);
-    if (fd < 0) return false;
-    FilePtr wav(fdopen(fd, "rb"));
-    if (!wav) {
-        why = Reason::System(ReasonCode::SystemError, errno);
-        close(fd);
-        return false;
-    }
+    FilePtr wav(OpenWavFile(wavPath, why));
+    if (!wav) return false;
     // A FLAC file (the extraction writes them instead of WAV files when
     // asked) starts with its "fLaC" mark.
     char mark[4] = {};
