@@ -122,42 +122,48 @@ TEST(CliMemoryLimits, WhatMemoryRunsOutForFailsAloneAndNothingIsLeftHalfWritten)
     if (kUnderAddressSanitizer) GTEST_SKIP() << "RLIMIT_AS and AddressSanitizer do not go together";
     TempDir dir;
     const std::vector<std::string> movies = Movies(dir);
-    // What a run without a limit gives: the MP3 files, and the WAV files a
-    // conversion that failed keeps.
+    // What a run without a limit gives: the MP3 and FLAC files, and the WAV
+    // files a conversion that failed keeps.
     std::vector<std::string> args = {"extract", "--jobs", "32", "--out", dir.File("free")};
     args.insert(args.end(), movies.begin(), movies.end());
     ASSERT_EQ(RunCli(dir, args).status, 0);
     std::map<std::string, Bytes> expected = FilesIn(dir.File("free"));
-    args.insert(args.begin() + 1, "--mp3");
-    args[5] = dir.File("freeMp3");
-    ASSERT_EQ(RunCli(dir, args).status, 0);
-    expected.merge(FilesIn(dir.File("freeMp3")));
-    ASSERT_EQ(expected.size(), 72u);
+    args.insert(args.begin() + 1, "");
+    for (const char* conversion : {"--mp3", "--flac"}) {
+        args[1] = conversion;
+        args[5] = dir.File(std::string("free") + conversion);
+        ASSERT_EQ(RunCli(dir, args).status, 0);
+        expected.merge(FilesIn(args[5]));
+    }
+    ASSERT_EQ(expected.size(), 108u);
 
     // A line of ours: the jobs note, or a movie or sound and a reason about memory.
     const std::regex ours("sonfex-cli: (out of memory|started [0-9]+ of 32 jobs, .*|" + dir.Path() +
                           "/.*: .*(out of memory|not enough memory|Cannot allocate memory).*)");
-    for (const rlim_t kib : {9216, 9728, 10240, 11264, 12288, 13312, 14336, 16384, 20480, 32768}) {
-        SCOPED_TRACE(std::to_string(kib) + " KiB");
-        const std::string out = dir.File("limited" + std::to_string(kib));
-        args[5] = out;
-        const LimitedRun run = RunLimited(dir, args, kib * 1024);
-        EXPECT_TRUE(run.ended == "exit 0" || run.ended == "exit 1") << run.ended;
-        size_t start = 0;
-        for (size_t end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1) {
-            EXPECT_TRUE(std::regex_match(run.err.substr(start, end - start), ours)) << run.err.substr(start, end - start);
-        }
-        // Every name holds what a run without a limit gives it; every
-        // sound listed is there.
-        for (const auto& [name, bytes] : FilesIn(out)) {
-            const auto it = expected.find(name);
-            ASSERT_NE(it, expected.end()) << name;
-            EXPECT_TRUE(bytes == it->second) << name;
-        }
-        start = 0;
-        for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
-            const std::string line = run.out.substr(start, end - start);
-            EXPECT_TRUE(PathExists(line.substr(0, line.find('\t')))) << line;
+    for (const char* conversion : {"--mp3", "--flac"}) {
+        args[1] = conversion;
+        for (const rlim_t kib : {9216, 9728, 10240, 11264, 12288, 13312, 14336, 16384, 20480, 32768}) {
+            SCOPED_TRACE(std::string(conversion) + " " + std::to_string(kib) + " KiB");
+            const std::string out = dir.File("limited" + std::to_string(kib) + conversion);
+            args[5] = out;
+            const LimitedRun run = RunLimited(dir, args, kib * 1024);
+            EXPECT_TRUE(run.ended == "exit 0" || run.ended == "exit 1") << run.ended;
+            size_t start = 0;
+            for (size_t end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1) {
+                EXPECT_TRUE(std::regex_match(run.err.substr(start, end - start), ours)) << run.err.substr(start, end - start);
+            }
+            // Every name holds what a run without a limit gives it; every
+            // sound listed is there.
+            for (const auto& [name, bytes] : FilesIn(out)) {
+                const auto it = expected.find(name);
+                ASSERT_NE(it, expected.end()) << name;
+                EXPECT_TRUE(bytes == it->second) << name;
+            }
+            start = 0;
+            for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+                const std::string line = run.out.substr(start, end - start);
+                EXPECT_TRUE(PathExists(line.substr(0, line.find('\t')))) << line;
+            }
         }
     }
 }
