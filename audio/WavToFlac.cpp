@@ -74,8 +74,6 @@ bool EncodeAndPlace(FILE* wav, WavFormat& format, const std::string& flacPath, c
 
 }  // namespace
 
-std::string FlacPathOfWav(const std::string& wavPath) { return EncodingPathOfWav(wavPath, ".flac"); }
-
 WavEncoding EncodeOrRecogniseFlac(const std::string& wavPath, const std::string& flacPath,
                                   const std::vector<std::string>& standing, bool publish) {
     WavEncoding result;

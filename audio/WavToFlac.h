@@ -12,10 +12,6 @@
 
 #include "audio/WavEncoding.h"
 
-// The FLAC a WAV file becomes keeps its name: the WAV path with ".flac" in
-// place of its file name's extension.
-std::string FlacPathOfWav(const std::string& wavPath);
-
 // The one place that decides a WAV file's FLAC, so that a run that resumes
 // finds the FLAC an earlier run made of the same WAV file. Encodes wavPath
 // once, into a hidden temporary file beside flacPath, and gives it its place

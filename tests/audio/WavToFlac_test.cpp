@@ -107,8 +107,6 @@ TEST(EncodeOrRecogniseFlac, TheSameWavGivesTheSameFlac) {
     WriteFile(dir.File("a.wav"), BuildWav(spec));
     spec.samples = SinePcm16(30000, 2, 44100, 880);
     WriteFile(dir.File("other.wav"), BuildWav(spec));
-    EXPECT_EQ(FlacPathOfWav(dir.File("a.wav")), dir.File("a.flac"));
-    EXPECT_EQ(FlacPathOfWav("/x.y/noext"), "/x.y/noext.flac");
 
     WavEncoding flac = EncodeOrRecogniseFlac(dir.File("a.wav"), dir.File("a.flac"), {}, true);
     ASSERT_EQ(flac.kind, WavEncoding::Kind::Encoded);
