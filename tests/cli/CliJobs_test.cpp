@@ -14,6 +14,7 @@
 #include "support/CliRun.h"
 #include "support/ExtractFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Sanitizers.h"
 #include "support/WavWriter.h"
 
 using namespace testsupport;
@@ -42,6 +43,11 @@ struct Conversion {
 };
 
 const Conversion kConversions[] = {{"--mp3", ".mp3", "MP3"}, {"--flac", ".flac", "FLAC"}};
+
+// The sanitizers' runtime opens files of its own (it reads the process's
+// memory map): under a limit of a few descriptors it reports errors that
+// are none.
+const char kSanitizersNeedFiles[] = "a limit on open files and the sanitizers do not go together";
 
 // What each name of folder holds.
 std::map<std::string, Bytes> FilesIn(const std::string& folder) {
@@ -133,6 +139,7 @@ TEST_F(CliJobsTest, ManyJobsGiveTheLinesAndFilesOfOne) {
 // fewer, each movie or sound that could not open its files for want of them
 // is done again, and every line and file is that of one job with no limit.
 TEST_F(CliJobsTest, FewDescriptorsMeanFewerJobsAndEveryFile) {
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kSanitizersNeedFiles;
     std::vector<std::string> movies;
     for (int i = 0; i < 100; ++i)
         movies.push_back(Movie("m" + std::to_string(i) + ".swf", Sounds({1000u + 37 * i, 400, 700u + 11 * i}).End()));
@@ -162,6 +169,7 @@ TEST_F(CliJobsTest, FewDescriptorsMeanFewerJobsAndEveryFile) {
 // WAV, each reported with the reason, and the run fails; no word of fewer
 // jobs, there being none fewer.
 TEST_F(CliJobsTest, OneJobWithTooFewDescriptorsFailsWithTheReason) {
+    if (kUnderAddressSanitizer) GTEST_SKIP() << kSanitizersNeedFiles;
     const std::vector<std::string> movies = {Movie("a.swf", Sounds({1000, 2000}).End()), Movie("b.swf", Sounds({500}).End())};
     // Room for the movie or for the WAV file being written, not for a WAV
     // file and its MP3 or FLAC file at once.
