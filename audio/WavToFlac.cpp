@@ -35,7 +35,7 @@ Reason EncoderFailure(FlacFailure failure, const COutputFile& output, const WavF
 // Encodes the data of the WAV file (its header read into format) into a
 // hidden file beside flacPath and gives it its place; false with why.
 bool EncodeAndPlace(FILE* wav, WavFormat& format, const std::string& flacPath, const std::vector<std::string>& standing,
-                    bool publish, WavEncoding& result, Reason& why) {
+                    bool publish, WavEncoding& result, Reason& why, std::atomic<uint64_t>* framesRead) {
     // Declared before the output, which gathers its writes in it.
     WriteBuffer buffer;
     COutputFile output;
@@ -55,6 +55,7 @@ bool EncodeAndPlace(FILE* wav, WavFormat& format, const std::string& flacPath, c
         }
         if (got == 0) break;
         encoded = encoder.WriteBytes(bytes.data(), static_cast<size_t>(got));
+        if (framesRead) framesRead->store(encoder.Frames(), std::memory_order_relaxed);
     }
     if (!encoded || !encoder.Finish()) {
         why = EncoderFailure(encoder.Failure(), output, format);
@@ -75,7 +76,8 @@ bool EncodeAndPlace(FILE* wav, WavFormat& format, const std::string& flacPath, c
 }  // namespace
 
 WavEncoding EncodeOrRecogniseFlac(const std::string& wavPath, const std::string& flacPath,
-                                  const std::vector<std::string>& standing, bool publish) {
+                                  const std::vector<std::string>& standing, bool publish,
+                                  std::atomic<uint64_t>* framesRead) {
     WavEncoding result;
     Reason why;
     const bool done = [&] {
@@ -84,7 +86,7 @@ WavEncoding EncodeOrRecogniseFlac(const std::string& wavPath, const std::string&
         WavFormat format;
         if (!ReadWavHeader(wav.get(), format, &why)) return false;
         try {
-            return EncodeAndPlace(wav.get(), format, flacPath, standing, publish, result, why);
+            return EncodeAndPlace(wav.get(), format, flacPath, standing, publish, result, why, framesRead);
         } catch (const std::bad_alloc&) {
             why = ReasonCode::OutOfMemory;
             return false;

@@ -7,6 +7,8 @@
 // whenever it is made. The WAV file is read through the program's WAV
 // reader (WavReader.h), and only read.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,8 @@
 // once, into a hidden temporary file beside flacPath, and gives it its place
 // as PlaceEncoding (WavEncoding.h) does; Taken says FlacNameTaken. frames:
 // the whole sample frames of the data chunk; sampleRate: the WAV file's.
+// framesRead, when given, holds the sample frames encoded so far, for
+// another thread's progress bar.
 WavEncoding EncodeOrRecogniseFlac(const std::string& wavPath, const std::string& flacPath,
-                                  const std::vector<std::string>& standing, bool publish);
+                                  const std::vector<std::string>& standing, bool publish,
+                                  std::atomic<uint64_t>* framesRead = nullptr);

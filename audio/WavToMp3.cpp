@@ -173,7 +173,7 @@ struct Encoded {
 // regular file when it is to be replaced (a replaced file's permissions go
 // to the new one). On failure why says what went wrong.
 bool EncodeToTemporary(PcmInput& input, const std::string& mp3Path, Mp3Target mode, TemporaryFile& temporary,
-                       Encoded& encoded, Reason& why) {
+                       Encoded& encoded, Reason& why, std::atomic<uint64_t>* framesRead = nullptr) {
     LamePtr gfp;
     {
         std::lock_guard<std::mutex> lock(LameSetupMutex());
@@ -258,6 +258,7 @@ bool EncodeToTemporary(PcmInput& input, const std::string& mp3Path, Mp3Target mo
         }
         // The encoder may hold samples back (0 bytes); they still count.
         total += static_cast<uint32_t>(frames);
+        if (framesRead) framesRead->store(total, std::memory_order_relaxed);
     }
     const int bytes = lame_encode_flush(gfp.get(), mp3Buffer, kMp3BufferBytes);
     if (bytes < 0) {
@@ -339,13 +340,15 @@ bool EncodeWavToMp3(const std::string& wavPath, const std::string& mp3Path, uint
 std::string Mp3PathOfWav(const std::string& wavPath) { return EncodingPathOfWav(wavPath, ".mp3"); }
 
 WavEncoding EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
-                                 const std::vector<std::string>& standing, bool publish) {
+                                 const std::vector<std::string>& standing, bool publish,
+                                 std::atomic<uint64_t>* framesRead) {
     WavEncoding result;
     Reason why;
     Encoded encoded;
     const bool done = WithWavFile(wavPath, why, [&](PcmInput& input) {
         TemporaryFile temporary;
-        if (!EncodeToTemporary(input, mp3Path, Mp3Target::KeepExistingOrSame, temporary, encoded, why)) return false;
+        if (!EncodeToTemporary(input, mp3Path, Mp3Target::KeepExistingOrSame, temporary, encoded, why, framesRead))
+            return false;
         return PlaceEncoding(
             temporary.path, encoded.stamp, mp3Path, standing, publish,
             [&](int* error) {

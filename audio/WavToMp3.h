@@ -3,6 +3,7 @@
 // Encoding of PCM WAV files to MP3 through LAME with the library's default
 // settings. The WAV files are read by the program's WAV reader (WavReader.h).
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,9 +45,11 @@ std::string Mp3PathOfWav(const std::string& wavPath);
 // bytes for the same input and settings). Encodes wavPath once, into a
 // temporary file, and gives it its place as PlaceEncoding (WavEncoding.h)
 // does; Taken says Mp3NameTaken. frames and sampleRate: as EncodeWavToMp3
-// gives them.
+// gives them. framesRead, when given, holds the sample frames encoded so
+// far, for another thread's progress bar.
 WavEncoding EncodeOrRecogniseMp3(const std::string& wavPath, const std::string& mp3Path,
-                                 const std::vector<std::string>& standing, bool publish);
+                                 const std::vector<std::string>& standing, bool publish,
+                                 std::atomic<uint64_t>* framesRead = nullptr);
 
 // The length of frames sampled at fromRate, counted in frames at toRate. The
 // encoder may resample (5512 Hz input gives an 8000 Hz MP3), and a record

@@ -4,8 +4,9 @@
 
 #include "audio/WavToFlac.h"
 
-WavEncoding CFlacPass::EncodeWav(const std::string& wavPath, const std::string& target) const {
-    return EncodeOrRecogniseFlac(wavPath, target, {}, true);
+WavEncoding CFlacPass::EncodeWav(const std::string& wavPath, const std::string& target,
+                              std::atomic<uint64_t>* framesRead) const {
+    return EncodeOrRecogniseFlac(wavPath, target, {}, true, framesRead);
 }
 
 void ConvertWavsToFlac(MovieResult& result, std::shared_ptr<CClaimedFiles> claims) {

@@ -20,7 +20,8 @@ public:
         : CWavConversion(result, std::move(claims), SoundFileFormat::Flac) {}
 
 private:
-    WavEncoding EncodeWav(const std::string& wavPath, const std::string& target) const override;
+    WavEncoding EncodeWav(const std::string& wavPath, const std::string& target,
+                          std::atomic<uint64_t>* framesRead) const override;
     // A FLAC record: the channels, bits, rate and frames of the WAV file.
     void Become(SoundFileInfo& record, const WavEncoding&) const override { record.isFlac = true; }
     ReasonCode NameTaken() const override { return ReasonCode::FlacNameTaken; }

@@ -43,6 +43,9 @@ struct CMovieUnits::Movie {
     WalkProgress walk;
     std::atomic<uint64_t> toEncode{0};  // the bytes the encodings read; 0 until the walk has made them
     std::atomic<uint64_t> encoded{0};   // of those, the bytes of the encodings done
+    // The encodings, for the progress of those in hand: set once made, let
+    // go before they are (both on the thread that takes the movies in).
+    std::atomic<const ISoundEncodings*> inHand{nullptr};
 };
 
 CMovieUnits::CMovieUnits(std::vector<std::string> movies, const ExtractOptions& options, size_t workers)
@@ -92,6 +95,7 @@ void CMovieUnits::Walk(size_t i, IBatchWork& work) {
     uint64_t bytes = 0;
     for (size_t k = 0; k < count; ++k) bytes += movie.encodings->Size(k);
     movie.toEncode = std::max<uint64_t>(bytes, 1);
+    movie.inHand.store(movie.encodings.get(), std::memory_order_release);
     size_t k = 0;
     try {
         for (; k < count; ++k)
@@ -111,6 +115,7 @@ void CMovieUnits::Encode(size_t i, size_t k, IBatchWork& work, bool mayRunAgain)
 MovieResult CMovieUnits::Take(size_t i, UnitEnd end) {
     Movie& movie = movies_[i];
     MovieResult result = std::move(movie.result);
+    movie.inHand.store(nullptr, std::memory_order_relaxed);
     const std::unique_ptr<ISoundEncodings> encodings = std::move(movie.encodings);
     if (end == UnitEnd::kWorked) {
         try {
@@ -135,6 +140,11 @@ double CMovieUnits::Progress(size_t i) const {
     if (!options_.toMp3 && !options_.flac) return walked;
     const uint64_t toEncode = movie.toEncode.load(std::memory_order_relaxed);
     if (toEncode == 0) return kWalkShare * walked;
-    const double encoded = static_cast<double>(movie.encoded.load(std::memory_order_relaxed)) / toEncode;
+    // The encodings done, and how far those in hand have come: one long
+    // sound's encoding moves the bar too.
+    uint64_t bytes = movie.encoded.load(std::memory_order_relaxed);
+    if (const ISoundEncodings* encodings = movie.inHand.load(std::memory_order_acquire))
+        bytes = std::max(bytes, encodings->BytesDone());
+    const double encoded = static_cast<double>(bytes) / toEncode;
     return kWalkShare + (1 - kWalkShare) * std::min(1.0, encoded);
 }

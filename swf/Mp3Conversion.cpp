@@ -4,8 +4,9 @@
 
 #include "audio/WavToMp3.h"
 
-WavEncoding CMp3Pass::EncodeWav(const std::string& wavPath, const std::string& target) const {
-    return EncodeOrRecogniseMp3(wavPath, target, {}, true);
+WavEncoding CMp3Pass::EncodeWav(const std::string& wavPath, const std::string& target,
+                              std::atomic<uint64_t>* framesRead) const {
+    return EncodeOrRecogniseMp3(wavPath, target, {}, true, framesRead);
 }
 
 void CMp3Pass::Become(SoundFileInfo& record, const WavEncoding& encoding) const {

@@ -19,7 +19,8 @@ public:
         : CWavConversion(result, std::move(claims), SoundFileFormat::Mp3) {}
 
 private:
-    WavEncoding EncodeWav(const std::string& wavPath, const std::string& target) const override;
+    WavEncoding EncodeWav(const std::string& wavPath, const std::string& target,
+                          std::atomic<uint64_t>* framesRead) const override;
     // An MP3 record: the rate the encoder chose, and the frames at it.
     void Become(SoundFileInfo& record, const WavEncoding& encoding) const override;
     ReasonCode NameTaken() const override { return ReasonCode::Mp3NameTaken; }

@@ -32,4 +32,7 @@ public:
     // Removes the files the pieces made that result does not list yet (the
     // movie is given up: memory ran out).
     virtual void RemoveMade() = 0;
+    // Of the bytes the pieces read (the sum of their sizes), those read so
+    // far, in pieces done and in hand; from any thread, for a progress bar.
+    virtual uint64_t BytesDone() const = 0;
 };

@@ -1,5 +1,6 @@
 #include "swf/WavConversion.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -25,14 +26,24 @@ CWavConversion::CWavConversion(const MovieResult& result, std::shared_ptr<CClaim
         encoding.wavPath = record.path;
         encoding.target = EncodingPathOfWav(record.path, FormatExtension(format));
         encoding.wavStamp = record.stamp;
-        encoding.bytes = uint64_t{record.sampleCount} * record.channels * (record.bitsPerSample / 8u);
+        encoding.frameBytes = record.channels * (record.bitsPerSample / 8u);
+        encoding.bytes = uint64_t{record.sampleCount} * encoding.frameBytes;
         encodings_.push_back(std::move(encoding));
     }
+    framesRead_ = std::make_unique<std::atomic<uint64_t>[]>(encodings_.size());
+}
+
+uint64_t CWavConversion::BytesDone() const {
+    uint64_t done = 0;
+    for (size_t k = 0; k < encodings_.size(); ++k)
+        done += std::min(encodings_[k].bytes, framesRead_[k].load(std::memory_order_relaxed) * encodings_[k].frameBytes);
+    return done;
 }
 
 int CWavConversion::Encode(size_t k) {
     Encoding& e = encodings_[k];
-    e.made = EncodeWav(e.wavPath, e.target);
+    framesRead_[k].store(0, std::memory_order_relaxed);  // from the start, when it runs again
+    e.made = EncodeWav(e.wavPath, e.target, &framesRead_[k]);
     if (e.made.kind == WavEncoding::Kind::Failed) return DescriptorShortage(e.made.reason);
     if (e.made.kind == WavEncoding::Kind::Recognised && claims_ && !claims_->ClaimIfFree(e.made.path, e.made.stamp)) {
         // A file this run gave to another sound is that sound's.

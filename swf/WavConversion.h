@@ -10,6 +10,7 @@
 // the other. CMp3Pass (Mp3Conversion.h) and CFlacPass (FlacConversion.h) are
 // the two conversions.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ public:
     void Apply(MovieResult& result) override;
     // Only what this conversion made goes: a file an earlier run left stays.
     void RemoveMade() override;
+    uint64_t BytesDone() const override;
 
 protected:
     // The WAV records of result (audio files of binary data stay as they
@@ -51,8 +53,9 @@ protected:
 
 private:
     // Encodes the WAV file at wavPath to a file at target, or finds it
-    // standing there (WavEncoding.h).
-    virtual WavEncoding EncodeWav(const std::string& wavPath, const std::string& target) const = 0;
+    // standing there (WavEncoding.h); framesRead follows the encoding.
+    virtual WavEncoding EncodeWav(const std::string& wavPath, const std::string& target,
+                                  std::atomic<uint64_t>* framesRead) const = 0;
     // What a WAV record becomes once its path, stamp and existing name its
     // encoding.
     virtual void Become(SoundFileInfo& record, const WavEncoding& encoding) const = 0;
@@ -65,12 +68,15 @@ private:
         std::string target;
         FileState wavStamp;
         uint64_t bytes = 0;  // the WAV's sample bytes
+        uint32_t frameBytes = 0;  // of one sample frame
         WavEncoding made;    // what the encoding gave
         bool applied = false;  // the record names the encoded file
     };
     std::shared_ptr<CClaimedFiles> claims_;
     SoundFileFormat format_;
     std::vector<Encoding> encodings_;
+    // The sample frames each encoding has read so far, one a piece.
+    std::unique_ptr<std::atomic<uint64_t>[]> framesRead_;
 };
 
 // The conversion options ask for (toMp3: CMp3Pass; flac: CFlacPass), of the

@@ -76,8 +76,10 @@ TEST_P(WavToFlac, GivesTheBytesOfTheDirectEncoding) {
     spec.samples = data;
     WriteFile(dir.File("sound.wav"), BuildWav(spec));
 
-    const WavEncoding flac = EncodeOrRecogniseFlac(dir.File("sound.wav"), dir.File("sound.flac"), {}, true);
+    std::atomic<uint64_t> framesRead{0};
+    const WavEncoding flac = EncodeOrRecogniseFlac(dir.File("sound.wav"), dir.File("sound.flac"), {}, true, &framesRead);
     ASSERT_EQ(flac.kind, WavEncoding::Kind::Encoded) << ReasonLine(flac.reason);
+    EXPECT_EQ(framesRead.load(), flac.frames);  // a progress bar following it ends full
     const size_t frameBytes = size_t{c.channels} * (c.bits / 8u);
     EXPECT_EQ(flac.path, dir.File("sound.flac"));
     EXPECT_EQ(flac.frames, data.size() / frameBytes);

@@ -483,10 +483,12 @@ TEST(EncodeOrRecogniseMp3, TheSameWavGivesTheSameMp3) {
 
     // Its MP3 at the name, or among the files given: recognised, nothing written.
     ASSERT_EQ(rename(dir.File("first.mp3").c_str(), dir.File("a.mp3").c_str()), 0);
-    WavEncoding mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("a.mp3"), {}, true);
+    std::atomic<uint64_t> framesRead{0};
+    WavEncoding mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("a.mp3"), {}, true, &framesRead);
     EXPECT_EQ(mp3.kind, WavEncoding::Kind::Recognised);
     EXPECT_EQ(mp3.path, dir.File("a.mp3"));
     EXPECT_EQ(mp3.frames, 20000u);
+    EXPECT_EQ(framesRead.load(), 20000u);  // a progress bar following it ends full
     EXPECT_EQ(mp3.sampleRate, 44100u);
     mp3 = EncodeOrRecogniseMp3(dir.File("a.wav"), dir.File("free.mp3"), {dir.File("between.mp3"), dir.File("second.mp3")}, false);
     EXPECT_EQ(mp3.kind, WavEncoding::Kind::Recognised);
