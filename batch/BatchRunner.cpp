@@ -257,8 +257,10 @@ public:
 
     // Hands back what has ended among the first endedCount (in list order:
     // what all units before it have too; all of them once over, no unit
-    // being at work any more). Stops early once due has passed.
-    void Take(size_t endedCount, bool over, std::chrono::steady_clock::time_point due) {
+    // being at work any more). Stops early once due has passed: true then,
+    // as more may be ready to hand back; false when none is (in list order
+    // the next may not have ended while later ones have).
+    bool Take(size_t endedCount, bool over, std::chrono::steady_clock::time_point due) {
         const bool listOrder = job_.handback == Handback::kListOrder;
         if (listOrder) {
             for (; looked_ < endedCount; ++looked_) seen_[schedule_.ended[looked_]] = 1;
@@ -266,18 +268,18 @@ public:
         for (size_t n = 1;; ++n) {
             size_t unit = kNone;
             if (!listOrder) {
-                if (cursor_ == endedCount) return;
+                if (cursor_ == endedCount) return false;
                 unit = schedule_.ended[cursor_++];
             } else {
                 while (over && cursor_ < job_.units && !seen_[cursor_]) ++cursor_;  // never started
-                if (cursor_ == job_.units || !seen_[cursor_]) return;
+                if (cursor_ == job_.units || !seen_[cursor_]) return false;
                 unit = cursor_++;
             }
             ++handed_;
             if (job_.done) job_.done(unit, schedule_.endOf[unit]);
             if (job_.interval.count() > 0 && n % kUnitsBetweenClockReads == 0 &&
                 std::chrono::steady_clock::now() >= due)
-                return;
+                return true;
         }
     }
 
@@ -313,7 +315,7 @@ void TakeInFromWorkers(const BatchJob& job, Schedule& schedule, CHandback& handb
             filesShortTold = true;
             if (job.fewerForFiles) job.fewerForFiles(schedule.filesShortAtWork, schedule.filesShortError);
         }
-        handback.Take(endedCount, over, due);
+        const bool more = handback.Take(endedCount, over, due);
         const bool allIn = over && handback.Handed() == endedCount;
         if (allIn || job.interval.count() == 0 || Clock::now() >= due) {
             if (job.between) {
@@ -327,7 +329,7 @@ void TakeInFromWorkers(const BatchJob& job, Schedule& schedule, CHandback& handb
             due = Clock::now() + job.interval;
         }
         if (allIn) return;
-        if (handback.Handed() < endedCount) continue;  // more to hand back once the duties are done
+        if (more) continue;  // more to hand back once the duties are done
         std::unique_lock lock(schedule.mutex);
         const auto moved = [&] {
             return schedule.working == 0 || (schedule.filesShort && !filesShortTold) ||

@@ -1,8 +1,9 @@
 // The main window with many movies: adding them through the add batch
 // (progress window, a probe of each movie, a row each), sorting the list by
 // each column, the memory the listed movies take, and converting them all
-// (many small ones, and long ones on one worker and on every core) against
-// the command line on the same files. Runs on the offscreen platform.
+// (many small ones, and long ones on one worker and on every core), and
+// converting one movie of many long sounds, against the command line on the
+// same files. Runs on the offscreen platform.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFiles.h"
 #include "BenchMovies.h"
 #include "BenchSignal.h"
 #include "app/Resource.h"
@@ -361,6 +363,69 @@ void BM_ConvertAllWorkers(benchmark::State& state) {
 }
 // workers:0 stands for the window's default, a worker per core.
 BENCHMARK(BM_ConvertAllWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// "转换" of the selected movie, the game that holds its music as 12 long
+// sounds (bench::GameWithLongSounds, 280 s in all, the longest 46 s), MP3
+// on, with one worker and with a worker per core (the default): its WAV
+// files are encoded on every worker free. Against the command line on the
+// same movie, `sonfex-cli extract --mp3 --jobs 1` (speedup: its time over
+// the window's) and, with several workers, with as many jobs (jobs_ratio:
+// the window's time over that one's). All take turns within each iteration
+// (the order alternating); the time is the window's.
+MovieFolder& LongSoundsMovie() {
+    static std::unique_ptr<MovieFolder> folder;
+    if (folder == nullptr) {
+        folder = std::make_unique<MovieFolder>(0);
+        folder->Fill(1, bench::GameMovie(bench::GameWithLongSounds()).Build(false));
+    }
+    return *folder;
+}
+
+void BM_ConvertOneMovie(benchmark::State& state) {
+    MovieFolder& movie = LongSoundsMovie();
+    auto dlg = NewWindow();
+    dlg->m_options.AutoWave2Mp3 = 1;
+    dlg->m_workers = state.range(0) == 0 ? static_cast<int>(UsableCores()) : static_cast<int>(state.range(0));
+    dlg->AddSwfFiles(movie.First(1), nullptr);
+    dlg->m_swfList.SetRowSelected(0, true);
+    const auto timeCli = [&](int jobs) {
+        movie.RemoveOutputs();
+        const double seconds = TimeCli(movie.Path(), jobs);
+        if (seconds < 0) state.SkipWithError("sonfex-cli failed");
+        return seconds;
+    };
+    double window = 0, cli = 0, cliJobs = 0;
+    static bool cliFirst = false;  // alternates across iterations and repetitions
+    for (auto _ : state) {
+        if (cliFirst) {
+            cli += timeCli(1);
+            if (dlg->m_workers > 1) cliJobs += timeCli(dlg->m_workers);
+        }
+        movie.RemoveOutputs();
+        dlg->m_items.front()->sounds.clear();
+        QElapsedTimer clock;
+        clock.start();
+        dlg->OnCommand(IDC_CONVERT);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        window += seconds;
+        if (dlg->m_swfList.GetItemText(0, 2) != QStringLiteral("12 声音")) state.SkipWithError("not converted");
+        if (!cliFirst) {
+            if (dlg->m_workers > 1) cliJobs += timeCli(dlg->m_workers);
+            cli += timeCli(1);
+        }
+        cliFirst = !cliFirst;
+    }
+    movie.RemoveOutputs();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["workers"] = dlg->m_workers;
+    state.counters["cli_ms"] = cli / iterations * 1000;
+    state.counters["speedup"] = window > 0 ? cli / window : 0;
+    // One worker: as many jobs is --jobs 1 (every run has each counter, for the CSV output).
+    state.counters["jobs_ratio"] = dlg->m_workers > 1 ? (cliJobs > 0 ? window / cliJobs : 0) : (cli > 0 ? window / cli : 0);
+}
+// workers:0 stands for the window's default, a worker per core.
+BENCHMARK(BM_ConvertOneMovie)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

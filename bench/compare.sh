@@ -7,8 +7,8 @@
 #            with its default settings, on a one-minute stereo WAV file;
 #   streams: streams whose data is copied as it stands, each timed in the
 #            same run as `dd bs=1M` of the movie into a file: a twenty-minute
-#            192 kbit/s MP3 stream (one frame a block, as ffmpeg's SWF muxer
-#            writes it; also against `ffmpeg -c copy`) and a ten-minute
+#            and an eighty-minute 192 kbit/s MP3 stream (one frame a block, as
+#            ffmpeg's SWF muxer writes it; also against `ffmpeg -c copy`) and a ten-minute
 #            44.1 kHz stereo PCM stream; and the ADPCM stream and the same
 #            ten minutes as one ADPCM event sound against their floor,
 #            copying the movie and writing a file of the WAV's size;
@@ -143,6 +143,7 @@ fi
 
 if wants streams; then
   mp3=$work/mp3-stream.swf
+  mp3_80=$work/mp3-stream-80.swf
   pcm=$work/pcm-stream.swf
   # The ADPCM movie's WAV file, made once, gives the size of the floor's write.
   "$cli" extract "$movie" >/dev/null
@@ -150,7 +151,7 @@ if wants streams; then
   rm -f "$ours_wav"
   echo "Timing the streams against dd and ffmpeg ($runs runs each) ..."
   hyperfine -N --style basic --warmup 2 --runs "$runs" \
-    --prepare "rm -f $work/mp3-stream_001.mp3 $work/pcm-stream_001.wav $ours_wav $ours_event_wav $work/copy $work/copy.wav $work/copy.mp3" \
+    --prepare "rm -f $work/mp3-stream_001.mp3 $work/mp3-stream-80_001.mp3 $work/pcm-stream_001.wav $ours_wav $ours_event_wav $work/copy $work/copy.wav $work/copy.mp3" \
     --command-name "sonfex-cli extract MP3 stream" "$cli extract $mp3" \
     --command-name "dd bs=1M MP3 stream movie" "dd if=$mp3 of=$work/copy bs=1M status=none" \
     --command-name "ffmpeg -c copy MP3 stream" "ffmpeg -v error -y -i $mp3 -map 0:a:0 -c copy $work/copy.mp3" \
@@ -160,6 +161,8 @@ if wants streams; then
     --command-name "floor of ADPCM (dd of the movie and a write of the WAV size)" \
     "sh -c 'dd if=$movie of=$work/copy bs=1M status=none && head -c $wav_bytes /dev/zero > $work/copy.wav'" \
     --command-name "sonfex-cli extract ADPCM event sound" "$cli extract $event" \
+    --command-name "sonfex-cli extract 80-minute MP3 stream" "$cli extract $mp3_80" \
+    --command-name "dd bs=1M 80-minute MP3 stream movie" "dd if=$mp3_80 of=$work/copy bs=1M status=none" \
     --export-csv "$work/streams.csv" >/dev/null
 
   # The MP3 file must be the stream's frames as ffmpeg copies them (told to
@@ -167,7 +170,10 @@ if wants streams; then
   "$cli" extract "$mp3" >/dev/null
   ffmpeg -v error -y -i "$mp3" -map 0:a:0 -c copy -write_xing 0 -id3v2_version 0 -write_id3v1 0 "$work/copy.mp3"
   cmp -s "$work/mp3-stream_001.mp3" "$work/copy.mp3" && same_mp3="identical to ffmpeg's copy" || same_mp3="DIFFERENT from ffmpeg's copy"
-  rm -f "$work/mp3-stream_001.mp3" "$work/copy.mp3" "$work/copy" "$work/copy.wav"
+  "$cli" extract "$mp3_80" >/dev/null
+  ffmpeg -v error -y -i "$mp3_80" -map 0:a:0 -c copy -write_xing 0 -id3v2_version 0 -write_id3v1 0 "$work/copy.mp3"
+  cmp -s "$work/mp3-stream-80_001.mp3" "$work/copy.mp3" && same_mp3_80="identical to ffmpeg's copy" || same_mp3_80="DIFFERENT from ffmpeg's copy"
+  rm -f "$work/mp3-stream_001.mp3" "$work/mp3-stream-80_001.mp3" "$work/copy.mp3" "$work/copy" "$work/copy.wav"
 
   row() {  # label row target-row
     local t r
@@ -182,7 +188,7 @@ if wants streams; then
   }
   cat <<EOF
 
-Movies: $(mib $(( $(stat -c %s "$mp3") / 1024 ))) MP3 stream (20 min, 192 kbit/s, one frame a block), $(mib $(( $(stat -c %s "$pcm") / 1024 ))) PCM stream (10 min, 44.1 kHz stereo 16-bit, 7200 blocks); medians of $runs runs (fastest to slowest)
+Movies: $(mib $(( $(stat -c %s "$mp3") / 1024 ))) MP3 stream (20 min, 192 kbit/s, one frame a block), $(mib $(( $(stat -c %s "$mp3_80") / 1024 ))) the same for 80 min, $(mib $(( $(stat -c %s "$pcm") / 1024 ))) PCM stream (10 min, 44.1 kHz stereo 16-bit, 7200 blocks); medians of $runs runs (fastest to slowest)
 EOF
   row "sonfex-cli extract, MP3 stream" 1 2 "dd" 1.5
   row "dd bs=1M of the movie" 2
@@ -193,6 +199,9 @@ EOF
   row "sonfex-cli extract, ADPCM stream" 6 7 "its floor" 1.5
   row "floor: dd of the movie + WAV-sized write" 7
   row "sonfex-cli extract, ADPCM event sound" 8 7 "the floor" 1.5
+  row "sonfex-cli extract, 80-minute MP3 stream" 9 10 "dd" 1.3
+  row "dd bs=1M of the movie" 10
+  echo "  MP3 file                                 $same_mp3_80"
 fi
 
 if wants small; then

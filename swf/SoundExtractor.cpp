@@ -218,12 +218,14 @@ void CSoundExtractor::WalkTimeline(ByteSpan tags, uint16_t timeline, int depth) 
         if (result_.stopped) break;
         if (progress && tag->body.data)
             progress->walked.store(static_cast<uint64_t>(tag->body.data - tags.data), std::memory_order_relaxed);
-        // The commonest tag by far, whose record is its body, as DecodeTag
-        // makes it: taken straight.
+        // The commonest tags by far, a stream's block (whose record is its
+        // body, as DecodeTag makes it) and the frame it ends (nothing to
+        // do): taken straight.
         if (tag->code == TagCode::SoundStreamBlock) {
             On(SoundStreamBlockTag{tag->body});
             continue;
         }
+        if (tag->code == TagCode::ShowFrame) continue;
         const TagRecord record = DecodeTag(*tag);
         std::visit([this](const auto& decoded) { On(decoded); }, record);
     }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kLongLength = 63;  // the short length field's mark of a 32-bit length
 constexpr size_t kEnvelopePointBytes = 8;
 
 TagError ErrorOf(TagError::Kind kind, TagCode code) { return {kind, code}; }
@@ -184,13 +183,13 @@ TagRecord ReadRemoveObject(const SwfTag& tag) {
 
 }  // namespace
 
+// Read straight from the bytes: one comes with every block of an MP3 stream.
 std::optional<Mp3StreamBlock> ReadMp3StreamBlock(ByteSpan data) {
-    CSwfBitReader bits(data);
+    if (data.size < 4) return std::nullopt;
     Mp3StreamBlock block;
-    block.sampleCount = static_cast<uint16_t>(bits.ReadU16());
-    block.seekSamples = static_cast<int16_t>(bits.ReadS16());
-    if (bits.Overrun()) return std::nullopt;
-    block.frames = bits.Rest();
+    block.sampleCount = static_cast<uint16_t>(data.data[0] | (data.data[1] << 8));
+    block.seekSamples = static_cast<int16_t>(static_cast<uint16_t>(data.data[2] | (data.data[3] << 8)));
+    block.frames = data.Sub(4);
     return block;
 }
 
@@ -205,48 +204,6 @@ void CTagReader::ReadFurtherAhead() {
     const size_t until = std::min(tags_.size, pos_ + kReadAheadBytes);
     for (readAhead_ = std::max(readAhead_, pos_); readAhead_ < until; readAhead_ += kCacheLine)
         __builtin_prefetch(tags_.data + readAhead_);
-}
-
-// The header is read straight from the bytes: the walk of a movie of many
-// small tags spends most of its time here.
-std::optional<SwfTag> CTagReader::Next() {
-    if (ended_) return std::nullopt;
-    ReadAhead();
-    const size_t left = tags_.size - pos_;
-    if (left == 0) {
-        ended_ = true;
-        error_ = ErrorOf(TagError::Kind::NoEndTag, TagCode::End);
-        return std::nullopt;
-    }
-    if (left < 2) {  // not even its code is there
-        ended_ = true;
-        error_ = ErrorOf(TagError::Kind::CutShort, TagCode::End);
-        return std::nullopt;
-    }
-    const uint8_t* at = tags_.data + pos_;
-    const uint32_t codeAndLength = at[0] | (static_cast<uint32_t>(at[1]) << 8);
-    const TagCode code = static_cast<TagCode>(codeAndLength >> 6);
-    uint64_t length = codeAndLength & kLongLength;
-    size_t header = 2;
-    if (length == kLongLength) {
-        header = 6;
-        length = left < header ? 0
-                               : at[2] | (static_cast<uint32_t>(at[3]) << 8) | (static_cast<uint32_t>(at[4]) << 16) |
-                                     (static_cast<uint32_t>(at[5]) << 24);
-    }
-    if (left < header || length > left - header) {
-        ended_ = true;
-        error_ = ErrorOf(TagError::Kind::CutShort, code);
-        return std::nullopt;
-    }
-    if (code == TagCode::End) {
-        ended_ = true;
-        return std::nullopt;
-    }
-    SwfTag tag{code, frame_, ByteSpan(at + header, static_cast<size_t>(length))};
-    pos_ += header + static_cast<size_t>(length);
-    if (code == TagCode::ShowFrame) ++frame_;
-    return tag;
 }
 
 TagRecord DecodeTag(const SwfTag& tag) {

@@ -250,6 +250,7 @@ private:
     }
     void ReadFurtherAhead();
     static constexpr size_t kReadAheadBytes = 8192;
+    static constexpr uint32_t kLongLength = 63;  // the short length field's mark of a 32-bit length
 
     ByteSpan tags_;
     size_t pos_ = 0;
@@ -258,6 +259,48 @@ private:
     bool ended_ = false;
     std::optional<TagError> error_;
 };
+
+// The header is read straight from the bytes, and inline: the walk of a
+// movie of many small tags spends most of its time here.
+inline std::optional<SwfTag> CTagReader::Next() {
+    if (ended_) return std::nullopt;
+    ReadAhead();
+    const size_t left = tags_.size - pos_;
+    if (left == 0) {
+        ended_ = true;
+        error_ = TagError{TagError::Kind::NoEndTag, TagCode::End};
+        return std::nullopt;
+    }
+    if (left < 2) {  // not even its code is there
+        ended_ = true;
+        error_ = TagError{TagError::Kind::CutShort, TagCode::End};
+        return std::nullopt;
+    }
+    const uint8_t* at = tags_.data + pos_;
+    const uint32_t codeAndLength = at[0] | (static_cast<uint32_t>(at[1]) << 8);
+    const TagCode code = static_cast<TagCode>(codeAndLength >> 6);
+    uint64_t length = codeAndLength & kLongLength;
+    size_t header = 2;
+    if (length == kLongLength) {
+        header = 6;
+        length = left < header ? 0
+                               : at[2] | (static_cast<uint32_t>(at[3]) << 8) | (static_cast<uint32_t>(at[4]) << 16) |
+                                     (static_cast<uint32_t>(at[5]) << 24);
+    }
+    if (left < header || length > left - header) {
+        ended_ = true;
+        error_ = TagError{TagError::Kind::CutShort, code};
+        return std::nullopt;
+    }
+    if (code == TagCode::End) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    SwfTag tag{code, frame_, ByteSpan(at + header, static_cast<size_t>(length))};
+    pos_ += header + static_cast<size_t>(length);
+    if (code == TagCode::ShowFrame) ++frame_;
+    return tag;
+}
 
 // The record of a tag, from its body alone.
 TagRecord DecodeTag(const SwfTag& tag);

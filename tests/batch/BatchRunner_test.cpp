@@ -177,6 +177,33 @@ TEST(BatchRunner, ResultsComeInListOrderWhateverOrderTheWorkersEndIn) {
     }
 }
 
+// In list order, units that end before the first cannot be handed back yet:
+// the calling thread then waits for the next end instead of doing its duties
+// over and over (a core taken from the workers, and their lock with it).
+// Its duties come at the start, at most once for each unit that ends, and
+// at the end.
+TEST(BatchRunner, TheCallingThreadWaitsWhileNothingMoreHasEnded) {
+    constexpr size_t kUnits = 4;
+    Conditions seen;  // 1: the duties saw every unit but the first ended
+    Record record(kUnits);
+    CBatchRunner runner(kWorkerStackBytes);
+    BatchJob job = RecordingJob(kUnits, record, std::this_thread::get_id());
+    job.workers = kUnits;
+    const auto recordUnit = job.work;
+    job.work = [&](size_t unit, IBatchWork& work) {
+        if (unit == 0) EXPECT_TRUE(seen.WaitFor(1));
+        recordUnit(unit, work);
+    };
+    const auto duties = job.between;
+    job.between = [&](const BatchProgress& now) {
+        duties(now);
+        if (now.done == kUnits - 1) seen.Set(1);
+    };
+    EXPECT_EQ(runner.Run(job), kUnits);
+    EXPECT_EQ(record.handedBack, Iota(kUnits));
+    EXPECT_LE(record.betweenCalls, kUnits + 2);
+}
+
 // Many units in chains that interleave on four workers: each chain's units
 // run in its order, one at a time, each after the one before it has ended.
 TEST(BatchRunner, TheUnitsOfAChainRunInItsOrderAndNeverTwoAtOnce) {
