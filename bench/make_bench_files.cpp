@@ -34,10 +34,9 @@ int main(int argc, char** argv) {
                      "  streams: mp3-stream.swf, pcm-stream.swf\n"
                      "  small:   empty-streams.swf, tiny-blocks.swf\n"
                      "  jobs:    the folders jobs/ and jobs-mp3/ of 40 movies each\n"
+                     "  games:   games/f1 ... games/f6 (55 game-like movies each) and one-game.swf\n"
                      "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n"
                      "  time:    gapped.swf, cartoon.swf, crowd.swf, crowd-at-once.swf\n",
-                     "  games:   games/f1 ... games/f6 (55 game-like movies each) and one-game.swf\n"
-                     "  speech:  nelly-stream.swf, nelly-stream.flv, nelly-event.swf\n",
                      argv[0]);
         return 2;
     }

@@ -191,7 +191,9 @@ TEST(BatchRunner, TheCallingThreadWaitsWhileNothingMoreHasEnded) {
     job.workers = kUnits;
     const auto recordUnit = job.work;
     job.work = [&](size_t unit, IBatchWork& work) {
-        if (unit == 0) EXPECT_TRUE(seen.WaitFor(1));
+        if (unit == 0) {
+            EXPECT_TRUE(seen.WaitFor(1));
+        }
         recordUnit(unit, work);
     };
     const auto duties = job.between;
@@ -433,7 +435,9 @@ TEST(BatchRunner, TheUnitsPartsRunOnTheFreeWorkersAndTheUnitEndsWithThem) {
         EXPECT_EQ(handedBack, Iota(3));
         EXPECT_EQ(partOffCaller, !c.callerMayWork);
         // The calling thread's duties before the unit and before each of its parts.
-        if (c.callerMayWork) EXPECT_EQ(inHandBeforeParts.size(), kParts + 2);
+        if (c.callerMayWork) {
+            EXPECT_EQ(inHandBeforeParts.size(), kParts + 2);
+        }
     }
 }
 
@@ -516,7 +520,9 @@ TEST(BatchRunner, TheLargestUnitsStartFirst) {
         std::vector<size_t> first(started.begin(), started.begin() + static_cast<long>(c.first.size()));
         std::sort(first.begin(), first.end());
         EXPECT_EQ(first, c.first);
-        if (c.workers == 1) EXPECT_EQ(started, Iota(units));
+        if (c.workers == 1) {
+            EXPECT_EQ(started, Iota(units));
+        }
     }
 }
 
@@ -549,7 +555,9 @@ TEST(BatchRunner, AWorkOutOfDescriptorsRunsAgainWithFewerAtOnce) {
         }
         // The first four are at work at once, and the others stay until the
         // fourth has asked.
-        if (unit < 4 && tries[unit] == 1) EXPECT_TRUE(fourAtWork.WaitFor(4));
+        if (unit < 4 && tries[unit] == 1) {
+            EXPECT_TRUE(fourAtWork.WaitFor(4));
+        }
         if (unit == 3 && tries[3] == 1) {
             const bool again = work.RunAgainWithFewer(EMFILE);
             EXPECT_TRUE(again);

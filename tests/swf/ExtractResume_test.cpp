@@ -83,7 +83,9 @@ TEST_P(Resume, TakesTheFilesItWouldWriteAndNoOthers) {
     EXPECT_TRUE(swf.Result().unwritten.empty());
     // What stood stays as it was.
     for (const auto& [name, bytes] : before) {
-        if (PathExists(dir.File(name))) EXPECT_EQ(ReadFile(dir.File(name)), bytes) << name;
+        if (PathExists(dir.File(name))) {
+            EXPECT_EQ(ReadFile(dir.File(name)), bytes) << name;
+        }
     }
 }
 
