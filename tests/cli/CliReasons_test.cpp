@@ -88,7 +88,7 @@ Bytes Bomb() {
     return file;
 }
 
-// A WAV file of 100 frames as the spec says, the rest of it plain.
+// A WAV file of 100 frames as its header says, the rest of it plain.
 Bytes Wav(const std::function<void(WavSpec&)>& change = {}) {
     WavSpec spec;
     spec.channels = 1;
