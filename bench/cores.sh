@@ -41,6 +41,7 @@ col() { awk -F, -v row="$2" -v c="$3" 'NR == row + 1 { print $c }' "$1"; }
 mean() { col "$1" "$2" 2; }
 sd() { col "$1" "$2" 3; }
 median() { col "$1" "$2" 4; }
+cpu() { awk -F, -v row="$2" 'NR == row + 1 { print $5 + $6 }' "$1"; }  # mean user + system
 fastest() { col "$1" "$2" 7; }
 slowest() { col "$1" "$2" 8; }
 # Row a against row b: the ratio of their means (b / a: how many times as
@@ -94,18 +95,23 @@ if wants scaling; then
 
   echo
   echo "Games set: $(find "$games" -name '*.swf' | wc -l) movies, $(du -sm "$games" | cut -f1) MB; load at the end $(load)"
-  echo "  --jobs   median (fastest to slowest)     speed-up (means, ±σ)   target        N encoders alone: speed-up"
+  echo "  CPU: the CPU time (user + system) of the same work against one job, or one encoder alone"
+  echo "  --jobs   median (fastest to slowest)     speed-up (means, ±σ)   target          CPU     N encoders: speed-up  CPU"
   row=0
+  one_enc=$((1 + ${#counts[@]}))
   for n in "${counts[@]}"; do
     row=$((row + 1))
     enc_row=$((row + ${#counts[@]}))
     s=$(speedup "$work/scaling.csv" 1 "$row")
     target=$(awk -v n="$n" 'BEGIN { printf "%.2f", 0.8 * n }')
     # N encoders do N times the work of one: their speed-up is N x t(1) / t(N).
-    ceiling=$(awk -v n="$n" -v one="$(mean "$work/scaling.csv" $((1 + ${#counts[@]})))" \
+    ceiling=$(awk -v n="$n" -v one="$(mean "$work/scaling.csv" "$one_enc")" \
       -v all="$(mean "$work/scaling.csv" "$enc_row")" 'BEGIN { printf "%.2f", n * one / all }')
-    printf '  %-7s  %-32s  %-20s   >= %-5s %-6s  %s\n' "$n" "$(times "$work/scaling.csv" "$row")" "$s" \
-      "$target" "$(at_least "${s%% *}" "$target")" "$ceiling"
+    cpu_jobs=$(ratio "$(cpu "$work/scaling.csv" "$row")" "$(cpu "$work/scaling.csv" 1)")
+    cpu_enc=$(awk -v n="$n" -v one="$(cpu "$work/scaling.csv" "$one_enc")" \
+      -v all="$(cpu "$work/scaling.csv" "$enc_row")" 'BEGIN { printf "%.2f", all / (n * one) }')
+    printf '  %-7s  %-32s  %-20s   >= %-5s %-6s  %-6s  %-20s  %s\n' "$n" "$(times "$work/scaling.csv" "$row")" "$s" \
+      "$target" "$(at_least "${s%% *}" "$target")" "$cpu_jobs" "$ceiling" "$cpu_enc"
   done
 fi
 
@@ -157,6 +163,7 @@ if wants window; then
         workers = $col["workers"]; key = (workers == 1) ? "1 worker" : workers " workers"
         n[key]++; t[key] = t[key] sprintf("%s%.0f", n[key] > 1 ? ", " : "", $col["real_time"])
         s[key] = s[key] sprintf("%s%.2f", n[key] > 1 ? ", " : "", $col["speedup"])
+        j[key] = j[key] sprintf("%s%.2f", n[key] > 1 ? ", " : "", $col["jobs_ratio"])
         if (n[key] == 1 || $col["speedup"] < lo[key]) lo[key] = $col["speedup"]
         if (n[key] == 1 || $col["speedup"] > hi[key]) hi[key] = $col["speedup"]
         if (!(key in n0)) { n0[key] = 1; keys[++count] = key }
@@ -167,6 +174,7 @@ if wants window; then
           key = keys[k]
           printf "  %-11s window %s ms; speed-up over --jobs 1: %s", key, t[key], s[key]
           if (order[key] > 1) printf "   (target >= %s: %s)", target, (lo[key] >= target) ? "met" : (hi[key] >= target ? "met in some" : "MISSED")
+          if (order[key] > 1) printf "\n  %-11s window / --jobs %s: %s", "", order[key], j[key]
           printf "\n"
         }
       }' "$work/window.csv"
